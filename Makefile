@@ -1,0 +1,64 @@
+# Top-level commands: `make demo`, `make test`, `make bench`. Each installs what it needs first.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
+CMAKE_FLAGS ?=
+ifneq ($(CI),)
+CMAKE_FLAGS += -DNORVEX_WERROR=ON
+endif
+
+# Debian packages the build, the tests and the peers need, each with a file that shows it is there.
+DEPS := \
+  cmake:/usr/bin/cmake \
+  g++:/usr/bin/g++ \
+  make:/usr/bin/make \
+  binutils:/usr/bin/nm \
+  libgtest-dev:/usr/include/gtest/gtest.h \
+  libgmock-dev:/usr/include/gmock/gmock.h \
+  libbenchmark-dev:/usr/include/benchmark/benchmark.h \
+  libjpeg62-turbo-dev:/usr/include/jpeglib.h \
+  libturbojpeg0-dev:/usr/include/turbojpeg.h \
+  libjpeg-turbo-progs:/usr/bin/cjpeg \
+  libyuv-dev:/usr/include/libyuv.h
+
+.PHONY: all deps build demo test test-normal test-asan bench clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for d in $(DEPS); do pkg=$${d%%:*}; file=$${d#*:}; \
+	  [ -e "$$file" ] || missing="$$missing $$pkg"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  export DEBIAN_FRONTEND=noninteractive; \
+	  apt-get update -qq && apt-get install -y -qq $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	cd $(BUILD) && ./norvex_demo
+
+test-normal: build
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DNORVEX_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -j $(JOBS) --output-on-failure
+
+test: test-normal test-asan
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DNORVEX_BENCH=ON -DNORVEX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	cd $(BENCH_BUILD) && ./norvex_bench $(BENCH_ARGS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
