@@ -4,6 +4,9 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 20
 CMAKE_FLAGS ?=
 ifneq ($(CI),)
 CMAKE_FLAGS += -DNORVEX_WERROR=ON
@@ -21,9 +24,11 @@ DEPS := \
   libjpeg62-turbo-dev:/usr/include/jpeglib.h \
   libturbojpeg0-dev:/usr/include/turbojpeg.h \
   libjpeg-turbo-progs:/usr/bin/cjpeg \
-  libyuv-dev:/usr/include/libyuv.h
+  libyuv-dev:/usr/include/libyuv.h \
+  clang:/usr/bin/clang++ \
+  libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
 
-.PHONY: all deps build demo test test-normal test-asan bench clean
+.PHONY: all deps build demo test test-normal test-asan test-fuzz fuzz fuzz-build bench clean
 
 all: build
 
@@ -53,7 +58,18 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -j $(JOBS) --output-on-failure
 
-test: test-normal test-asan
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DNORVEX_FUZZ=ON -DNORVEX_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS (all at once); `make test` runs a short smoke run of each.
+fuzz: fuzz-build
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+test-fuzz: fuzz-build
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
+
+test: test-normal test-asan test-fuzz
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DNORVEX_BENCH=ON -DNORVEX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
@@ -61,4 +77,4 @@ bench: deps
 	cd $(BENCH_BUILD) && ./norvex_bench $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
