@@ -1,0 +1,11 @@
+// The variants behind InverseDct8x8 (declared in jpeg_tables.h), for tests and benchmarks.
+#pragma once
+
+#include <cstdint>
+
+namespace norvex {
+
+// Plain scalar form, the reference that every faster form matches byte for byte.
+void InverseDct8x8Plain(const int32_t in[64], int32_t out[64]);
+
+}  // namespace norvex
