@@ -1,0 +1,89 @@
+#include "codec/color/yuv_rows.h"
+
+#include "codec/color/color_tables.h"
+
+namespace norvex {
+
+namespace reference {
+
+namespace {
+
+// The chroma terms of one sample, looked up once and shared by the pixels it covers.
+struct ChromaTerms {
+  int32_t b, g, r;
+};
+
+inline ChromaTerms LookUp(uint8_t cb, uint8_t cr) {
+  const ColorTableSet& t = ColorTables;
+  return {t.BFromCb[cb], t.GFromCb[cb] + t.GFromCr[cr], t.RFromCr[cr]};
+}
+
+inline void PutBgr(uint8_t* d, uint8_t y, const ChromaTerms& c) {
+  const uint8_t* clip = ClipQuarter();
+  const int32_t yq = ColorTables.YQuarter[y];
+  d[0] = clip[yq + c.b];
+  d[1] = clip[yq + c.g];
+  d[2] = clip[yq + c.r];
+}
+
+template <int kY0, int kCb, int kY1, int kCr>
+void PackedRow(uint8_t* dst, const uint8_t* src, size_t width) {
+  for (size_t k = 0; k < width / 2; ++k, src += 4, dst += 6) {
+    const ChromaTerms c = LookUp(src[kCb], src[kCr]);
+    PutBgr(dst, src[kY0], c);
+    PutBgr(dst + 3, src[kY1], c);
+  }
+}
+
+}  // namespace
+
+void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                    const uint8_t* cr, size_t width) {
+  for (size_t k = 0; k < width / 2; ++k) {
+    const ChromaTerms c = LookUp(cb[k], cr[k]);
+    PutBgr(dst0 + 6 * k, y0[2 * k], c);
+    PutBgr(dst0 + 6 * k + 3, y0[2 * k + 1], c);
+    if (dst1 != nullptr) {
+      PutBgr(dst1 + 6 * k, y1[2 * k], c);
+      PutBgr(dst1 + 6 * k + 3, y1[2 * k + 1], c);
+    }
+  }
+}
+
+void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  for (size_t x = 0; x < width; ++x) PutBgr(dst + 3 * x, y[x], LookUp(cb[x], cr[x]));
+}
+
+void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) {
+  for (size_t x = 0; x < width; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = y[x];
+}
+
+void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRow<0, 1, 2, 3>(dst, src, width); }
+void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRow<1, 0, 3, 2>(dst, src, width); }
+
+void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  for (size_t k = 0; k < width / 2; ++k, dst += 4) {
+    dst[0] = y[2 * k];
+    dst[1] = cb[k];
+    dst[2] = y[2 * k + 1];
+    dst[3] = cr[k];
+  }
+}
+
+}  // namespace reference
+
+void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                    const uint8_t* cr, size_t width) {
+  reference::YuvRowsToBgr24(dst0, dst1, y0, y1, cb, cr, width);
+}
+void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  reference::Yuv444RowToBgr24(dst, y, cb, cr, width);
+}
+void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) { reference::GreyRowToBgr24(dst, y, width); }
+void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { reference::Yuy2RowToBgr24(dst, src, width); }
+void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { reference::UyvyRowToBgr24(dst, src, width); }
+void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  reference::PlanarRowToYuy2(dst, y, cb, cr, width);
+}
+
+}  // namespace norvex

@@ -1,0 +1,33 @@
+// Row kernels shared by the planar converters and the YUV copies: one picture row (or a pair of rows
+// sharing one chroma row) from YUV to BGR24 or YUY2. Widths are in pixels; chroma rows hold one
+// sample per pixel pair unless the name says 444. Each kernel has a plain reference (the table
+// formula, look-up by look-up) and a dispatching entry that may take a vector path giving the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace norvex {
+
+// Two luma rows sharing one chroma row (4:2:0); y1/dst1 null converts y0 alone (4:2:2). width even.
+void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                    const uint8_t* cr, size_t width);
+void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width);
+// Packed rows of 2·width bytes: YUY2 (Y0 Cb Y1 Cr) and UYVY (Cb Y0 Cr Y1). width even.
+void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width);
+void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width);
+// Y(2k) Cb(k) Y(2k+1) Cr(k) for every pixel pair. width even.
+void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+
+namespace reference {
+void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                    const uint8_t* cr, size_t width);
+void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width);
+void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width);
+void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width);
+void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+}  // namespace reference
+
+}  // namespace norvex
