@@ -47,6 +47,13 @@ void InverseDct8x8Plain(const int32_t in[64], int32_t out[64]) {
 }
 
 void InverseDct8x8(const int32_t in[64], int32_t out[64]) {
+#if defined(__x86_64__)
+  static const bool avx2 = CpuHasAvx2();
+  if (avx2) {
+    InverseDct8x8Avx2(in, out);
+    return;
+  }
+#endif
   InverseDct8x8Plain(in, out);
 }
 

@@ -88,5 +88,28 @@ TEST(InverseDct, RandomBlocksStayWithinTwoOfTheExactTransform) {
   }
 }
 
+#if defined(__x86_64__)
+TEST(InverseDct, Avx2MatchesPlainByteForByte) {
+  if (!CpuHasAvx2()) GTEST_SKIP() << "processor has no AVX2";
+  std::mt19937 rng(777);
+  auto uniform = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  for (int n = 0; n < 200000; ++n) {
+    Block in;
+    for (int i = 0; i < 64; ++i) {
+      switch (n % 4) {
+        case 0: in.v[i] = uniform(-32768, 32767); break;                              // anything 16-bit
+        case 1: in.v[i] = uniform(-2047, 2047) * uniform(1, 16); break;               // dequantised
+        case 2: in.v[i] = uniform(0, 3) == 0 ? uniform(-1024, 1023) : 0; break;       // sparse
+        default: in.v[i] = uniform(0, 1) ? 32767 : uniform(0, 1) ? -32768 : 0; break;  // extremes
+      }
+    }
+    Block plain, fast;
+    InverseDct8x8Plain(in.v, plain.v);
+    InverseDct8x8Avx2(in.v, fast.v);
+    ASSERT_EQ(std::memcmp(&plain, &fast, sizeof plain), 0) << "block " << n;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace norvex
