@@ -3,23 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 #include <vector>
+
+#include "tests/color/yuv_model.h"
 
 namespace norvex {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-constexpr uint8_t kCanary = 0xA5;
-
-// Full-range JFIF in quarter units, computed from the coefficients (independent of the tables).
-int RoundAway(double x) { return x > 0 ? static_cast<int>(x + 0.5) : x < 0 ? static_cast<int>(x - 0.5) : 0; }
-uint8_t ClipQ(int k) { return static_cast<uint8_t>(k < 0 ? 0 : k > 1023 ? 255 : k >> 2); }
-void ModelBgr(uint8_t* d, int y, int cb, int cr) {
-  d[0] = ClipQ(4 * y + RoundAway(7.088 * (cb - 128)));
-  d[1] = ClipQ(4 * y + RoundAway(-1.376544 * (cb - 128)) + RoundAway(-2.856544 * (cr - 128)));
-  d[2] = ClipQ(4 * y + RoundAway(5.608 * (cr - 128)));
-}
+using test::Bytes;
+using test::kCanary;
+using test::ModelBgr;
+using test::Random;
 
 // A planar picture of one sampling kind, addressed by picture coordinates.
 struct Picture {
@@ -78,13 +72,6 @@ Bytes ModelYuy2(const Picture& p) {
       out.push_back(static_cast<uint8_t>(p.At(1, r, 2 * k)));
     }
   return out;
-}
-
-Bytes Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& v : b) v = static_cast<uint8_t>(rng());
-  return b;
 }
 
 enum Output { kRgb24, kI420, kYuy2 };
