@@ -96,3 +96,276 @@ struct BITMAPFILEHEADER {
 static_assert(sizeof(BITMAPFILEHEADER) == 14);
 static_assert(offsetof(BITMAPFILEHEADER, bfSize) == 2);
 static_assert(offsetof(BITMAPFILEHEADER, bfOffBits) == 10);
+
+// --- Handles and small types of the driver, dialog and graphics interfaces --------------------------
+typedef intptr_t INT_PTR;
+typedef uintptr_t UINT_PTR;
+typedef const char* LPCSTR;
+typedef char* LPSTR;
+typedef struct HDRVR__* HDRVR;
+typedef struct HWND__* HWND;
+typedef struct HDC__* HDC;
+typedef struct HRSRC__* HRSRC;
+typedef void* HGLOBAL;
+typedef struct HENHMETAFILE__* HENHMETAFILE;
+
+#define MAKEINTRESOURCEA(i) (reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(static_cast<WORD>(i))))
+#define IS_INTRESOURCE(p) ((reinterpret_cast<UINT_PTR>(p) >> 16) == 0)
+#define RT_DIALOG MAKEINTRESOURCEA(5)
+
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  DWORD bmiColors[1];
+};
+typedef BITMAPINFO* LPBITMAPINFO;
+static_assert(sizeof(BITMAPINFO) == 44);
+
+// --- Installable driver messages ------------------------------------------------------------------
+enum : UINT {
+  DRV_LOAD = 0x0001,
+  DRV_ENABLE = 0x0002,
+  DRV_OPEN = 0x0003,
+  DRV_CLOSE = 0x0004,
+  DRV_DISABLE = 0x0005,
+  DRV_FREE = 0x0006,
+  DRV_CONFIGURE = 0x0007,
+  DRV_QUERYCONFIGURE = 0x0008,
+  DRV_INSTALL = 0x0009,
+  DRV_REMOVE = 0x000A,
+  DRV_EXITSESSION = 0x000B,
+  DRV_POWER = 0x000F,
+  DRV_USER = 0x4000,
+};
+
+// --- Video compression manager: messages, codes and records ---------------------------------------
+enum : UINT {
+  ICM_USER = DRV_USER,
+  ICM_RESERVED_LOW = DRV_USER + 0x1000,
+  ICM_GETSTATE = ICM_RESERVED_LOW + 0,
+  ICM_SETSTATE = ICM_RESERVED_LOW + 1,
+  ICM_GETINFO = ICM_RESERVED_LOW + 2,
+  ICM_CONFIGURE = ICM_RESERVED_LOW + 10,
+  ICM_ABOUT = ICM_RESERVED_LOW + 11,
+  ICM_GETDEFAULTQUALITY = ICM_RESERVED_LOW + 30,
+  ICM_GETQUALITY = ICM_RESERVED_LOW + 31,
+  ICM_SETQUALITY = ICM_RESERVED_LOW + 32,
+  ICM_COMPRESS_GET_FORMAT = ICM_USER + 4,
+  ICM_COMPRESS_GET_SIZE = ICM_USER + 5,
+  ICM_COMPRESS_QUERY = ICM_USER + 6,
+  ICM_COMPRESS_BEGIN = ICM_USER + 7,
+  ICM_COMPRESS = ICM_USER + 8,
+  ICM_COMPRESS_END = ICM_USER + 9,
+  ICM_DECOMPRESS_GET_FORMAT = ICM_USER + 10,
+  ICM_DECOMPRESS_QUERY = ICM_USER + 11,
+  ICM_DECOMPRESS_BEGIN = ICM_USER + 12,
+  ICM_DECOMPRESS = ICM_USER + 13,
+  ICM_DECOMPRESS_END = ICM_USER + 14,
+  ICM_DECOMPRESS_SET_PALETTE = ICM_USER + 29,
+  ICM_DECOMPRESS_GET_PALETTE = ICM_USER + 30,
+  ICM_DRAW_QUERY = ICM_USER + 31,
+  ICM_DRAW_BEGIN = ICM_USER + 15,
+  ICM_DRAW = ICM_USER + 33,
+  ICM_DRAW_END = ICM_USER + 21,
+  ICM_DECOMPRESSEX_BEGIN = ICM_USER + 60,
+  ICM_DECOMPRESSEX_QUERY = ICM_USER + 61,
+  ICM_DECOMPRESSEX = ICM_USER + 62,
+  ICM_DECOMPRESSEX_END = ICM_USER + 63,
+};
+
+// Results of the compression messages.
+enum : LRESULT {
+  ICERR_OK = 0,
+  ICERR_UNSUPPORTED = -1,
+  ICERR_BADFORMAT = -2,
+  ICERR_MEMORY = -3,
+  ICERR_INTERNAL = -4,
+  ICERR_BADFLAGS = -5,
+  ICERR_BADPARAM = -6,
+  ICERR_BADSIZE = -7,
+  ICERR_BADHANDLE = -8,
+  ICERR_ERROR = -100,
+};
+
+// lParam1 of ICM_ABOUT and ICM_CONFIGURE that asks whether the box exists.
+constexpr LPARAM ICMF_ABOUT_QUERY = 1;
+constexpr LPARAM ICMF_CONFIGURE_QUERY = 1;
+
+constexpr DWORD ICVERSION = 0x0104;
+
+// ICOPEN.dwFlags modes.
+enum : DWORD {
+  ICMODE_COMPRESS = 1,
+  ICMODE_DECOMPRESS = 2,
+  ICMODE_FASTDECOMPRESS = 3,
+  ICMODE_QUERY = 4,
+  ICMODE_FASTCOMPRESS = 5,
+  ICMODE_DRAW = 8,
+};
+
+// ICDECOMPRESS.dwFlags.
+enum : DWORD {
+  ICDECOMPRESS_HURRYUP = 0x80000000,
+  ICDECOMPRESS_UPDATE = 0x40000000,
+  ICDECOMPRESS_PREROLL = 0x20000000,
+  ICDECOMPRESS_NULLFRAME = 0x10000000,
+  ICDECOMPRESS_NOTKEYFRAME = 0x08000000,
+};
+
+// lParam2 of DRV_OPEN for a compressor: what the manager asks for.
+struct ICOPEN {
+  DWORD dwSize;
+  DWORD fccType;
+  DWORD fccHandler;
+  DWORD dwVersion;
+  DWORD dwFlags;
+  LRESULT dwError;
+  LPVOID pV1;
+  LPVOID pV2;
+  DWORD dnDevNode;
+};
+static_assert(offsetof(ICOPEN, dwFlags) == 16);
+static_assert(offsetof(ICOPEN, dwError) == (sizeof(void*) == 8 ? 24 : 20));
+static_assert(sizeof(ICOPEN) == (sizeof(void*) == 8 ? 56 : 36));
+
+// The codec's identity, filled by ICM_GETINFO.
+struct ICINFO {
+  DWORD dwSize;
+  DWORD fccType;
+  DWORD fccHandler;
+  DWORD dwFlags;
+  DWORD dwVersion;
+  DWORD dwVersionICM;
+  WCHAR szName[16];
+  WCHAR szDescription[128];
+  WCHAR szDriver[128];
+};
+static_assert(sizeof(ICINFO) == 568);
+static_assert(offsetof(ICINFO, fccType) == 4);
+static_assert(offsetof(ICINFO, fccHandler) == 8);
+static_assert(offsetof(ICINFO, dwFlags) == 12);
+static_assert(offsetof(ICINFO, dwVersion) == 16);
+static_assert(offsetof(ICINFO, dwVersionICM) == 20);
+static_assert(offsetof(ICINFO, szName) == 24);
+static_assert(offsetof(ICINFO, szDescription) == 56);
+static_assert(offsetof(ICINFO, szDriver) == 312);
+
+// lParam1 of ICM_DECOMPRESS.
+struct ICDECOMPRESS {
+  DWORD dwFlags;
+  LPBITMAPINFOHEADER lpbiInput;
+  LPVOID lpInput;
+  LPBITMAPINFOHEADER lpbiOutput;
+  LPVOID lpOutput;
+  DWORD ckid;
+};
+static_assert(offsetof(ICDECOMPRESS, lpbiInput) == sizeof(void*));
+static_assert(offsetof(ICDECOMPRESS, lpInput) == 2 * sizeof(void*));
+static_assert(offsetof(ICDECOMPRESS, lpbiOutput) == 3 * sizeof(void*));
+static_assert(offsetof(ICDECOMPRESS, lpOutput) == 4 * sizeof(void*));
+static_assert(offsetof(ICDECOMPRESS, ckid) == 5 * sizeof(void*));
+static_assert(sizeof(ICDECOMPRESS) == 6 * sizeof(void*));
+
+// The entry every installable driver exports.
+typedef LRESULT(CALLBACK* DRIVERPROC)(DWORD_PTR dwDriverId, HDRVR hDriver, UINT uMsg, LPARAM lParam1,
+                                      LPARAM lParam2);
+
+// --- Windows, dialogs and painting ----------------------------------------------------------------
+enum : UINT {
+  WM_PAINT = 0x000F,
+  WM_CLOSE = 0x0010,
+  WM_INITDIALOG = 0x0110,
+  WM_COMMAND = 0x0111,
+  WM_SYSCOMMAND = 0x0112,
+};
+enum : WPARAM {
+  SC_MINIMIZE = 0xF020,
+  SC_MAXIMIZE = 0xF030,
+  SC_CLOSE = 0xF060,
+};
+enum : int { IDOK = 1, IDCANCEL = 2 };
+enum : WORD { BN_CLICKED = 0 };
+
+constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
+  return static_cast<WPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
+}
+
+typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+typedef RECT RECTL;
+static_assert(sizeof(RECT) == 16);
+
+struct SIZEL {
+  LONG cx;
+  LONG cy;
+};
+static_assert(sizeof(SIZEL) == 8);
+
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+};
+static_assert(offsetof(PAINTSTRUCT, rcPaint) == sizeof(void*) + 4);
+static_assert(sizeof(PAINTSTRUCT) == (sizeof(void*) == 8 ? 72 : 64));
+
+// --- Enhanced metafiles (a file format: every record little-endian, 4-byte aligned) ----------------
+enum : DWORD {
+  EMR_HEADER = 1,
+  EMR_EOF = 14,
+  EMR_SELECTOBJECT = 37,
+  EMR_CREATEBRUSHINDIRECT = 39,
+  EMR_DELETEOBJECT = 40,
+  EMR_ELLIPSE = 42,
+  EMR_RECTANGLE = 43,
+};
+constexpr DWORD ENHMETA_SIGNATURE = 0x464D4520;  // " EMF"
+
+struct EMR {
+  DWORD iType;
+  DWORD nSize;
+};
+static_assert(sizeof(EMR) == 8);
+
+struct ENHMETAHEADER {
+  DWORD iType;
+  DWORD nSize;
+  RECTL rclBounds;
+  RECTL rclFrame;
+  DWORD dSignature;
+  DWORD nVersion;
+  DWORD nBytes;
+  DWORD nRecords;
+  WORD nHandles;
+  WORD sReserved;
+  DWORD nDescription;
+  DWORD offDescription;
+  DWORD nPalEntries;
+  SIZEL szlDevice;
+  SIZEL szlMillimeters;
+  DWORD cbPixelFormat;
+  DWORD offPixelFormat;
+  DWORD bOpenGL;
+  SIZEL szlMicrometers;
+};
+static_assert(sizeof(ENHMETAHEADER) == 108);
+static_assert(offsetof(ENHMETAHEADER, rclBounds) == 8);
+static_assert(offsetof(ENHMETAHEADER, rclFrame) == 24);
+static_assert(offsetof(ENHMETAHEADER, dSignature) == 40);
+static_assert(offsetof(ENHMETAHEADER, nBytes) == 48);
+static_assert(offsetof(ENHMETAHEADER, nRecords) == 52);
+static_assert(offsetof(ENHMETAHEADER, nHandles) == 56);
+static_assert(offsetof(ENHMETAHEADER, szlDevice) == 72);
+static_assert(offsetof(ENHMETAHEADER, szlMillimeters) == 80);
+static_assert(offsetof(ENHMETAHEADER, cbPixelFormat) == 88);
+static_assert(offsetof(ENHMETAHEADER, szlMicrometers) == 100);
+// The smallest header a reader accepts ends after szlMillimeters.
+constexpr DWORD kEnhMetaHeaderMinSize = 88;

@@ -2,14 +2,16 @@
 
 #include <dlfcn.h>
 
+#include "codec/camera/module_handle.h"
 #include "codec/color/color_tables.h"
 
 namespace norvex {
 void BuildQJPGTables();
 }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
   if (reason == DLL_PROCESS_ATTACH) {
+    norvex::SaveModuleHandle(instance, 0, 0);
     norvex::BuildColorTables();
     norvex::BuildQJPGTables();
   }

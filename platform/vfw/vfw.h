@@ -1,0 +1,12 @@
+// The installable-driver services a driver library calls (the manager side lives in host/).
+#pragma once
+
+#include "platform/win32.h"
+
+extern "C" {
+
+// Default handling of a driver message the driver does not answer itself.
+LRESULT WINAPI DefDriverProc(DWORD_PTR dwDriverIdentifier, HDRVR hdrvr, UINT uMsg, LPARAM lParam1,
+                             LPARAM lParam2);
+
+}
