@@ -63,6 +63,22 @@ BOOL NORVEX_API QJPGDecode(QJPGDecoder* decoder, const uint8_t* frame, uint8_t* 
                            const QJPGDecodeParams* params);
 void NORVEX_API QJPGClose(QJPGDecoder* decoder);
 
+// Decodes one baseline JPEG picture held in memory (the standard Huffman tables; DHT is ignored) into
+// dst: mode 0 BGR24 bottom-up (3 W H bytes), 1 I420, 2 YUY2, 3 the raw planes; W is the width rounded
+// up to a multiple of 4, H the height rounded up to even. 0 on success, else a decoder error number.
+int32_t NORVEX_API MJpgDecode_Internal(uint8_t* dst, const uint8_t* src, int32_t srcLen, int32_t mode);
+
+// Converts a JPEG file to a 24-bit .bmp file; 1 when written, else 0.
+int32_t NORVEX_API ConvertJpgToBitmap(const char* jpgPath, const char* bmpPath);
+
+// out null: the bytes a caller must provide (or 0, or an error number). Otherwise decodes the planes
+// into out and stores W, H and the sampling kind (0 4:2:0, 1 4:2:2, 2 4:4:4, 3 grey); 1, or 0 on failure.
+int32_t NORVEX_API JPEGToYUV(const char* path, uint8_t* out, int32_t* width, int32_t* height, int32_t* kind);
+
+// Converts planes of a kind to a bottom-up BGR24 bitmap (rgb may be null) and fills header; always 1.
+int32_t NORVEX_API YUVToRGB(const uint8_t* yuv, uint8_t* rgb, BITMAPINFOHEADER* header, int32_t width,
+                            int32_t height, int32_t kind);
+
 #ifdef __cplusplus
 }
 #endif

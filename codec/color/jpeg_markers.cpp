@@ -1,6 +1,7 @@
 #include "codec/color/jpeg_markers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 namespace norvex {
@@ -184,7 +185,7 @@ int32_t SkipJpgSegment(JpgDecodeState* s) {
       --left;
       continue;
     }
-    const uint32_t n = static_cast<uint32_t>(std::min<ptrdiff_t>(left, in.end - in.cursor));
+    const uint32_t n = static_cast<uint32_t>(std::min<std::ptrdiff_t>(left, in.end - in.cursor));
     in.cursor += n;
     left -= n;
   }

@@ -137,13 +137,13 @@ inline int32_t DecodeBlock(JpgDecodeState* s, const JpgScanTables& scan, uint32_
 
   if (kFast && !acSeen) {
     const uint8_t flat = ClampSample(JpgFlatBlockValue(coef[0]));
-    for (int i = 0; i < 8; ++i) std::memset(out + size_t{i} * stride, flat, 8);
+    for (size_t i = 0; i < 8; ++i) std::memset(out + i * stride, flat, 8);
     return kJpgOk;
   }
   int32_t block[64];
   InverseDct8x8(coef, block);
-  for (int i = 0; i < 8; ++i) {
-    uint8_t* row = out + size_t{i} * stride;
+  for (size_t i = 0; i < 8; ++i) {
+    uint8_t* row = out + i * stride;
     for (int j = 0; j < 8; ++j) row[j] = ClampSample(block[8 * i + j]);
   }
   return kJpgOk;
