@@ -68,10 +68,13 @@ NORVEX_AVX2 void Transpose8x8(__m256i& r0, __m256i& r1, __m256i& r2, __m256i& r3
 NORVEX_AVX2 __m256i Load(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 NORVEX_AVX2 void Store(int32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-// (v - 8) / 16 for v < 0 and (v + 8) / 16 otherwise, truncating, equal (v + 8 + (v >> 31)) >> 4.
+// (v - 8) / 16 for v < 0 and (v + 8) / 16 otherwise, truncating: with s = v >> 31 the biased value is
+// w = v + (8 ^ s) - s, and w / 16 = (w + ((w >> 31) & 15)) >> 4 also where w has wrapped.
 NORVEX_AVX2 __m256i RoundAndShift(__m256i v) {
-  const __m256i biased = _mm256_add_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(8)), _mm256_srai_epi32(v, 31));
-  return _mm256_add_epi32(_mm256_srai_epi32(biased, 4), _mm256_set1_epi32(128));
+  const __m256i s = _mm256_srai_epi32(v, 31);
+  const __m256i w = _mm256_sub_epi32(_mm256_add_epi32(v, _mm256_xor_si256(s, _mm256_set1_epi32(8))), s);
+  const __m256i t = _mm256_add_epi32(w, _mm256_and_si256(_mm256_srai_epi32(w, 31), _mm256_set1_epi32(15)));
+  return _mm256_add_epi32(_mm256_srai_epi32(t, 4), _mm256_set1_epi32(128));
 }
 
 }  // namespace
