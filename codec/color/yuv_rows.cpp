@@ -1,6 +1,9 @@
 #include "codec/color/yuv_rows.h"
 
+#include <algorithm>
+
 #include "codec/color/color_tables.h"
+#include "codec/color/yuv_rows_simd.h"
 
 namespace norvex {
 
@@ -72,6 +75,67 @@ void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const ui
 
 }  // namespace reference
 
+#if defined(__x86_64__)
+
+namespace {
+// Asked on first use, so that no load-time order matters.
+bool HaveAvx2() {
+  static const bool avx2 = avx2::Available();
+  return avx2;
+}
+constexpr size_t kChunk = 512;  // pixels of a packed row split at a time
+}  // namespace
+
+void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                    const uint8_t* cr, size_t width) {
+  const size_t done = HaveAvx2() ? avx2::YuvRowsToBgr24(dst0, dst1, y0, y1, cb, cr, width) : 0;
+  if (done == width) return;
+  reference::YuvRowsToBgr24(dst0 + 3 * done, dst1 != nullptr ? dst1 + 3 * done : nullptr, y0 + done,
+                            y1 != nullptr ? y1 + done : nullptr, cb + done / 2, cr + done / 2, width - done);
+}
+
+void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  const size_t done = HaveAvx2() ? avx2::Yuv444RowToBgr24(dst, y, cb, cr, width) : 0;
+  reference::Yuv444RowToBgr24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
+}
+
+void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) {
+  const size_t done = HaveAvx2() ? avx2::GreyRowToBgr24(dst, y, width) : 0;
+  reference::GreyRowToBgr24(dst + 3 * done, y + done, width - done);
+}
+
+namespace {
+// Splits the packed row into planes a chunk at a time and converts them as a 4:2:2 row.
+void PackedRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy) {
+  size_t x = 0;
+  if (HaveAvx2()) {
+    alignas(32) uint8_t y[kChunk], cb[kChunk / 2], cr[kChunk / 2];
+    for (; x + 32 <= width; ) {
+      const size_t n = std::min(kChunk, (width - x) & ~size_t{31});
+      sse2::SplitPackedRow(y, cb, cr, src + 2 * x, n, uyvy);
+      avx2::YuvRowsToBgr24(dst + 3 * x, nullptr, y, nullptr, cb, cr, n);
+      x += n;
+    }
+  }
+  if (uyvy) {
+    reference::UyvyRowToBgr24(dst + 3 * x, src + 2 * x, width - x);
+  } else {
+    reference::Yuy2RowToBgr24(dst + 3 * x, src + 2 * x, width - x);
+  }
+}
+}  // namespace
+
+void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRowToBgr24(dst, src, width, false); }
+void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRowToBgr24(dst, src, width, true); }
+
+void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  const size_t done = sse2::PlanarRowToYuy2(dst, y, cb, cr, width);
+  reference::PlanarRowToYuy2(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
+}
+
+#else
+
+
 void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                     const uint8_t* cr, size_t width) {
   reference::YuvRowsToBgr24(dst0, dst1, y0, y1, cb, cr, width);
@@ -85,5 +149,8 @@ void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { reference:
 void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   reference::PlanarRowToYuy2(dst, y, cb, cr, width);
 }
+
+
+#endif
 
 }  // namespace norvex

@@ -1,0 +1,124 @@
+// Frame copies and planar converters at 640x480, beside memcpy of the output's size and beside
+// libyuv's full-range (JPEG) equivalents, all writing bottom-up BGR24 where the copy does.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "codec/color/planar_convert.h"
+#include "codec/norvex.h"
+
+#if NORVEX_HAVE_LIBYUV
+#include <libyuv.h>
+#endif
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+constexpr size_t kLuma = size_t(kW) * kH;
+
+std::vector<uint8_t> RandomBytes(size_t n) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = static_cast<uint8_t>(rng());
+  return v;
+}
+
+// Runs body(dst, src) on a source of inBytes and a destination of outBytes per iteration.
+template <typename Body>
+void Run(benchmark::State& state, size_t inBytes, size_t outBytes, Body body) {
+  const std::vector<uint8_t> src = RandomBytes(inBytes);
+  std::vector<uint8_t> dst(outBytes);
+  for (auto _ : state) {
+    body(dst.data(), src.data());
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(outBytes));
+}
+
+void Memcpy(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  Run(state, n, n, [n](uint8_t* d, const uint8_t* s) { std::memcpy(d, s, n); });
+}
+
+template <void (*Copy)(uint8_t*, const uint8_t*, uint32_t, uint32_t)>
+void DDCopy(benchmark::State& state) {
+  Run(state, static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1)),
+      [](uint8_t* d, const uint8_t* s) { Copy(d, s, kW, kH); });
+}
+
+template <norvex::PlanarConverter Convert>
+void Planar(benchmark::State& state) {
+  Run(state, static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1)),
+      [](uint8_t* d, const uint8_t* s) { Convert(d, s, kW, kH); });
+}
+
+}  // namespace
+
+constexpr int64_t kI420 = kLuma * 3 / 2, kI422 = kLuma * 2, kI444 = kLuma * 3, kRgb = kLuma * 3, kYuy2 = kLuma * 2;
+
+BENCHMARK(Memcpy)->Name("640x480/memcpy_rgb24_size")->Arg(kRgb);
+BENCHMARK(Memcpy)->Name("640x480/memcpy_yuy2_size")->Arg(kYuy2);
+BENCHMARK(DDCopy<DDCopy_I420toRGB>)->Name("640x480/DDCopy_I420toRGB")->Args({kI420, kRgb});
+BENCHMARK(DDCopy<DDCopy_YV12toRGB>)->Name("640x480/DDCopy_YV12toRGB")->Args({kI420, kRgb});
+BENCHMARK(DDCopy<DDCopy_YUY2toRGB>)->Name("640x480/DDCopy_YUY2toRGB")->Args({kYuy2, kRgb});
+BENCHMARK(DDCopy<DDCopy_UYVYtoRGB>)->Name("640x480/DDCopy_UYVYtoRGB")->Args({kYuy2, kRgb});
+BENCHMARK(DDCopy<DDCopy_I420toYUY2>)->Name("640x480/DDCopy_I420toYUY2")->Args({kI420, kYuy2});
+BENCHMARK(DDCopy<DDCopy_UYVYtoYUY2>)->Name("640x480/DDCopy_UYVYtoYUY2")->Args({kYuy2, kYuy2});
+BENCHMARK(Planar<norvex::Yuv420ToRgb24>)->Name("640x480/Yuv420ToRgb24")->Args({kI420, kRgb});
+BENCHMARK(Planar<norvex::Yuv422ToRgb24>)->Name("640x480/Yuv422ToRgb24")->Args({kI422, kRgb});
+BENCHMARK(Planar<norvex::Yuv444ToRgb24>)->Name("640x480/Yuv444ToRgb24")->Args({kI444, kRgb});
+BENCHMARK(Planar<norvex::GrayToRgb24>)->Name("640x480/GrayToRgb24")->Args({kLuma, kRgb});
+BENCHMARK(Planar<norvex::I420ToYUY2>)->Name("640x480/I420ToYUY2")->Args({kI420, kYuy2});
+BENCHMARK(Planar<norvex::I422ToYUY2>)->Name("640x480/I422ToYUY2")->Args({kI422, kYuy2});
+BENCHMARK(Planar<norvex::YUV444ToYUY2>)->Name("640x480/YUV444ToYUY2")->Args({kI444, kYuy2});
+BENCHMARK(Planar<norvex::GreyToYUY2>)->Name("640x480/GreyToYUY2")->Args({kLuma, kYuy2});
+BENCHMARK(Planar<norvex::YUV444ToI420>)->Name("640x480/YUV444ToI420")->Args({kI444, kI420});
+BENCHMARK(Planar<norvex::I422ToI420>)->Name("640x480/I422ToI420")->Args({kI422, kI420});
+BENCHMARK(Planar<norvex::GreyToI420>)->Name("640x480/GreyToI420")->Args({kLuma, kI420});
+
+#if NORVEX_HAVE_LIBYUV
+namespace {
+
+// Full-range BT.601 to RGB24 (B, G, R in memory), bottom-up through a negative height.
+void LibyuvJ420ToRgb24(benchmark::State& state) {
+  Run(state, kI420, kRgb, [](uint8_t* d, const uint8_t* s) {
+    libyuv::J420ToRGB24(s, kW, s + kLuma, kW / 2, s + kLuma * 5 / 4, kW / 2, d, 3 * kW, kW, -kH);
+  });
+}
+
+// libyuv has no one-step full-range YUY2 to RGB24: split to I422, then the JPEG matrix.
+void LibyuvYuy2ToRgb24Full(benchmark::State& state) {
+  std::vector<uint8_t> planes(kI422);
+  Run(state, kYuy2, kRgb, [&planes](uint8_t* d, const uint8_t* s) {
+    uint8_t* y = planes.data();
+    uint8_t* u = y + kLuma;
+    uint8_t* v = u + kLuma / 2;
+    libyuv::YUY2ToI422(s, 2 * kW, y, kW, u, kW / 2, v, kW / 2, kW, kH);
+    libyuv::I422ToRGB24Matrix(y, kW, u, kW / 2, v, kW / 2, d, 3 * kW, &libyuv::kYuvJPEGConstants, kW, -kH);
+  });
+}
+
+// One step, but limited-range BT.601 and 32-bit output: the nearest single call.
+void LibyuvYuy2ToArgb(benchmark::State& state) {
+  Run(state, kYuy2, kLuma * 4, [](uint8_t* d, const uint8_t* s) {
+    libyuv::YUY2ToARGB(s, 2 * kW, d, 4 * kW, kW, -kH);
+  });
+}
+
+void LibyuvI420ToYuy2(benchmark::State& state) {
+  Run(state, kI420, kYuy2, [](uint8_t* d, const uint8_t* s) {
+    libyuv::I420ToYUY2(s, kW, s + kLuma, kW / 2, s + kLuma * 5 / 4, kW / 2, d, 2 * kW, kW, kH);
+  });
+}
+
+}  // namespace
+
+BENCHMARK(LibyuvJ420ToRgb24)->Name("640x480/libyuv_J420ToRGB24");
+BENCHMARK(LibyuvYuy2ToRgb24Full)->Name("640x480/libyuv_YUY2ToI422+I422ToRGB24Matrix_JPEG");
+BENCHMARK(LibyuvYuy2ToArgb)->Name("640x480/libyuv_YUY2ToARGB_limited");
+BENCHMARK(LibyuvI420ToYuy2)->Name("640x480/libyuv_I420ToYUY2");
+#endif

@@ -1,0 +1,26 @@
+// Vector forms of the row kernels of yuv_rows.h. Each converts the leading pixels of a row in whole
+// steps and returns how many it converted; the caller finishes the row with the plain form.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace norvex {
+
+#if defined(__x86_64__)
+namespace avx2 {
+bool Available();
+size_t YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                      const uint8_t* cr, size_t width);
+size_t Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+size_t GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width);
+}  // namespace avx2
+
+namespace sse2 {
+// Packed rows split into Y, Cb and Cr rows; uyvy selects the Cb Y0 Cr Y1 order. width a multiple of 32.
+void SplitPackedRow(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* src, size_t width, bool uyvy);
+size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+}  // namespace sse2
+#endif
+
+}  // namespace norvex
