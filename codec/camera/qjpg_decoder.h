@@ -1,9 +1,19 @@
 // The camera frame decoder's record: one per open stream, from QJPGOpen to QJPGClose.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace norvex {
+
+// One component of the block decoder's layout: where its blocks go and how they are decoded.
+struct QJPGBlockComponent {
+  uint32_t blocksAcross, blocksDown;  // blocks of this component in one MCU
+  uint32_t quantSelector;             // 0 luminance, 1 chrominance
+  uint32_t tableId;                   // Huffman DC/AC table id (0 luminance, 1 chrominance)
+  size_t step, rowStep;               // bytes between horizontal / vertical neighbours
+  uint8_t* position;                  // top-left of the component's blocks in the current MCU
+};
 
 struct QJPGDecoder {
   // Set at open.
@@ -28,7 +38,20 @@ struct QJPGDecoder {
   uint32_t payloadLength;
   uint32_t decodePixels;  // W x H
 
-  // Bit reader and block decoding state.
+  // Bit reader over the payload. Positions are offsets from payload, so that running past the end
+  // forms no pointer outside the frame; endPosition = payloadLength.
+  const uint8_t* payload;
+  size_t readPosition, endPosition;
+  uint32_t bitBuffer;  // unread bits, right-aligned, masked to bitCount bits
+  int32_t bitCount;    // at most 26
+  uint32_t markerSeen;  // the data ended in a marker, whose two bytes are in bitBuffer
+
+  // Block decoding state, rewritten by every block decoder at its start.
+  QJPGBlockComponent components[4];
+  int32_t predictor[4];      // DC predictor per component
+  int32_t coefficients[64];  // the current block, natural order
+  uint32_t mcusPerRow, mcuRows;
+  size_t thumbnailSize;  // bytes of the mode 6 DC thumbnail written into bufferB
 
   // Post-processing working storage.
 };

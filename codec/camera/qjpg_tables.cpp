@@ -2,6 +2,7 @@
 #include "codec/camera/qjpg_tables.h"
 
 #include "codec/camera/clamp_tables.h"
+#include "codec/camera/qjpg_entropy.h"
 
 namespace norvex {
 
@@ -64,6 +65,8 @@ void BuildQJPGTables() {
   FillSigned(m.G2_R, -2048.0, 0);
   // The second green's blue term takes +0.5 although its coefficient is negative: -909 at j = 1.
   Fill(m.G2_B, -910.221312, 0.5, 0);
+
+  BuildHuffmanTables();  // last, after every other table
 }
 
 }  // namespace norvex

@@ -1,0 +1,183 @@
+#include "codec/camera/qjpg_blocks.h"
+
+#include <cmath>
+
+#include "codec/camera/qjpg_entropy.h"
+#include "codec/camera/qjpg_format.h"
+#include "codec/color/jpeg_tables.h"
+
+namespace norvex {
+
+namespace {
+
+// Where one component's blocks go, in units of the decode size W x H.
+struct ComponentLayout {
+  uint8_t blocksAcross, blocksDown;
+  uint8_t quantSelector;  // 0 luminance, 1 chrominance
+  bool chromaHuffman;     // Huffman tables 1 when the frame sets chromaTables
+  // Plane start: quarterPlanes x W x H / 4 + rows x W + bytes.
+  uint8_t quarterPlanes, rows, bytes;
+  uint8_t step;
+  uint8_t rowStepNum, rowStepDen;  // rowStep = W x num / den
+};
+
+struct ModeLayout {
+  uint32_t mcuWidth, mcuHeight;
+  uint32_t componentCount;
+  bool thumbnail;  // append one DC byte per block to bufferB
+  ComponentLayout components[4];
+};
+
+constexpr ModeLayout kMosaicLayout = {16, 16, 4, false,
+                                      {{1, 1, 0, false, 0, 0, 0, 2, 2, 1},    // Y1
+                                       {1, 1, 1, false, 0, 0, 1, 2, 2, 1},    // Cb
+                                       {1, 1, 1, false, 0, 1, 0, 2, 2, 1},    // Cr
+                                       {1, 1, 0, false, 0, 1, 1, 2, 2, 1}}};  // Y2
+constexpr ModeLayout k420Layout = {16, 16, 3, false,
+                                   {{2, 2, 0, false, 0, 0, 0, 1, 1, 1},   // Y plane
+                                    {1, 1, 1, true, 4, 0, 0, 1, 1, 2},    // Cb plane at W H
+                                    {1, 1, 1, true, 5, 0, 0, 1, 1, 2}}};  // Cr plane at 5 W H / 4
+constexpr ModeLayout k422Layout = {16, 8, 3, true,
+                                   {{2, 1, 0, false, 0, 0, 0, 2, 2, 1},   // YUY2 luma bytes
+                                    {1, 1, 1, true, 0, 0, 1, 4, 2, 1},    // Cb at byte 1
+                                    {1, 1, 1, true, 0, 0, 3, 4, 2, 1}}};  // Cr at byte 3
+constexpr ModeLayout kPlanar444Layout = {8, 8, 3, false,
+                                         {{1, 1, 0, false, 0, 0, 0, 1, 1, 1},
+                                          {1, 1, 1, true, 4, 0, 0, 1, 1, 1},
+                                          {1, 1, 1, true, 8, 0, 0, 1, 1, 1}}};
+constexpr ModeLayout kPacked444Layout = {8, 8, 3, false,
+                                         {{1, 1, 0, false, 0, 0, 0, 3, 3, 1},
+                                          {1, 1, 1, false, 0, 0, 1, 3, 3, 1},
+                                          {1, 1, 1, false, 0, 0, 2, 3, 3, 1}}};
+
+int32_t WrapMul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// Truncation of a double to 32 bits; out of range gives the processor's "integer indefinite".
+int32_t TruncToInt32(double x) {
+  return (x > -2147483649.0 && x < 2147483648.0) ? static_cast<int32_t>(x) : INT32_MIN;
+}
+
+uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// Thumbnail byte of a mode 6 block: clamp((DC x q0 + 1024) / 8), the division truncating.
+uint8_t ThumbnailInt(int32_t dc, int32_t q0) {
+  return ClampByte(static_cast<int32_t>(static_cast<uint32_t>(WrapMul(dc, q0)) + 1024u) / 8);
+}
+uint8_t ThumbnailFloat(int32_t dc, double q0) { return ClampByte(TruncToInt32(dc * q0 + 1024.0) / 8); }
+
+// The skeleton shared by every member: the layout says where the blocks go, kFloat which tables and
+// arithmetic dequantise them.
+template <bool kFloat>
+int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
+  const size_t W = d->decodeWidth, H = d->decodeHeight;
+  d->mcusPerRow = static_cast<uint32_t>(W / m.mcuWidth);
+  d->mcuRows = static_cast<uint32_t>(H / m.mcuHeight);
+  const uint32_t set = QuantSetIndex(d->quantSet);
+  size_t offset[4], rowOffset[4], mcuAdvance[4], mcuRowAdvance[4];
+  for (uint32_t j = 0; j < m.componentCount; ++j) {
+    const ComponentLayout& l = m.components[j];
+    QJPGBlockComponent& c = d->components[j];
+    c.blocksAcross = l.blocksAcross;
+    c.blocksDown = l.blocksDown;
+    c.quantSelector = l.quantSelector;
+    c.tableId = (l.chromaHuffman && d->chromaTables) ? 1 : 0;
+    c.step = l.step;
+    c.rowStep = W * l.rowStepNum / l.rowStepDen;
+    c.position = d->bufferA;
+    offset[j] = rowOffset[j] = l.quarterPlanes * W * H / 4 + l.rows * W + l.bytes;
+    mcuAdvance[j] = 8 * c.blocksAcross * c.step;
+    mcuRowAdvance[j] = 8 * c.blocksDown * c.rowStep;
+    d->predictor[j] = 0;
+  }
+  d->thumbnailSize = 0;
+
+  for (uint32_t my = 0; my < d->mcuRows; ++my) {
+    for (uint32_t mx = 0; mx < d->mcusPerRow; ++mx) {
+      const bool lastMcu = my + 1 == d->mcuRows && mx + 1 == d->mcusPerRow;
+      const auto failed = [lastMcu](int r) { return r != kQJPGOk && !(r == kQJPGOutOfData && lastMcu); };
+      for (uint32_t j = 0; j < m.componentCount; ++j) {
+        QJPGBlockComponent& c = d->components[j];
+        c.position = d->bufferA + offset[j];
+        const double* qd = QuantSetDouble[set][c.quantSelector];
+        const uint8_t* qb = QuantSetBytes[set][c.quantSelector];
+        for (uint32_t by = 0; by < c.blocksDown; ++by) {
+          for (uint32_t bx = 0; bx < c.blocksAcross; ++bx) {
+            uint8_t* dst = c.position + 8 * by * c.rowStep + 8 * bx * c.step;
+            for (int32_t& v : d->coefficients) v = 0;
+            int r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
+            const int32_t dc = d->coefficients[0];
+            if (m.thumbnail) d->bufferB[d->thumbnailSize++] = kFloat ? ThumbnailFloat(dc, qd[0]) : ThumbnailInt(dc, qb[0]);
+            if (failed(r)) return r;
+            r = DecodeAC(d, FrameAcTable(c.tableId), c.tableId);
+            if (r == kQJPGDcOnly) {
+              FillBlock(kFloat ? DcOnlyValueFloat(dc, qd[0]) : DcOnlyValueInt(dc, qb[0]), dst, c.step, c.rowStep);
+              continue;
+            }
+            if (failed(r)) return r;
+            for (int i = 0; i < 64; ++i) {
+              int32_t& v = d->coefficients[i];
+              if (v != 0) v = kFloat ? TruncToInt32(v * qd[i]) : WrapMul(v, qb[i]);
+            }
+            int32_t samples[64];
+            InverseDct8x8(d->coefficients, samples);
+            StoreBlock(samples, dst, c.step, c.rowStep);
+          }
+        }
+        offset[j] += mcuAdvance[j];
+      }
+    }
+    for (uint32_t j = 0; j < m.componentCount; ++j) offset[j] = rowOffset[j] += mcuRowAdvance[j];
+  }
+  // Drop the unread bits of the partly used byte: the end check starts at a byte boundary.
+  d->bitCount &= ~7;
+  d->bitBuffer &= static_cast<uint32_t>(BitMask[d->bitCount]);
+  return kQJPGOk;
+}
+
+}  // namespace
+
+uint8_t DcOnlyValueInt(int32_t dc, int32_t q0) {
+  const int64_t x = WrapMul(dc, q0);
+  return ClampByte(dc >= 0 ? 128 + ((x + 4) >> 3) : 128 - ((4 - x) >> 3));
+}
+
+uint8_t DcOnlyValueFloat(int32_t dc, double q0) {
+  const double x = dc * q0;
+  const double v = dc >= 0 ? 128.0 + std::floor((x + 4.0) / 8.0) : 128.0 - std::floor((4.0 - x) / 8.0);
+  return static_cast<uint8_t>(v < 0.0 ? 0 : v > 255.0 ? 255 : static_cast<int>(v));
+}
+
+void StoreBlock(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
+  for (int r = 0; r < 8; ++r, destination += rowStep) {
+    for (int c = 0; c < 8; ++c) destination[c * step] = ClampByte(samples[8 * r + c]);
+  }
+}
+
+void FillBlock(uint8_t value, uint8_t* destination, size_t step, size_t rowStep) {
+  for (int r = 0; r < 8; ++r, destination += rowStep) {
+    for (int c = 0; c < 8; ++c) destination[c * step] = value;
+  }
+}
+
+int DecodeMosaicFloat(QJPGDecoder* d) { return DecodeBlocks<true>(d, kMosaicLayout); }
+int DecodeMosaicInt(QJPGDecoder* d) { return DecodeBlocks<false>(d, kMosaicLayout); }
+int Decode420(QJPGDecoder* d) { return DecodeBlocks<true>(d, k420Layout); }
+int Decode422Float(QJPGDecoder* d) { return DecodeBlocks<true>(d, k422Layout); }
+int Decode422Int(QJPGDecoder* d) { return DecodeBlocks<false>(d, k422Layout); }
+int Decode444Planar(QJPGDecoder* d) { return DecodeBlocks<true>(d, kPlanar444Layout); }
+int Decode444Packed(QJPGDecoder* d) { return DecodeBlocks<true>(d, kPacked444Layout); }
+
+QJPGBlockDecoder SelectBlockDecoder(uint32_t frameMode, bool highQuality) {
+  switch (frameMode) {
+    case 0: case 1: case 2: case 3: return highQuality ? DecodeMosaicFloat : DecodeMosaicInt;
+    case kModePacked444: return Decode444Packed;
+    case kMode420: return Decode420;
+    case kMode422: return highQuality ? Decode422Float : Decode422Int;
+    case kModePlanar444: return Decode444Planar;
+    default: return nullptr;
+  }
+}
+
+}  // namespace norvex
