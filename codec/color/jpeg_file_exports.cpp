@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "codec/color/jpeg_decoder.h"
 #include "codec/color/planar_convert.h"
 #include "codec/norvex.h"
@@ -43,7 +45,8 @@ int32_t WriteBitmapFile(BITMAPINFOHEADER* header, const uint8_t* pixels, const c
   ok = ok && (image == 0 || std::fwrite(pixels, 1, image, f) == image);
   ok = (std::fclose(f) == 0) && ok;
   if (!ok) {
-    std::remove(path);
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) std::remove(path);  // never a device or pipe
     return 0;
   }
   return 1;

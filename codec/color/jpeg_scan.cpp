@@ -6,11 +6,15 @@
 
 namespace norvex {
 
+namespace {
+inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+}  // namespace
+
 int32_t JpgFlatBlockValue(int32_t dc) {
-  // The transform of a block whose only coefficient is the DC term: every sample is the same.
-  const int32_t column = ((4 * dc) * 362) >> 9;
-  const int32_t v = (column * 362) >> 9;
-  return (v < 0 ? (v - 8) / 16 : (v + 8) / 16) + 128;
+  // Column 0 of the column pass, then every row, reduce to one product each.
+  const int64_t column = Wrap(Wrap(4 * int64_t{dc}) * int64_t{362}) >> 9;
+  const int64_t v = Wrap(Wrap(column) * int64_t{362}) >> 9;
+  return Wrap(v < 0 ? v - 8 : v + 8) / 16 + 128;
 }
 
 namespace {

@@ -13,11 +13,8 @@ namespace norvex {
 int32_t DecodeJpgScan(JpgDecodeState* state);              // tables from the file's DHT segments
 int32_t DecodeJpgScanDefaultTables(JpgDecodeState* state);  // StdJpgHuffmanTables
 
-// Dequantised coefficients are held to this range so the inverse transform cannot overflow; every
-// coefficient of a real 8-bit picture lies well inside it.
-constexpr int32_t kJpgCoefLimit = 32767;
-
-// The block steps, exposed for tests. DC-only blocks have one flat value.
+// The sample value of every position of a block whose only non-zero coefficient is the dequantised
+// DC term dc: what InverseDct8x8 gives for it, its 32-bit wrap-around included.
 int32_t JpgFlatBlockValue(int32_t dc);
 
 }  // namespace norvex

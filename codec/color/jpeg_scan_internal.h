@@ -88,9 +88,9 @@ inline int32_t TakeExtended(JpgDecodeState* s, uint32_t size, int32_t* value) {
   return kJpgOk;
 }
 
+// The 32-bit product; corrupt data can overflow it, and it wraps as the inverse DCT's sums do.
 inline int32_t Dequantise(int32_t c, uint32_t q) {
-  const int64_t v = int64_t{c} * q;
-  return static_cast<int32_t>(std::clamp<int64_t>(v, -kJpgCoefLimit, kJpgCoefLimit));
+  return static_cast<int32_t>(static_cast<uint32_t>(c) * q);
 }
 
 inline uint8_t ClampSample(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
