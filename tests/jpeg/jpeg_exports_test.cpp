@@ -140,9 +140,9 @@ TEST(JpegBitmapFile, ConvertWritesTheDocumentedFile) {
   BITMAPINFOHEADER ih;
   std::memcpy(&fh, file.data(), sizeof fh);
   std::memcpy(&ih, file.data() + 14, sizeof ih);
-  EXPECT_EQ(fh.bfType, 0x4D42);
-  EXPECT_EQ(fh.bfSize, 654u);
-  EXPECT_EQ(fh.bfOffBits, 54u);
+  EXPECT_EQ(uint32_t(fh.bfType), 0x4D42u);
+  EXPECT_EQ(uint32_t(fh.bfSize), 654u);
+  EXPECT_EQ(uint32_t(fh.bfOffBits), 54u);
   EXPECT_EQ(ih.biWidth, 20);
   EXPECT_EQ(ih.biHeight, 10);
   EXPECT_EQ(ih.biSizeImage, 600u);
@@ -201,8 +201,8 @@ TEST(JpegBitmapFile, ColourTableAndRunLengthSizes) {
   Bytes file = ReadFile(bmp);
   BITMAPFILEHEADER fh;
   std::memcpy(&fh, file.data(), sizeof fh);
-  EXPECT_EQ(fh.bfOffBits, 1078u);
-  EXPECT_EQ(fh.bfSize, 1078u + 8);  // rows of 4 bytes, 2 rows
+  EXPECT_EQ(uint32_t(fh.bfOffBits), 1078u);
+  EXPECT_EQ(uint32_t(fh.bfSize), 1078u + 8);  // rows of 4 bytes, 2 rows
   EXPECT_EQ(file.size(), 1078u + 8);
   EXPECT_EQ(h.info.biHeight, 2);
   EXPECT_EQ(file[54 + 4 * 200], 200);
