@@ -54,6 +54,9 @@ struct QJPGDecoder {
   size_t thumbnailSize;  // bytes of the mode 6 DC thumbnail written into bufferB
 
   // Post-processing working storage.
+  uint32_t levelCounts[3][256];  // per-channel level counts (the first also serves the YUY2 levels)
+  uint64_t levelSums[3];         // per-channel sums of level x count
+  uint8_t channelCurves[3][256];  // LB, LG, LR
 };
 
 }  // namespace norvex

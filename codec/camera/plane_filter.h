@@ -1,0 +1,15 @@
+// 5x5 filters of one 8-bit plane: smoothing plus cored detail for luma, smoothing for chroma.
+// The outer two rows and columns are copied unchanged.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/camera/qjpg_decoder.h"
+
+namespace norvex {
+
+void FilterLumaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+void FilterChromaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                       int32_t height);
+
+}  // namespace norvex
