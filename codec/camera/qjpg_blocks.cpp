@@ -92,6 +92,7 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
     d->predictor[j] = 0;
   }
   d->thumbnailSize = 0;
+  for (int32_t& v : d->coefficients) v = 0;  // kept clear between blocks
 
   for (uint32_t my = 0; my < d->mcuRows; ++my) {
     for (uint32_t mx = 0; mx < d->mcusPerRow; ++mx) {
@@ -105,7 +106,6 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
         for (uint32_t by = 0; by < c.blocksDown; ++by) {
           for (uint32_t bx = 0; bx < c.blocksAcross; ++bx) {
             uint8_t* dst = c.position + 8 * by * c.rowStep + 8 * bx * c.step;
-            for (int32_t& v : d->coefficients) v = 0;
             int r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
             const int32_t dc = d->coefficients[0];
             if (m.thumbnail) d->bufferB[d->thumbnailSize++] = kFloat ? ThumbnailFloat(dc, qd[0]) : ThumbnailInt(dc, qb[0]);
@@ -113,15 +113,19 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
             r = DecodeAC(d, FrameAcTable(c.tableId), c.tableId);
             if (r == kQJPGDcOnly) {
               FillBlock(kFloat ? DcOnlyValueFloat(dc, qd[0]) : DcOnlyValueInt(dc, qb[0]), dst, c.step, c.rowStep);
+              d->coefficients[0] = 0;
               continue;
             }
             if (failed(r)) return r;
-            for (int i = 0; i < 64; ++i) {
-              int32_t& v = d->coefficients[i];
-              if (v != 0) v = kFloat ? TruncToInt32(v * qd[i]) : WrapMul(v, qb[i]);
+            // Only positions up to the last coded one can be non-zero; zeros stay zero.
+            const int32_t last = d->lastZigzag;
+            for (int32_t k = 0; k <= last; ++k) {
+              int32_t& v = d->coefficients[ZigzagOrder[k]];
+              if (v != 0) v = kFloat ? TruncToInt32(v * qd[ZigzagOrder[k]]) : WrapMul(v, qb[ZigzagOrder[k]]);
             }
             int32_t samples[64];
             InverseDct8x8(d->coefficients, samples);
+            for (int32_t k = 0; k <= last; ++k) d->coefficients[ZigzagOrder[k]] = 0;
             StoreBlock(samples, dst, c.step, c.rowStep);
           }
         }
@@ -149,9 +153,27 @@ uint8_t DcOnlyValueFloat(int32_t dc, double q0) {
   return static_cast<uint8_t>(v < 0.0 ? 0 : v > 255.0 ? 255 : static_cast<int>(v));
 }
 
-void StoreBlock(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
+namespace {
+template <size_t kStep>
+void StoreBlockStep(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
+  const size_t s = kStep ? kStep : step;
   for (int r = 0; r < 8; ++r, destination += rowStep) {
-    for (int c = 0; c < 8; ++c) destination[c * step] = ClampByte(samples[8 * r + c]);
+    for (int c = 0; c < 8; ++c) {
+      const int32_t v = samples[8 * r + c];
+      destination[c * s] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+  }
+}
+}  // namespace
+
+void StoreBlock(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
+  // The layouts' steps get their own loops, which the compiler can vectorise.
+  switch (step) {
+    case 1: return StoreBlockStep<1>(samples, destination, step, rowStep);
+    case 2: return StoreBlockStep<2>(samples, destination, step, rowStep);
+    case 3: return StoreBlockStep<3>(samples, destination, step, rowStep);
+    case 4: return StoreBlockStep<4>(samples, destination, step, rowStep);
+    default: return StoreBlockStep<0>(samples, destination, step, rowStep);
   }
 }
 

@@ -50,6 +50,7 @@ struct QJPGDecoder {
   QJPGBlockComponent components[4];
   int32_t predictor[4];      // DC predictor per component
   int32_t coefficients[64];  // the current block, natural order
+  int32_t lastZigzag;        // highest zig-zag position DecodeAC stored in the block (0: none)
   uint32_t mcusPerRow, mcuRows;
   size_t thumbnailSize;  // bytes of the mode 6 DC thumbnail written into bufferB
 

@@ -89,6 +89,7 @@ int DecodeDC(QJPGDecoder* d, const HuffmanDecodeTable& table, uint32_t tableId, 
 
 int DecodeAC(QJPGDecoder* d, const HuffmanDecodeTable& table, uint32_t tableId) {
   const int32_t longest = HuffmanMaxCodeLength[1][tableId];
+  d->lastZigzag = 0;
   int k = 1;
   while (k < 64) {
     uint32_t rs;
@@ -98,6 +99,7 @@ int DecodeAC(QJPGDecoder* d, const HuffmanDecodeTable& table, uint32_t tableId) 
       k += static_cast<int>(r);
       if (k > 63) return BadCode(d, kQJPGBadAcCode);  // a coefficient beyond the block
       d->coefficients[ZigzagOrder[k]] = ReceiveExtend(d, s);
+      d->lastZigzag = k;
       ++k;
     } else if (r == 0) {
       return k == 1 ? kQJPGDcOnly : kQJPGOk;  // end of block

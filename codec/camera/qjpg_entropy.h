@@ -81,8 +81,9 @@ inline bool ReaderPastEnd(const QJPGDecoder* d) { return d->readPosition > d->en
 // (0..3) and stores the predictor as coefficient 0. Returns 0, 3 (bad code) or 11 (past the end).
 int DecodeDC(QJPGDecoder* decoder, const HuffmanDecodeTable& table, uint32_t tableId, uint32_t component);
 
-// Decodes a block's AC coefficients into decoder->coefficients (natural order). Returns 0, 4 (bad
-// code, or a run past position 63 with a non-zero size), 11 (past the end) or 15 (DC-only block).
+// Decodes a block's AC coefficients into decoder->coefficients (natural order; positions not coded
+// are left as they are) and sets lastZigzag. Returns 0, 4 (bad code, or a run past position 63 with
+// a non-zero size), 11 (past the end) or 15 (DC-only block).
 int DecodeAC(QJPGDecoder* decoder, const HuffmanDecodeTable& table, uint32_t tableId);
 
 }  // namespace norvex

@@ -475,16 +475,18 @@ std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, i
                                 bool chromaTables) {
   const ModeSpec m = Spec(mode);
   const bool mosaic = mode <= 3;
-  std::vector<uint8_t> o = {0xFF, 0xD8};
+  std::vector<uint8_t> o;
+  o.reserve(1024 + payload.size());
+  PutU16(o, 0xFFD8);
   // DQT: the byte tables of the set, zig-zag order.
-  o.insert(o.end(), {0xFF, 0xDB});
+  PutU16(o, 0xFFDB);
   PutU16(o, 2 + 2 * 65);
   for (int t = 0; t < 2; ++t) {
     o.push_back(static_cast<uint8_t>(t));
     for (int k = 0; k < 64; ++k) o.push_back(norvex::QuantSetBytes[quantSet][t][kZigzag.order[k]]);
   }
   // SOF0 with the mode's components; the mosaic is four W/2 x H/2 components.
-  o.insert(o.end(), {0xFF, 0xC0});
+  PutU16(o, 0xFFC0);
   PutU16(o, 8 + 3 * m.count);
   o.push_back(8);
   PutU16(o, mosaic ? height / 2 : height);
@@ -500,21 +502,23 @@ std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, i
   const int classId[4] = {0x00, 0x10, 0x01, 0x11};
   for (int i = 0; i < 4; ++i) {
     const HuffSpec& h = Tables().t[i];
-    o.insert(o.end(), {0xFF, 0xC4});
+    PutU16(o, 0xFFC4);
     PutU16(o, 2 + 1 + 16 + h.count);
     o.push_back(static_cast<uint8_t>(classId[i]));
     o.insert(o.end(), h.bits + 1, h.bits + 17);
     o.insert(o.end(), h.val, h.val + h.count);
   }
   // SOS with the mode's table selectors.
-  o.insert(o.end(), {0xFF, 0xDA});
+  PutU16(o, 0xFFDA);
   PutU16(o, 6 + 2 * m.count);
   o.push_back(static_cast<uint8_t>(m.count));
   for (int c = 0; c < m.count; ++c) {
     o.push_back(static_cast<uint8_t>(c + 1));
     o.push_back((m.c[c].chromaCoded && chromaTables) ? 0x11 : 0x00);
   }
-  o.insert(o.end(), {0, 63, 0});
+  o.push_back(0);  // Ss, Se, Ah/Al of a baseline scan
+  o.push_back(63);
+  o.push_back(0);
   o.insert(o.end(), payload.begin(), payload.end());
   return o;
 }
