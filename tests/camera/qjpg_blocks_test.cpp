@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "codec/camera/qjpg_entropy.h"
@@ -208,6 +209,34 @@ TEST(BlockDecoders, DequantisationByMember) {
     const FramePlanes planes = run.Planes(c.mode);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x) ASSERT_EQ(planes.at(0, x, y), std::clamp(out[8 * y + x], 0, 255)) << x << "," << y;
+  }
+}
+
+// Corrupt payloads (random bytes, and valid frames with random bytes flipped) end in one of the
+// documented results and never write outside the mode's layout.
+TEST(BlockDecoders, CorruptPayloadsStayInTheirLayout) {
+  std::mt19937 rng(2024);
+  const int W = 32, H = 16;
+  for (int mode = 0; mode <= 7; ++mode) {
+    const std::vector<uint8_t> valid = qjpgtest::EncodePayload(TestPlanes(mode, W, H), PayloadOptions{});
+    for (int trial = 0; trial < 200; ++trial) {
+      std::vector<uint8_t> bytes = valid;
+      if (trial % 2) {
+        bytes.resize(rng() % 600);
+        for (uint8_t& v : bytes) v = static_cast<uint8_t>(rng() % 4 ? rng() : 0xFF);
+      } else {
+        for (int i = 0; i < 4; ++i) bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+      }
+      const uint32_t set = rng() % 8;
+      const BlockRun run(mode, W, H, bytes, set, trial % 4 < 2, trial % 3 == 0);
+      ASSERT_TRUE(run.result == kQJPGOk || run.result == kQJPGBadDcCode || run.result == kQJPGBadAcCode ||
+                  run.result == kQJPGOutOfData)
+          << "mode " << mode << " result " << run.result;
+      const size_t used = qjpgtest::LayoutSize(mode, W, H);
+      for (size_t i = used; i < run.a.size(); ++i) ASSERT_EQ(run.a[i], kCanary) << "mode " << mode << " byte " << i;
+      const size_t thumbnail = mode == 6 ? 4 * (W / 16) * (H / 8) : 0;
+      for (size_t i = thumbnail; i < run.b.size(); ++i) ASSERT_EQ(run.b[i], kCanary) << "mode " << mode;
+    }
   }
 }
 
