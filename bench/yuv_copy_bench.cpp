@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -19,18 +20,27 @@ namespace {
 constexpr int kW = 640, kH = 480;
 constexpr size_t kLuma = size_t(kW) * kH;
 
-std::vector<uint8_t> RandomBytes(size_t n) {
+// Buffers start on a cache line, as frame buffers from an allocator or a driver do.
+struct Buffer {
+  explicit Buffer(size_t n) : bytes(static_cast<uint8_t*>(std::aligned_alloc(64, (n + 63) / 64 * 64))) {}
+  ~Buffer() { std::free(bytes); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  uint8_t* data() const { return bytes; }
+  uint8_t* bytes;
+};
+
+void FillRandom(uint8_t* p, size_t n) {
   std::mt19937 rng(7);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = static_cast<uint8_t>(rng());
-  return v;
+  for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(rng());
 }
 
 // Runs body(dst, src) on a source of inBytes and a destination of outBytes per iteration.
 template <typename Body>
 void Run(benchmark::State& state, size_t inBytes, size_t outBytes, Body body) {
-  const std::vector<uint8_t> src = RandomBytes(inBytes);
-  std::vector<uint8_t> dst(outBytes);
+  Buffer src(inBytes), dst(outBytes);
+  FillRandom(src.data(), inBytes);
+  std::memset(dst.data(), 0, outBytes);
   for (auto _ : state) {
     body(dst.data(), src.data());
     benchmark::DoNotOptimize(dst.data());
@@ -121,4 +131,41 @@ BENCHMARK(LibyuvJ420ToRgb24)->Name("640x480/libyuv_J420ToRGB24");
 BENCHMARK(LibyuvYuy2ToRgb24Full)->Name("640x480/libyuv_YUY2ToI422+I422ToRGB24Matrix_JPEG");
 BENCHMARK(LibyuvYuy2ToArgb)->Name("640x480/libyuv_YUY2ToARGB_limited");
 BENCHMARK(LibyuvI420ToYuy2)->Name("640x480/libyuv_I420ToYUY2");
+#endif
+
+// The row kernels over a 640x480 frame, each form alone (the plain one is the reference).
+#include "codec/color/yuv_rows.h"
+#include "codec/color/yuv_rows_simd.h"
+
+namespace {
+
+template <typename Form>
+void Rows420(benchmark::State& state, Form form) {
+  Run(state, kI420, kRgb, [form](uint8_t* d, const uint8_t* s) {
+    const uint8_t* cb = s + kLuma;
+    const uint8_t* cr = cb + kLuma / 4;
+    for (size_t r = 0; r < kH; r += 2) {
+      form(d + (kH - 1 - r) * 3 * kW, d + (kH - 2 - r) * 3 * kW, s + r * kW, s + (r + 1) * kW, cb + r / 2 * (kW / 2),
+           cr + r / 2 * (kW / 2), kW);
+    }
+  });
+}
+
+template <typename Form>
+void RowsYuy2(benchmark::State& state, Form form) {
+  Run(state, kYuy2, kRgb, [form](uint8_t* d, const uint8_t* s) {
+    for (size_t r = 0; r < kH; ++r) form(d + (kH - 1 - r) * 3 * kW, s + r * 2 * kW, kW);
+  });
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Rows420, plain, norvex::reference::YuvRowsToBgr24)->Name("640x480/rows_I420toRGB/plain");
+BENCHMARK_CAPTURE(RowsYuy2, plain, norvex::reference::Yuy2RowToBgr24)->Name("640x480/rows_YUY2toRGB/plain");
+#if defined(__x86_64__)
+BENCHMARK_CAPTURE(Rows420, avx2, norvex::avx2::YuvRowsToBgr24)->Name("640x480/rows_I420toRGB/avx2");
+BENCHMARK_CAPTURE(Rows420, avx512, norvex::avx512::YuvRowsToBgr24)->Name("640x480/rows_I420toRGB/avx512");
+BENCHMARK_CAPTURE(RowsYuy2, avx512, [](uint8_t* d, const uint8_t* s, size_t w) {
+  norvex::avx512::PackedRowToBgr24(d, s, w, false);
+})->Name("640x480/rows_YUY2toRGB/avx512");
 #endif

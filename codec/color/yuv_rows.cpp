@@ -83,34 +83,48 @@ bool HaveAvx2() {
   static const bool avx2 = avx2::Available();
   return avx2;
 }
+bool HaveAvx512() {
+  static const bool avx512 = avx512::Available();
+  return avx512;
+}
 constexpr size_t kChunk = 512;  // pixels of a packed row split at a time
 }  // namespace
 
+// Each entry takes the widest vector form the processor has, then the narrower ones, then the plain
+// form for the last pixels of the row.
 void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                     const uint8_t* cr, size_t width) {
-  const size_t done = HaveAvx2() ? avx2::YuvRowsToBgr24(dst0, dst1, y0, y1, cb, cr, width) : 0;
-  if (done == width) return;
-  reference::YuvRowsToBgr24(dst0 + 3 * done, dst1 != nullptr ? dst1 + 3 * done : nullptr, y0 + done,
-                            y1 != nullptr ? y1 + done : nullptr, cb + done / 2, cr + done / 2, width - done);
+  size_t done = 0;
+  auto step = [&](auto form) {
+    done += form(dst0 + 3 * done, dst1 != nullptr ? dst1 + 3 * done : nullptr, y0 + done,
+                 y1 != nullptr ? y1 + done : nullptr, cb + done / 2, cr + done / 2, width - done);
+  };
+  if (HaveAvx512()) step(avx512::YuvRowsToBgr24);
+  if (HaveAvx2()) step(avx2::YuvRowsToBgr24);
+  step([](auto... args) { reference::YuvRowsToBgr24(args...); return size_t{0}; });
 }
 
 void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
-  const size_t done = HaveAvx2() ? avx2::Yuv444RowToBgr24(dst, y, cb, cr, width) : 0;
+  size_t done = 0;
+  if (HaveAvx512()) done += avx512::Yuv444RowToBgr24(dst, y, cb, cr, width);
+  if (HaveAvx2()) done += avx2::Yuv444RowToBgr24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
   reference::Yuv444RowToBgr24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
 }
 
 void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) {
-  const size_t done = HaveAvx2() ? avx2::GreyRowToBgr24(dst, y, width) : 0;
+  size_t done = 0;
+  if (HaveAvx512()) done += avx512::GreyRowToBgr24(dst, y, width);
+  if (HaveAvx2()) done += avx2::GreyRowToBgr24(dst + 3 * done, y + done, width - done);
   reference::GreyRowToBgr24(dst + 3 * done, y + done, width - done);
 }
 
 namespace {
-// Splits the packed row into planes a chunk at a time and converts them as a 4:2:2 row.
 void PackedRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy) {
-  size_t x = 0;
+  size_t x = HaveAvx512() ? avx512::PackedRowToBgr24(dst, src, width, uyvy) : 0;
   if (HaveAvx2()) {
+    // Split into planes a chunk at a time and convert them as a 4:2:2 row.
     alignas(32) uint8_t y[kChunk], cb[kChunk / 2], cr[kChunk / 2];
-    for (; x + 32 <= width; ) {
+    while (x + 32 <= width) {
       const size_t n = std::min(kChunk, (width - x) & ~size_t{31});
       sse2::SplitPackedRow(y, cb, cr, src + 2 * x, n, uyvy);
       avx2::YuvRowsToBgr24(dst + 3 * x, nullptr, y, nullptr, cb, cr, n);

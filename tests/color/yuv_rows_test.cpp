@@ -1,12 +1,16 @@
-// The dispatching row kernels (vector paths where the processor has them) against the plain
-// references, byte for byte, on random rows of many widths and on every chroma pair.
+// The row kernels' vector forms against the plain references, byte for byte, on random rows of many
+// widths and on every chroma pair: each form the processor has on its own, and the dispatching entries
+// (widest form, then narrower ones, then the plain tail).
 #include "codec/color/yuv_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "codec/color/yuv_rows_simd.h"
 #include "tests/color/yuv_model.h"
 
 namespace norvex {
@@ -17,68 +21,117 @@ using test::kCanary;
 
 const size_t kWidths[] = {2, 4, 14, 30, 32, 34, 62, 64, 66, 96, 130, 510, 640, 1030, 1058};
 
-// Runs both forms on copies of one random input; outputs are exactly as large as the kernel writes.
-template <typename Run>
-void ExpectSame(size_t inBytes, size_t outBytes, Run run) {
-  static uint32_t seed = 100;
-  const Bytes in = test::Random(inBytes, seed++);
-  Bytes fast(outBytes, kCanary), plain(outBytes, kCanary);
-  run(fast.data(), plain.data(), in.data());
-  EXPECT_EQ(fast, plain);
+// A kernel over one input buffer (planes back to back) and one output buffer, in three forms:
+// plain, dispatching, and the vector forms, which convert a prefix and return its length.
+struct Kernel {
+  std::string name;
+  size_t inPerPixel, outPerPixel;  // bytes per pixel of the input and of the output
+  std::function<void(uint8_t*, const uint8_t*, size_t)> plain, dispatch;
+  std::vector<std::pair<std::string, std::function<size_t(uint8_t*, const uint8_t*, size_t)>>> forms;
+};
+
+// Input layouts: 4:2:0 pair = two luma rows, Cb, Cr; 4:2:2 = luma, Cb, Cr; 4:4:4 = luma, Cb, Cr.
+// Two-row outputs hold row 0 then row 1, each 3·w bytes.
+std::vector<Kernel> Kernels() {
+  std::vector<Kernel> k;
+  auto rows = [](auto f) {
+    return [f](uint8_t* o, const uint8_t* in, size_t w) {
+      return f(o, o + 3 * w, in, in + w, in + 2 * w, in + 2 * w + w / 2, w);
+    };
+  };
+  auto row422 = [](auto f) {
+    return [f](uint8_t* o, const uint8_t* in, size_t w) { return f(o, nullptr, in, nullptr, in + w, in + w + w / 2, w); };
+  };
+  auto row444 = [](auto f) {
+    return [f](uint8_t* o, const uint8_t* in, size_t w) { return f(o, in, in + w, in + 2 * w, w); };
+  };
+  auto yuy2 = [](auto f) {
+    return [f](uint8_t* o, const uint8_t* in, size_t w) { return f(o, in, in + w, in + w + w / 2, w); };
+  };
+  k.push_back({"rows 4:2:0", 3, 6, rows(reference::YuvRowsToBgr24), rows(YuvRowsToBgr24), {}});
+  k.push_back({"row 4:2:2", 2, 3, row422(reference::YuvRowsToBgr24), row422(YuvRowsToBgr24), {}});
+  k.push_back({"row 4:4:4", 3, 3, row444(reference::Yuv444RowToBgr24), row444(Yuv444RowToBgr24), {}});
+  k.push_back({"grey row", 1, 3, reference::GreyRowToBgr24, GreyRowToBgr24, {}});
+  k.push_back({"YUY2 row", 2, 3, reference::Yuy2RowToBgr24, Yuy2RowToBgr24, {}});
+  k.push_back({"UYVY row", 2, 3, reference::UyvyRowToBgr24, UyvyRowToBgr24, {}});
+  k.push_back({"planar to YUY2", 2, 2, yuy2(reference::PlanarRowToYuy2), yuy2(PlanarRowToYuy2), {}});
+#if defined(__x86_64__)
+  if (avx512::Available()) {
+    k[0].forms.push_back({"avx512", rows(avx512::YuvRowsToBgr24)});
+    k[1].forms.push_back({"avx512", row422(avx512::YuvRowsToBgr24)});
+    k[2].forms.push_back({"avx512", row444(avx512::Yuv444RowToBgr24)});
+    k[3].forms.push_back({"avx512", avx512::GreyRowToBgr24});
+    k[4].forms.push_back({"avx512", [](uint8_t* o, const uint8_t* in, size_t w) {
+                            return avx512::PackedRowToBgr24(o, in, w, false);
+                          }});
+    k[5].forms.push_back({"avx512", [](uint8_t* o, const uint8_t* in, size_t w) {
+                            return avx512::PackedRowToBgr24(o, in, w, true);
+                          }});
+  }
+  if (avx2::Available()) {
+    k[0].forms.push_back({"avx2", rows(avx2::YuvRowsToBgr24)});
+    k[1].forms.push_back({"avx2", row422(avx2::YuvRowsToBgr24)});
+    k[2].forms.push_back({"avx2", row444(avx2::Yuv444RowToBgr24)});
+    k[3].forms.push_back({"avx2", avx2::GreyRowToBgr24});
+  }
+  k[6].forms.push_back({"sse2", yuy2(sse2::PlanarRowToYuy2)});
+#endif
+  return k;
 }
 
-TEST(YuvRows, FastFormsMatchReferenceOnRandomRows) {
-  for (size_t w : kWidths) {
-    SCOPED_TRACE(testing::Message() << "width " << w);
-    // Input: two luma rows, then Cb and Cr rows.
-    ExpectSame(2 * w + w, 6 * w, [w](uint8_t* f, uint8_t* p, const uint8_t* in) {
-      YuvRowsToBgr24(f, f + 3 * w, in, in + w, in + 2 * w, in + 2 * w + w / 2, w);
-      reference::YuvRowsToBgr24(p, p + 3 * w, in, in + w, in + 2 * w, in + 2 * w + w / 2, w);
-    });
-    ExpectSame(2 * w, 3 * w, [w](uint8_t* f, uint8_t* p, const uint8_t* in) {
-      YuvRowsToBgr24(f, nullptr, in, nullptr, in + w, in + w + w / 2, w);
-      reference::YuvRowsToBgr24(p, nullptr, in, nullptr, in + w, in + w + w / 2, w);
-    });
-    ExpectSame(3 * w, 3 * w, [w](uint8_t* f, uint8_t* p, const uint8_t* in) {
-      Yuv444RowToBgr24(f, in, in + w, in + 2 * w, w);
-      reference::Yuv444RowToBgr24(p, in, in + w, in + 2 * w, w);
-    });
-    ExpectSame(w, 3 * w, [w](uint8_t* f, uint8_t* p, const uint8_t* in) {
-      GreyRowToBgr24(f, in, w);
-      reference::GreyRowToBgr24(p, in, w);
-    });
-    ExpectSame(2 * w, 3 * w, [w](uint8_t* f, uint8_t* p, const uint8_t* in) {
-      Yuy2RowToBgr24(f, in, w);
-      reference::Yuy2RowToBgr24(p, in, w);
-    });
-    ExpectSame(2 * w, 3 * w, [w](uint8_t* f, uint8_t* p, const uint8_t* in) {
-      UyvyRowToBgr24(f, in, w);
-      reference::UyvyRowToBgr24(p, in, w);
-    });
-    ExpectSame(2 * w, 2 * w, [w](uint8_t* f, uint8_t* p, const uint8_t* in) {
-      PlanarRowToYuy2(f, in, in + w, in + w + w / 2, w);
-      reference::PlanarRowToYuy2(p, in, in + w, in + w + w / 2, w);
-    });
+// Output bytes of the first n pixels: per row for the two-row kernel.
+bool SamePrefix(const Kernel& k, const Bytes& a, const Bytes& b, size_t w, size_t n) {
+  const size_t rows = k.outPerPixel == 6 ? 2 : 1, perRow = k.outPerPixel / rows;
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t i = 0; i < n * perRow; ++i)
+      if (a[r * w * perRow + i] != b[r * w * perRow + i]) return false;
+  return true;
+}
+
+void CheckKernel(const Kernel& k, const Bytes& in, size_t w) {
+  Bytes plain(k.outPerPixel * w, kCanary), out(plain);
+  k.plain(plain.data(), in.data(), w);
+  k.dispatch(out.data(), in.data(), w);
+  EXPECT_EQ(out, plain) << k.name << " dispatch, width " << w;
+  for (const auto& [name, form] : k.forms) {
+    Bytes part(k.outPerPixel * w, kCanary);
+    const size_t n = form(part.data(), in.data(), w);
+    EXPECT_TRUE(SamePrefix(k, part, plain, w, n)) << k.name << " " << name << ", width " << w;
+    // Nothing past the converted prefix is written.
+    const size_t rowBytes = k.outPerPixel == 6 ? 3 * w : k.outPerPixel * w;
+    const size_t pixelBytes = k.outPerPixel == 6 ? 3 : k.outPerPixel;
+    size_t stray = 0;
+    for (size_t i = 0; i < part.size(); ++i) stray += i % rowBytes >= n * pixelBytes && part[i] != kCanary;
+    EXPECT_EQ(stray, 0u) << k.name << " " << name << " wrote past its " << n << " pixels, width " << w;
+    if (w >= 64) {
+      EXPECT_GE(n, w - 63) << k.name << " " << name;
+    }
   }
 }
 
-// One row holding every (Cb, Cr) pair, with luma at both ends of its range and between: the vector
-// chroma terms must equal the tables for every sample value.
-TEST(YuvRows, FastFormsMatchReferenceOnEveryChromaPair) {
+TEST(YuvRows, VectorFormsMatchReferenceOnRandomRows) {
+  uint32_t seed = 100;
+  for (const Kernel& k : Kernels())
+    for (size_t w : kWidths) CheckKernel(k, test::Random(k.inPerPixel * w, seed++), w);
+}
+
+// Every (Cb, Cr) pair in one row, with luma at both ends of its range and between: the vector chroma
+// terms must equal the tables for every sample value.
+TEST(YuvRows, VectorFormsMatchReferenceOnEveryChromaPair) {
   const size_t pairs = 256 * 256, w = 2 * pairs;
-  Bytes y = test::Random(w, 3), cb(pairs), cr(pairs), yuy2(2 * w);
+  Bytes y = test::Random(w, 3), planar(2 * w), yuy2(2 * w), uyvy(2 * w);
   for (size_t i = 0; i < pairs; ++i) {
-    cb[i] = static_cast<uint8_t>(i);
-    cr[i] = static_cast<uint8_t>(i >> 8);
+    const uint8_t cb = static_cast<uint8_t>(i), cr = static_cast<uint8_t>(i >> 8);
     if (i % 3 == 0) y[2 * i] = 0, y[2 * i + 1] = 255;
-    yuy2[4 * i] = y[2 * i], yuy2[4 * i + 1] = cb[i], yuy2[4 * i + 2] = y[2 * i + 1], yuy2[4 * i + 3] = cr[i];
+    const uint8_t y0 = y[2 * i], y1 = y[2 * i + 1];
+    planar[2 * i] = y0, planar[2 * i + 1] = y1, planar[w + i] = cb, planar[w + pairs + i] = cr;
+    const uint8_t a[] = {y0, cb, y1, cr}, b[] = {cb, y0, cr, y1};
+    for (int j = 0; j < 4; ++j) yuy2[4 * i + j] = a[j], uyvy[4 * i + j] = b[j];
   }
-  Bytes fast(3 * w), plain(3 * w);
-  YuvRowsToBgr24(fast.data(), nullptr, y.data(), nullptr, cb.data(), cr.data(), w);
-  reference::YuvRowsToBgr24(plain.data(), nullptr, y.data(), nullptr, cb.data(), cr.data(), w);
-  EXPECT_EQ(fast, plain);
-  Yuy2RowToBgr24(fast.data(), yuy2.data(), w);
-  EXPECT_EQ(fast, plain);
+  const std::vector<Kernel> kernels = Kernels();
+  CheckKernel(kernels[1], planar, w);
+  CheckKernel(kernels[4], yuy2, w);
+  CheckKernel(kernels[5], uyvy, w);
 }
 
 }  // namespace
