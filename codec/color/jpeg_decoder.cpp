@@ -225,10 +225,10 @@ int32_t DecodeJpgMemory(uint8_t* dst, size_t dstCapacity, const uint8_t* src, in
 }
 
 int32_t DecodeJpgFile(const char* path, BITMAPINFOHEADER* header, uint8_t* out, size_t outCapacity,
-                      int32_t mode) {
+                      int32_t mode, JpgReader reader) {
   DecodeScope scope;
   JpgDecodeState* s = &scope.state;
-  s->bulkFill = true;
+  s->bulkFill = reader == JpgReader::kFast;
   if (int32_t e = OpenFile(path)) return e;
   if (int32_t e = LoadFirstByte(s)) return e;
   return RunMarkers(s, Entry::kFile, Output{out, out == nullptr ? 0 : outCapacity, mode, header, nullptr});

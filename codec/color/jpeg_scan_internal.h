@@ -13,10 +13,26 @@
 
 namespace norvex {
 
+// Nine-bit look-ahead of a Huffman table, derived from its decoding form by the same search: the code
+// that the next 9 bits begin, and with it the coefficient when its value bits fit in those 9 too.
+struct JpgFastEntry {
+  int16_t value;     // the extended value (full entries with a size)
+  uint8_t bits;      // bits of a full entry: code and value; 0 when not full
+  uint8_t codeBits;  // bits of the code; 0 when the code is longer than 9 bits (or none)
+  uint8_t symbol;
+  uint8_t pad[3];
+};
+struct JpgFastTable {
+  JpgFastEntry entry[512];
+};
+void BuildJpgFastTable(const JpgHuffmanTable& table, int32_t bound, bool dc, JpgFastTable* fast);
+
 struct JpgScanTables {
   const JpgHuffmanTable* dc[4];
   const JpgHuffmanTable* ac[4];
   int32_t dcLongest[4];
+  const JpgFastTable* dcFast[4];
+  const JpgFastTable* acFast[4];
 };
 
 int32_t JpgFlatBlockValue(int32_t dc);
@@ -25,13 +41,27 @@ namespace scan_detail {
 
 // Tops the bit buffer up to more than 56 bits from the bytes already in hand, stopping before a
 // marker, a lone FF at the end, or the end. It never reads the file and never fails.
-inline void BulkFill(JpgDecodeState* s) {
+inline void BulkFill(const JpgDecodeState* s, uint64_t& buf, int32_t& n) {
   if (s->markerLoaded) return;
   JpgInputState& in = JpgInput;
   const uint8_t* p = in.cursor;
   const uint8_t* const e = in.end;
-  uint64_t buf = s->bitBuffer;
-  int32_t n = s->bitCount;
+  // As many whole bytes as fit, in one load, when none of them is FF (the test may see an FF that is
+  // not there, never miss one; the byte loop then takes over).
+  if (n <= 56 && p + 8 <= e) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    w = __builtin_bswap64(w);
+    const int32_t k = (64 - n) >> 3;
+    const uint64_t t = ~w;
+    const uint64_t ff = (t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull;
+    const uint64_t top = k == 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * k));
+    if ((ff & top) == 0) {
+      buf = k == 8 ? w : (buf << (8 * k)) | (w >> (64 - 8 * k));
+      n += 8 * k;
+      p += k;
+    }
+  }
   while (n <= 56 && p < e) {
     const uint32_t b = *p;
     if (b == 0xFF) {
@@ -44,9 +74,9 @@ inline void BulkFill(JpgDecodeState* s) {
     n += 8;
   }
   in.cursor = p;
-  s->bitBuffer = buf;
-  s->bitCount = n;
 }
+
+inline void BulkFill(JpgDecodeState* s) { BulkFill(s, s->bitBuffer, s->bitCount); }
 
 // One Huffman symbol; bound is the longest code searched. Nonzero on a failed search or read.
 template <bool kFast>
@@ -95,9 +125,18 @@ inline int32_t Dequantise(int32_t c, uint32_t q) {
 
 inline uint8_t ClampSample(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
-// Decodes, transforms and stores one block at out (rows stride bytes apart).
-template <bool kFast>
-inline int32_t DecodeBlock(JpgDecodeState* s, const JpgScanTables& scan, uint32_t c, uint8_t* out,
+// Inverse transform, clamp and store of one block.
+inline void StoreBlock(const int32_t* coef, uint8_t* out, uint32_t stride) {
+  int32_t block[64];
+  InverseDct8x8(coef, block);
+  for (size_t i = 0; i < 8; ++i) {
+    uint8_t* row = out + i * stride;
+    for (int j = 0; j < 8; ++j) row[j] = ClampSample(block[8 * i + j]);
+  }
+}
+
+// Decodes, transforms and stores one block at out (rows stride bytes apart): the plain form.
+inline int32_t DecodeBlockPlain(JpgDecodeState* s, const JpgScanTables& scan, uint32_t c, uint8_t* out,
                            uint32_t stride) {
   int32_t* coef = s->coef;
   std::memset(coef, 0, sizeof s->coef);
@@ -105,7 +144,7 @@ inline int32_t DecodeBlock(JpgDecodeState* s, const JpgScanTables& scan, uint32_
 
   // DC difference.
   uint32_t sym;
-  if (DecodeSymbol<kFast>(s, *scan.dc[c], scan.dcLongest[c], &sym) != kJpgOk) return kJpgBadDc;
+  if (DecodeSymbol<false>(s, *scan.dc[c], scan.dcLongest[c], &sym) != kJpgOk) return kJpgBadDc;
   if (sym > 11) return kJpgBadDc;
   int32_t diff = 0;
   if (sym != 0 && TakeExtended(s, sym, &diff) != kJpgOk) return kJpgBadDc;
@@ -115,9 +154,8 @@ inline int32_t DecodeBlock(JpgDecodeState* s, const JpgScanTables& scan, uint32_
 
   // AC coefficients, dequantised as they are stored (zeros stay zero).
   const JpgHuffmanTable& ac = *scan.ac[c];
-  bool acSeen = false;
   for (int32_t k = 1; k <= 63;) {
-    if (DecodeSymbol<kFast>(s, ac, 16, &sym) != kJpgOk) return kJpgBadAc;
+    if (DecodeSymbol<false>(s, ac, 16, &sym) != kJpgOk) return kJpgBadAc;
     const uint32_t r = sym >> 4, size = sym & 15;
     if (size == 0) {
       if (r == 0) break;
@@ -130,22 +168,150 @@ inline int32_t DecodeBlock(JpgDecodeState* s, const JpgScanTables& scan, uint32_
     if (TakeExtended(s, size, &v) != kJpgOk) return kJpgBadAc;
     const int32_t z = ZigzagOrder[k];
     coef[z] = Dequantise(v, q[z]);
-    acSeen = true;
     ++k;
   }
   coef[0] = Dequantise(coef[0], q[0]);
+  StoreBlock(coef, out, stride);
+  return kJpgOk;
+}
 
-  if (kFast && !acSeen) {
+// The fast form: the bit buffer in registers, filled ahead, codes and values through the 9-bit
+// look-ahead; wherever that cannot decide (few bits in hand, long codes) the plain steps run on the
+// same state. DC-only blocks skip the transform.
+inline int32_t DecodeBlockFast(JpgDecodeState* s, const JpgScanTables& scan, uint32_t c, uint8_t* out,
+                               uint32_t stride) {
+  int32_t* coef = s->coef;
+  std::memset(coef, 0, sizeof s->coef);
+  const uint8_t* q = s->quant[s->quantId[c] & 3];
+  uint64_t buf = s->bitBuffer;
+  int32_t cnt = s->bitCount;
+  auto save = [&] {
+    s->bitBuffer = buf;
+    s->bitCount = cnt;
+  };
+  auto load = [&] {
+    buf = s->bitBuffer;
+    cnt = s->bitCount;
+  };
+  auto take = [&](uint32_t n) {  // n <= cnt
+    cnt -= static_cast<int32_t>(n);
+    return static_cast<uint32_t>((buf >> cnt) & ((uint64_t{1} << n) - 1));
+  };
+  auto extend = [](uint32_t v, uint32_t size) {
+    int32_t x = static_cast<int32_t>(v);
+    if (x <= ExtendMask[size - 1]) x -= ExtendMask[size];
+    return x;
+  };
+
+  // DC difference.
+  if (cnt < 16) BulkFill(s, buf, cnt);
+  int32_t diff = 0;
+  bool done = false;
+  if (cnt >= 16) {
+    const JpgFastEntry& e = scan.dcFast[c]->entry[(buf >> (cnt - 9)) & 511];
+    if (e.bits != 0) {
+      cnt -= e.bits;
+      diff = e.value;
+      done = true;
+    } else if (e.codeBits != 0) {
+      cnt -= e.codeBits;
+      const uint32_t size = e.symbol;
+      if (size > 11) return kJpgBadDc;
+      if (static_cast<int32_t>(size) <= cnt) {
+        diff = extend(take(size), size);
+      } else {
+        save();
+        if (TakeExtended(s, size, &diff) != kJpgOk) return kJpgBadDc;
+        load();
+      }
+      done = true;
+    }
+  }
+  if (!done) {
+    save();
+    uint32_t sym;
+    if (DecodeSymbol<true>(s, *scan.dc[c], scan.dcLongest[c], &sym) != kJpgOk) return kJpgBadDc;
+    if (sym > 11) return kJpgBadDc;
+    if (sym != 0 && TakeExtended(s, sym, &diff) != kJpgOk) return kJpgBadDc;
+    load();
+  }
+  s->dcPred[c] = static_cast<int32_t>(static_cast<uint32_t>(s->dcPred[c]) + static_cast<uint32_t>(diff));
+  coef[0] = Dequantise(s->dcPred[c], q[0]);
+
+  // AC coefficients.
+  const JpgFastEntry* fast = scan.acFast[c]->entry;
+  bool acSeen = false;
+  for (int32_t k = 1; k <= 63;) {
+    if (cnt < 16) BulkFill(s, buf, cnt);
+    uint32_t r, size;
+    int32_t v;
+    if (cnt >= 16) {
+      const JpgFastEntry& e = fast[(buf >> (cnt - 9)) & 511];
+      if (e.bits != 0) {
+        cnt -= e.bits;
+        r = e.symbol >> 4;
+        size = e.symbol & 15;
+        if (size == 0) {
+          if (r == 0) break;
+          k += 16;
+          continue;
+        }
+        k += static_cast<int32_t>(r);
+        if (k > 63) return kJpgBadAc;
+        const int32_t z = ZigzagOrder[k];
+        coef[z] = Dequantise(e.value, q[z]);
+        acSeen = true;
+        ++k;
+        continue;
+      }
+      if (e.codeBits != 0) {  // a size whose value bits run past the look-ahead
+        cnt -= e.codeBits;
+        r = e.symbol >> 4;
+        size = e.symbol & 15;
+        k += static_cast<int32_t>(r);
+        if (k > 63 || size > 11) return kJpgBadAc;
+        if (static_cast<int32_t>(size) <= cnt) {
+          v = extend(take(size), size);
+        } else {
+          save();
+          if (TakeExtended(s, size, &v) != kJpgOk) return kJpgBadAc;
+          load();
+        }
+        const int32_t z = ZigzagOrder[k];
+        coef[z] = Dequantise(v, q[z]);
+        acSeen = true;
+        ++k;
+        continue;
+      }
+    }
+    save();
+    uint32_t sym;
+    if (DecodeSymbol<true>(s, *scan.ac[c], 16, &sym) != kJpgOk) return kJpgBadAc;
+    r = sym >> 4;
+    size = sym & 15;
+    if (size == 0) {
+      load();
+      if (r == 0) break;
+      k += 16;
+      continue;
+    }
+    k += static_cast<int32_t>(r);
+    if (k > 63 || size > 11) return kJpgBadAc;
+    if (TakeExtended(s, size, &v) != kJpgOk) return kJpgBadAc;
+    load();
+    const int32_t z = ZigzagOrder[k];
+    coef[z] = Dequantise(v, q[z]);
+    acSeen = true;
+    ++k;
+  }
+  save();
+
+  if (!acSeen) {
     const uint8_t flat = ClampSample(JpgFlatBlockValue(coef[0]));
     for (size_t i = 0; i < 8; ++i) std::memset(out + i * stride, flat, 8);
     return kJpgOk;
   }
-  int32_t block[64];
-  InverseDct8x8(coef, block);
-  for (size_t i = 0; i < 8; ++i) {
-    uint8_t* row = out + i * stride;
-    for (int j = 0; j < 8; ++j) row[j] = ClampSample(block[8 * i + j]);
-  }
+  StoreBlock(coef, out, stride);
   return kJpgOk;
 }
 
@@ -169,7 +335,9 @@ int32_t JpgDecodeMcus(JpgDecodeState* s, const JpgScanTables& scan) {
         const uint32_t stride = s->stride[c];
         for (uint32_t v = 0; v < s->vFactor[c]; ++v) {
           for (uint32_t h = 0; h < s->hFactor[c]; ++h) {
-            if (int32_t e = DecodeBlock<kFast>(s, scan, c, blockRow[c][v], stride)) return e;
+            const int32_t e = kFast ? DecodeBlockFast(s, scan, c, blockRow[c][v], stride)
+                                    : DecodeBlockPlain(s, scan, c, blockRow[c][v], stride);
+            if (e != kJpgOk) return e;
             blockRow[c][v] += 8;
           }
         }

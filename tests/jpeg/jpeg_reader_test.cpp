@@ -92,3 +92,34 @@ TEST(JpegScan, FlatBlockShortcutMatchesTheInverseDct) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file decoder reads the file's own tables: corrupt them (and the data) and compare the readers.
+TEST(JpegReader, FastAndPlainAgreeOnCorruptedTablesOfFiles) {
+  std::mt19937 rng(777);
+  const char* files[] = {"opt420-200x255.jpg", "optgrey-33x17.jpg", "optrestart-100x75.jpg", "im444-100x75.jpg"};
+  const std::string path = TempPath("tables.jpg");
+  int decoded = 0;
+  for (int round = 0; round < 200; ++round) {
+    Bytes jpeg = ReadFile(DataPath(files[round % 4]));
+    const size_t dht = FindMarker(jpeg, 0xC4);
+    std::uniform_int_distribution<size_t> inTables(dht + 4, dht + 40), anywhere(dht, jpeg.size() - 1);
+    jpeg[inTables(rng)] = uint8_t(rng());
+    if (round % 2) jpeg[anywhere(rng)] = uint8_t(rng());
+    WriteFile(path, jpeg);
+    Bytes fast(size_t(200) * 256 * 3, 0x11), plain(fast.size(), 0x11);
+    BITMAPINFOHEADER hf{}, hp{};
+    const int32_t a = norvex::DecodeJpgFile(path.c_str(), &hf, fast.data(), fast.size(), round % 3 == 0 ? 0 : 3,
+                                            norvex::JpgReader::kFast);
+    const int32_t b = norvex::DecodeJpgFile(path.c_str(), &hp, plain.data(), plain.size(), round % 3 == 0 ? 0 : 3,
+                                            norvex::JpgReader::kPlain);
+    ASSERT_EQ(a, b) << round;
+    ASSERT_TRUE(fast == plain) << round;
+    decoded += a == 0;
+  }
+  EXPECT_GT(decoded, 0);
+  std::remove(path.c_str());
+}
+
+}  // namespace
