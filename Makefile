@@ -28,7 +28,7 @@ DEPS := \
   clang:/usr/bin/clang++ \
   libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
 
-.PHONY: all deps build demo test test-normal test-asan test-fuzz fuzz fuzz-build bench clean
+.PHONY: all deps build camera-frames demo test test-normal test-asan test-fuzz fuzz fuzz-build bench clean
 
 all: build
 
@@ -45,6 +45,11 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Rewrites the bundled camera frames from the bundled photograph (the results are committed).
+camera-frames: build
+	cmake --build $(BUILD) --target make_camera_frames -j $(JOBS)
+	$(BUILD)/tests/make_camera_frames data/jpeg/photo-640x480.jpg data/camera
 
 demo: build
 	cd $(BUILD) && ./norvex_demo

@@ -1,4 +1,5 @@
-// Demo host: loads the codec library the way a capture application does and shows that it is ready.
+// Demo host: loads the codec library the way a capture application does, converts the bundled JPEG
+// pictures and decodes the bundled camera frames through the video compression manager into .bmp files.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -11,7 +12,11 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/vfw/host/driver_manager.h"
+
 namespace {
+
+namespace fs = std::filesystem;
 
 // Converts every bundled JPEG picture to a .bmp file in demo-out/ with ConvertJpgToBitmap.
 int ConvertBundledJpegs(void* lib) {
@@ -21,7 +26,6 @@ int ConvertBundledJpegs(void* lib) {
     std::fprintf(stderr, "ConvertJpgToBitmap is not exported\n");
     return 1;
   }
-  namespace fs = std::filesystem;
   const fs::path in = fs::path(NORVEX_SOURCE_DIR) / "data" / "jpeg";
   const fs::path out = fs::absolute("demo-out");
   std::error_code ec;
@@ -52,6 +56,88 @@ int ConvertBundledJpegs(void* lib) {
   return written > 0 ? 0 : 1;
 }
 
+bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// A 24-bit bitmap file of bottom-up BGR rows (each padded to 4 bytes).
+bool WriteBitmap(const fs::path& path, const BITMAPINFOHEADER& header, const uint8_t* pixels) {
+  const size_t rowBytes = 3 * size_t(header.biWidth);
+  const size_t stride = (rowBytes + 3) & ~size_t{3};
+  const size_t imageBytes = stride * size_t(header.biHeight);
+  BITMAPINFOHEADER info = header;
+  info.biSize = sizeof info;
+  info.biSizeImage = static_cast<DWORD>(imageBytes);
+  info.biXPelsPerMeter = 0;
+  info.biYPelsPerMeter = 0;
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = static_cast<DWORD>(file.bfOffBits + imageBytes);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&info), sizeof info);
+  const char pad[3] = {0, 0, 0};
+  for (LONG y = 0; y < header.biHeight; ++y) {
+    out.write(reinterpret_cast<const char*>(pixels + y * rowBytes), static_cast<std::streamsize>(rowBytes));
+    out.write(pad, static_cast<std::streamsize>(stride - rowBytes));
+  }
+  return static_cast<bool>(out);
+}
+
+// Decodes every bundled camera frame (data/camera/NAME.qjpg with its stream format NAME.fmt) to a
+// .bmp file in demo-out/, through the manager and DriverProc as a video application would.
+int DecodeBundledCameraFrames(const char* libPath) {
+  const fs::path in = fs::path(NORVEX_SOURCE_DIR) / "data" / "camera";
+  const fs::path out = fs::absolute("demo-out");
+  std::error_code ec;
+  fs::create_directories(out, ec);
+  std::vector<fs::path> frames;
+  for (const auto& entry : fs::directory_iterator(in, ec)) {
+    if (entry.path().extension() == ".qjpg") frames.push_back(entry.path());
+  }
+  std::sort(frames.begin(), frames.end());
+  HIC hic = ICOpenDriver(libPath, MakeFourCC('v', 'i', 'd', 'c'), MakeFourCC('Q', 'J', 'P', 'G'), ICMODE_DECOMPRESS);
+  if (hic == nullptr) {
+    std::fprintf(stderr, "the video compression manager cannot open %s\n", libPath);
+    return 1;
+  }
+  int written = 0;
+  for (const fs::path& framePath : frames) {
+    std::vector<uint8_t> fmt, frame;
+    BITMAPINFOHEADER input{};
+    if (!ReadFile(fs::path(framePath).replace_extension(".fmt"), &fmt) || fmt.size() != sizeof input ||
+        !ReadFile(framePath, &frame)) {
+      std::printf("  %-26s -> cannot read it or its stream format\n", framePath.filename().c_str());
+      continue;
+    }
+    std::memcpy(&input, fmt.data(), sizeof input);
+    input.biSizeImage = static_cast<DWORD>(frame.size());
+    BITMAPINFOHEADER output{};
+    if (ICDecompressGetFormat(hic, &input, &output) != ICERR_OK || ICDecompressBegin(hic, &input, &output) != ICERR_OK) {
+      std::printf("  %-26s -> format refused\n", framePath.filename().c_str());
+      continue;
+    }
+    std::vector<uint8_t> pixels(output.biSizeImage);
+    const LRESULT r = ICDecompress(hic, 0, &input, frame.data(), &output, pixels.data());
+    ICDecompressEnd(hic);
+    const fs::path bmp = out / framePath.filename().replace_extension(".bmp");
+    if (r != ICERR_OK || !WriteBitmap(bmp, output, pixels.data())) {
+      std::printf("  %-26s -> not decoded\n", framePath.filename().c_str());
+      continue;
+    }
+    std::printf("  %-26s -> %s (%d x %d, frame mode %u)\n", framePath.filename().c_str(), bmp.c_str(),
+                output.biWidth, output.biHeight, static_cast<unsigned>(input.biYPelsPerMeter & 0xFFFF));
+    ++written;
+  }
+  ICClose(hic);
+  std::printf("DriverProc decoded %d of %zu bundled camera frames\n", written, frames.size());
+  return written == static_cast<int>(frames.size()) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +150,8 @@ int main(int argc, char** argv) {
   std::printf("loaded %s\n", libPath);
   int status = ConvertBundledJpegs(lib);
   dlclose(lib);
+  if (status != 0) return status;
+  status = DecodeBundledCameraFrames(libPath);
   if (status != 0) return status;
   std::printf("Norvex is ready\n");
   return 0;

@@ -33,22 +33,10 @@ enum FrameInfoFlags : uint32_t {
   kInfoRotate180 = 0x20,
 };
 
-// Results of DecodeFrame (mode 8 passes the JPEG decoder's own numbers on).
-enum DecodeResult : int32_t {
-  kDecodeOk = 0,
-  kDecodeBadDc = 3,
-  kDecodeBadAc = 4,
-  kDecodeBadMarker = 5,
-  kDecodeRefused = 9,
-  kDecodeOutOfData = 11,
-  kDecodeNoEnd = 13,
-};
-
 constexpr uint32_t kFourCCI420 = 0x30323449;  // "I420"
 constexpr uint32_t kFourCCYUY2 = 0x32595559;  // "YUY2"
 
 constexpr size_t kFrameSizeUnknown = SIZE_MAX;
-constexpr size_t kFrameHeaderSize = 14;
 
 // Decodes one frame of frameSize bytes (kFrameSizeUnknown: trust payloadLength): the payload ends at
 // min(14 + payloadLength, frameSize), and a frame shorter than its header is not decoded (11).
@@ -56,7 +44,7 @@ constexpr size_t kFrameHeaderSize = 14;
 int32_t QJPGDecodeSized(QJPGDecoder* decoder, const uint8_t* frame, size_t frameSize, uint8_t* output,
                         const QJPGDecodeParams* params);
 
-// Runs the frame mode's pipeline on payload (info->payloadLength bytes) into output.
+// Runs the frame mode's pipeline (results: QJPGResult, or in mode 8 the JPEG decoder's numbers) on payload (info->payloadLength bytes) into output.
 int32_t DecodeFrame(QJPGDecoder* decoder, const uint8_t* payload, uint8_t* output, const FrameInfo* info);
 
 }  // namespace norvex
