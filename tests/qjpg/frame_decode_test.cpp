@@ -77,12 +77,13 @@ TEST(QJPGOpen, SizesBuffersAndRefusals) {
   EXPECT_EQ(modeAndSet.decoder->frameMode, 6u);
   EXPECT_EQ(modeAndSet.decoder->quantSet, 7u);
 
-  for (auto [w, h] : {std::pair{0, 240}, {320, 0}, {-320, 240}, {320, -240}, {65536, 65536}}) {
-    const BITMAPINFOHEADER f = MakeStreamFormat(w, h, 0, 6, 3);
-    EXPECT_EQ(QJPGOpen(&f), nullptr) << w << "x" << h;
+  // Sizes that are not positive, and buffers that do not fit 32 bits (3 x 37838^2 and 4 x 32768^2).
+  const int sizes[][3] = {{0, 240, 0}, {320, 0, 0}, {-320, 240, 0}, {320, -240, 0}, {37838, 37838, 0},
+                          {32768, 32768, 1}};
+  for (const auto& size : sizes) {
+    const BITMAPINFOHEADER f{40, size[0], size[1], 1, 24, 0, 0, size[2], 6 | (3 << 16), 0, 0};
+    EXPECT_EQ(QJPGOpen(&f), nullptr) << size[0] << "x" << size[1];
   }
-  const BITMAPINFOHEADER doubled = MakeStreamFormat(32768, 32768, 1, 2, 3);  // 4 x w x h = 2^32
-  EXPECT_EQ(QJPGOpen(&doubled), nullptr);
 }
 
 // --- exact flat frames -----------------------------------------------------------------------------
