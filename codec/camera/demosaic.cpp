@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "codec/camera/demosaic_simd.h"
+
 namespace norvex {
 
 namespace {
@@ -138,8 +140,10 @@ RedBlueSiteColors InterpolateAtRedBlue(const uint8_t* centre, int32_t width, con
   return {static_cast<uint8_t>(c), clamp[G], clamp[Dm + detailClamp[G - Gm]]};
 }
 
-void DemosaicEdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                          int32_t height, int32_t bayerPhase) {
+namespace {
+
+void EdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+                  int32_t bayerPhase, bool vector) {
   if (!Usable(width, height, bayerPhase)) return;
   const Phase p{kPhaseColors[bayerPhase]};
   const size_t w = size_t(width), h = size_t(height);
@@ -150,7 +154,9 @@ void DemosaicEdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_
     const uint8_t* row = src + w * y;
     uint8_t* out = dst + 3 * w * y;
     for (size_t x : {size_t{0}, size_t{1}, w - 2, w - 1}) EdgeColumn(out + 3 * x, row + x, w, x, y, p);
-    for (size_t x = 2; x + 2 < w; ++x) {
+    const bool greenEven = p.At(y, 0) == 1;
+    size_t x = vector ? EdgeDirectedRowAvx2(out, row, w, greenEven ? p.At(y, 1) : p.At(y, 0), greenEven) : 2;
+    for (; x + 2 < w; ++x) {
       if (p.At(y, x) == 1) {
         const GreenSiteColors g = InterpolateAtGreen(row + x, width, decoder);
         PutSite(out + 3 * x, p, y, x, g.green, g.horizontal, g.vertical);
@@ -160,6 +166,19 @@ void DemosaicEdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_
       }
     }
   }
+}
+
+}  // namespace
+
+void DemosaicEdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                          int32_t height, int32_t bayerPhase) {
+  static const bool vector = EdgeDirectedAvx2Available();
+  EdgeDirected(decoder, dst, src, width, height, bayerPhase, vector);
+}
+
+void DemosaicEdgeDirectedPlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                               int32_t height, int32_t bayerPhase) {
+  EdgeDirected(decoder, dst, src, width, height, bayerPhase, false);
 }
 
 void DemosaicBilinear(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_t* src, int32_t width,

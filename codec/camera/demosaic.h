@@ -17,6 +17,9 @@ RedBlueSiteColors InterpolateAtRedBlue(const uint8_t* centre, int32_t width, con
 
 void DemosaicEdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
                           int32_t height, int32_t bayerPhase);
+// The same bytes from the per-site kernels alone (the reference of the vector form).
+void DemosaicEdgeDirectedPlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                               int32_t height, int32_t bayerPhase);
 void DemosaicBilinear(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
                       int32_t height, int32_t bayerPhase);
 

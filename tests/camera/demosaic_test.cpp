@@ -100,5 +100,27 @@ TEST(Demosaic, BilinearReferenceRowsWithHeightSix) {
   }
 }
 
+// The vector form against the per-site kernels on random, sparse-spiked and edgy mosaics.
+TEST(Demosaic, FastEdgeDirectedMatchesPlain) {
+  const int sizes[][2] = {{4, 4}, {20, 6}, {34, 8}, {38, 10}, {64, 12}, {102, 14}};
+  for (const auto& size : sizes)
+    for (uint32_t seed = 0; seed < 6; ++seed) {
+      const int w = size[0], h = size[1];
+      Bytes src = testing::RandomBytes(size_t(w) * h, seed);
+      if (seed % 3 == 1) {  // flat with spikes: the defect test fires
+        for (size_t i = 0; i < src.size(); ++i) src[i] = i % 7 == 0 ? src[i] : 120;
+      } else if (seed % 3 == 2) {  // steps: every edge rule is taken
+        for (size_t i = 0; i < src.size(); ++i) src[i] = ((i % w) / 3 + (i / w) / 2) % 2 ? 230 : 15;
+      }
+      for (int phase = 0; phase < 4; ++phase) {
+        const QJPGDecoder d = StepDecoder(w, h);
+        Bytes fast(3 * src.size()), plain(3 * src.size());
+        DemosaicEdgeDirected(&d, fast.data(), src.data(), w, h, phase);
+        DemosaicEdgeDirectedPlain(&d, plain.data(), src.data(), w, h, phase);
+        ASSERT_EQ(fast, plain) << w << "x" << h << " seed " << seed << " phase " << phase;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace norvex

@@ -1,0 +1,15 @@
+// Vector forms of the edge-directed demosaic's inner columns, giving the bytes of the plain kernels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace norvex {
+
+// Sites x = 2, 3, ... of one inner row (rows of width samples, two rows above and below readable),
+// 16 a step while x + 18 <= width; returns the first x not written. rbColor is the output byte of the
+// row's red or blue sites (0 B, 2 R); greenEven tells whether the even columns are green.
+size_t EdgeDirectedRowAvx2(uint8_t* out, const uint8_t* row, size_t width, int rbColor, bool greenEven);
+bool EdgeDirectedAvx2Available();
+
+}  // namespace norvex
