@@ -111,6 +111,10 @@ BENCHMARK_CAPTURE(PostProcess, plain, false)->Name("Camera/PostProcessBGR24_noen
 BENCHMARK_CAPTURE(Step, luma, kPlane, kPlane, kPixels, Plain<norvex::FilterLumaPlane>)->Name("Camera/FilterLumaPlane");
 BENCHMARK_CAPTURE(Step, chroma, kPlane, kPlane, kPixels, Plain<norvex::FilterChromaPlane>)
     ->Name("Camera/FilterChromaPlane");
+BENCHMARK_CAPTURE(Step, lumaplain, kPlane, kPlane, kPixels, Plain<norvex::FilterLumaPlanePlain>)
+    ->Name("Camera/FilterLumaPlane_plain");
+BENCHMARK_CAPTURE(Step, chromaplain, kPlane, kPlane, kPixels, Plain<norvex::FilterChromaPlanePlain>)
+    ->Name("Camera/FilterChromaPlane_plain");
 BENCHMARK_CAPTURE(Step, bayer, kPlane, kPlane, kPixels, Plain<norvex::MosaicToBayer>)->Name("Camera/MosaicToBayer");
 BENCHMARK_CAPTURE(Step, packed, kBgr, kBgr, kPixels, Plain<norvex::PackedYCbCrToBGR24>)
     ->Name("Camera/PackedYCbCrToBGR24");

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "codec/camera/plane_filter_simd.h"
+
 namespace norvex {
 
 namespace {
@@ -18,7 +20,8 @@ inline int Core(int x) {
 }
 
 template <bool kDetail>
-void FilterPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+void FilterPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+                 bool vector) {
   if (width <= 0 || height <= 0) return;
   const uint8_t* clamp = decoder->sampleClamp;
   const size_t w = size_t(width), h = size_t(height);
@@ -31,7 +34,7 @@ void FilterPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
       continue;
     }
     d[0] = s[0], d[1] = s[1], d[w - 2] = s[w - 2], d[w - 1] = s[w - 1];
-    for (size_t x = 2; x + 2 < w; ++x) {
+    for (size_t x = vector ? FilterRowAvx2(d, s, w, kDetail) : 2; x + 2 < w; ++x) {
       int rows[5], cols[5];
       for (int k = 0; k < 5; ++k) {
         const uint8_t* r = s + x + (k - 2) * W;
@@ -53,15 +56,30 @@ void FilterPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
   }
 }
 
+bool Vector() {
+  static const bool vector = FilterAvx2Available();
+  return vector;
+}
+
 }  // namespace
 
 void FilterLumaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
-  FilterPlane<true>(decoder, dst, src, width, height);
+  FilterPlane<true>(decoder, dst, src, width, height, Vector());
 }
 
 void FilterChromaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
                        int32_t height) {
-  FilterPlane<false>(decoder, dst, src, width, height);
+  FilterPlane<false>(decoder, dst, src, width, height, Vector());
+}
+
+void FilterLumaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                          int32_t height) {
+  FilterPlane<true>(decoder, dst, src, width, height, false);
+}
+
+void FilterChromaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                            int32_t height) {
+  FilterPlane<false>(decoder, dst, src, width, height, false);
 }
 
 }  // namespace norvex

@@ -12,4 +12,10 @@ void FilterLumaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* sr
 void FilterChromaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
                        int32_t height);
 
+// The same bytes sample by sample (the references of the vector forms).
+void FilterLumaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                          int32_t height);
+void FilterChromaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                            int32_t height);
+
 }  // namespace norvex

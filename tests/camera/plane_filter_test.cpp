@@ -65,5 +65,41 @@ TEST(PlaneFilter, LumaSpots) {
   }
 }
 
+// The vector forms against the plain ones on many widths; planes mixing 0, 255 and random samples
+// reach the clamps and both coring limits.
+TEST(PlaneFilter, FastMatchesPlain) {
+  const Filter pairs[][2] = {{FilterLumaPlane, FilterLumaPlanePlain}, {FilterChromaPlane, FilterChromaPlanePlain}};
+  const int sizes[][2] = {{5, 7}, {9, 7}, {10, 7}, {11, 7}, {17, 7}, {26, 7}, {41, 7}, {256, 160}};
+  for (const auto& size : sizes)
+    for (uint32_t seed = 0; seed < 2; ++seed) {
+      const int w = size[0], h = size[1];
+      Bytes src = RandomBytes(size_t(w) * h, seed);
+      const Bytes pick = RandomBytes(src.size(), seed + 10, 0, 2);
+      if (seed == 1) {
+        for (size_t i = 0; i < src.size(); ++i) src[i] = pick[i] == 0 ? 0 : pick[i] == 1 ? 255 : src[i];
+      }
+      for (const auto& f : pairs) EXPECT_EQ(Filtered(f[0], src, w, h), Filtered(f[1], src, w, h)) << w << " " << seed;
+    }
+}
+
+// Neighbourhoods whose detail passes the coring limits: +127 (from 165) and -128 (from -130) are added.
+TEST(PlaneFilter, LumaDetailLimits) {
+  const struct { uint8_t patch[5][5]; uint8_t centre; } cases[] = {
+      {{{175, 29, 0, 0, 0}, {255, 0, 29, 136, 255}, {255, 255, 255, 255, 255}, {183, 120, 0, 0, 255}, {0, 0, 0, 0, 255}},
+       217},
+      {{{255, 255, 0, 0, 49}, {243, 115, 0, 118, 0}, {255, 255, 55, 255, 255}, {255, 254, 139, 0, 168}, {0, 0, 11, 255, 0}},
+       11},
+  };
+  const int w = 24, h = 9;
+  for (const auto& c : cases)
+    for (int cx : {4, 12, 19}) {  // inside the vector steps and in the plain tail
+      Bytes src(w * h, 90);
+      for (int dy = 0; dy < 5; ++dy)
+        for (int dx = 0; dx < 5; ++dx) src[(2 + dy) * w + cx - 2 + dx] = c.patch[dy][dx];
+      EXPECT_EQ(Filtered(FilterLumaPlane, src, w, h)[4 * w + cx], c.centre) << cx;
+      EXPECT_EQ(Filtered(FilterLumaPlanePlain, src, w, h)[4 * w + cx], c.centre) << cx;
+    }
+}
+
 }  // namespace
 }  // namespace norvex

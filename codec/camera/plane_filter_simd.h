@@ -1,0 +1,14 @@
+// Vector form of the 5x5 plane filters' inner samples, giving the bytes of the plain filters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace norvex {
+
+// Samples x = 2, 3, ... of an inner row (two rows above and below readable), 8 a step while
+// x + 10 <= width; returns the first x not written. detail: the luma filter, else the chroma one.
+size_t FilterRowAvx2(uint8_t* dst, const uint8_t* src, size_t width, bool detail);
+bool FilterAvx2Available();
+
+}  // namespace norvex
