@@ -106,6 +106,8 @@ BENCHMARK_CAPTURE(Step, edgeplain, kPlane, kBgr, kPixels, DemosaicStep<norvex::D
     ->Name("Camera/DemosaicEdgeDirected_plain");
 BENCHMARK_CAPTURE(Step, bilinear, kPlane, kBgr, kPixels, DemosaicStep<norvex::DemosaicBilinear>)
     ->Name("Camera/DemosaicBilinear");
+BENCHMARK_CAPTURE(Step, bilinearplain, kPlane, kBgr, kPixels, DemosaicStep<norvex::DemosaicBilinearPlain>)
+    ->Name("Camera/DemosaicBilinear_plain");
 BENCHMARK_CAPTURE(PostProcess, enhance, true)->Name("Camera/PostProcessBGR24_enhance");
 BENCHMARK_CAPTURE(PostProcess, plain, false)->Name("Camera/PostProcessBGR24_noenhance");
 BENCHMARK_CAPTURE(Step, luma, kPlane, kPlane, kPixels, Plain<norvex::FilterLumaPlane>)->Name("Camera/FilterLumaPlane");

@@ -36,17 +36,41 @@ inline void PutSite(uint8_t* out, const Phase& p, size_t y, size_t x, int own, i
   }
 }
 
-// One row from its own samples and one reference row, averages truncating.
+// One site of the one-sided rule: its own sample, its row's neighbours and one reference row.
+inline void OneSidedSite(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t w, size_t y, size_t x,
+                         const Phase& p) {
+  const int across = x == 0 ? row[1] : x == w - 1 ? row[w - 2] : (row[x - 1] + row[x + 1]) >> 1;
+  if (p.At(y, x) == 1) {
+    PutSite(out, p, y, x, row[x], across, ref[x]);
+  } else {
+    const int diagonal = x == 0 ? ref[1] : x == w - 1 ? ref[w - 2] : (ref[x - 1] + ref[x + 1]) >> 1;
+    PutSite(out, p, y, x, row[x], across, diagonal);
+  }
+}
+
+// One row of the one-sided rule, averages truncating.
 void OneSidedRow(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t w, size_t y, const Phase& p) {
-  for (size_t x = 0; x < w; ++x, out += 3) {
-    const int across = x == 0 ? row[1] : x == w - 1 ? row[w - 2] : (row[x - 1] + row[x + 1]) >> 1;
-    if (p.At(y, x) == 1) {
-      PutSite(out, p, y, x, row[x], across, ref[x]);
+  for (size_t x = 0; x < w; ++x) OneSidedSite(out + 3 * x, row, ref, w, y, x, p);
+}
+
+// The same row with the row's colours fixed: rb is the output byte of its red or blue sites.
+template <int rb, bool greenEven>
+void OneSidedRowFixed(uint8_t* out, const uint8_t* s, const uint8_t* r, size_t w, size_t y, const Phase& p,
+                      bool vector) {
+  OneSidedSite(out, s, r, w, y, 0, p);
+  for (size_t x = vector ? BilinearRowAvx2(out, s, r, w, rb, greenEven) : 1; x + 1 < w; x += 2) {
+    uint8_t* o = out + 3 * x;
+    // x is odd, x + 1 even.
+    const int a0 = (s[x - 1] + s[x + 1]) >> 1, a1 = (s[x] + s[x + 2]) >> 1;
+    if (greenEven) {
+      o[rb] = s[x], o[1] = static_cast<uint8_t>(a0), o[2 - rb] = static_cast<uint8_t>((r[x - 1] + r[x + 1]) >> 1);
+      o[4] = s[x + 1], o[3 + rb] = static_cast<uint8_t>(a1), o[5 - rb] = r[x + 1];
     } else {
-      const int diagonal = x == 0 ? ref[1] : x == w - 1 ? ref[w - 2] : (ref[x - 1] + ref[x + 1]) >> 1;
-      PutSite(out, p, y, x, row[x], across, diagonal);
+      o[1] = s[x], o[rb] = static_cast<uint8_t>(a0), o[2 - rb] = r[x];
+      o[3 + rb] = s[x + 1], o[4] = static_cast<uint8_t>(a1), o[5 - rb] = static_cast<uint8_t>((r[x] + r[x + 2]) >> 1);
     }
   }
+  OneSidedSite(out + 3 * (w - 1), s, r, w, y, w - 1, p);
 }
 
 // Row y of the one-sided rule takes the row below, except in the last pair of rows.
@@ -183,6 +207,26 @@ void DemosaicEdgeDirectedPlain(const QJPGDecoder* decoder, uint8_t* dst, const u
 
 void DemosaicBilinear(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_t* src, int32_t width,
                       int32_t height, int32_t bayerPhase) {
+  if (!Usable(width, height, bayerPhase)) return;
+  static const bool vector = EdgeDirectedAvx2Available();
+  const Phase p{kPhaseColors[bayerPhase]};
+  const size_t w = size_t(width), h = size_t(height);
+  for (size_t y = 0; y < h; ++y) {
+    uint8_t* out = dst + 3 * w * y;
+    const uint8_t* row = src + w * y;
+    const uint8_t* ref = ReferenceRow(src, w, h, y);
+    const bool greenEven = p.At(y, 0) == 1;
+    const int rb = greenEven ? p.At(y, 1) : p.At(y, 0);
+    if (greenEven) {
+      (rb == 0 ? OneSidedRowFixed<0, true> : OneSidedRowFixed<2, true>)(out, row, ref, w, y, p, vector);
+    } else {
+      (rb == 0 ? OneSidedRowFixed<0, false> : OneSidedRowFixed<2, false>)(out, row, ref, w, y, p, vector);
+    }
+  }
+}
+
+void DemosaicBilinearPlain(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_t* src, int32_t width,
+                           int32_t height, int32_t bayerPhase) {
   if (!Usable(width, height, bayerPhase)) return;
   const Phase p{kPhaseColors[bayerPhase]};
   const size_t w = size_t(width), h = size_t(height);

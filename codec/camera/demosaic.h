@@ -22,5 +22,7 @@ void DemosaicEdgeDirectedPlain(const QJPGDecoder* decoder, uint8_t* dst, const u
                                int32_t height, int32_t bayerPhase);
 void DemosaicBilinear(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
                       int32_t height, int32_t bayerPhase);
+void DemosaicBilinearPlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                           int32_t height, int32_t bayerPhase);
 
 }  // namespace norvex

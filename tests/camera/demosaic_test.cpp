@@ -100,8 +100,8 @@ TEST(Demosaic, BilinearReferenceRowsWithHeightSix) {
   }
 }
 
-// The vector form against the per-site kernels on random, sparse-spiked and edgy mosaics.
-TEST(Demosaic, FastEdgeDirectedMatchesPlain) {
+// The fast forms against the per-site ones on random, sparse-spiked and edgy mosaics.
+TEST(Demosaic, FastMatchesPlain) {
   const int sizes[][2] = {{4, 4}, {20, 6}, {34, 8}, {38, 10}, {64, 12}, {102, 14}};
   for (const auto& size : sizes)
     for (uint32_t seed = 0; seed < 6; ++seed) {
@@ -114,10 +114,14 @@ TEST(Demosaic, FastEdgeDirectedMatchesPlain) {
       }
       for (int phase = 0; phase < 4; ++phase) {
         const QJPGDecoder d = StepDecoder(w, h);
-        Bytes fast(3 * src.size()), plain(3 * src.size());
-        DemosaicEdgeDirected(&d, fast.data(), src.data(), w, h, phase);
-        DemosaicEdgeDirectedPlain(&d, plain.data(), src.data(), w, h, phase);
-        ASSERT_EQ(fast, plain) << w << "x" << h << " seed " << seed << " phase " << phase;
+        const Demosaic pairs[][2] = {{DemosaicEdgeDirected, DemosaicEdgeDirectedPlain},
+                                     {DemosaicBilinear, DemosaicBilinearPlain}};
+        for (const auto& f : pairs) {
+          Bytes fast(3 * src.size()), plain(3 * src.size());
+          f[0](&d, fast.data(), src.data(), w, h, phase);
+          f[1](&d, plain.data(), src.data(), w, h, phase);
+          ASSERT_EQ(fast, plain) << w << "x" << h << " seed " << seed << " phase " << phase;
+        }
       }
     }
 }
