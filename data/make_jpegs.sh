@@ -17,12 +17,12 @@ if [ ! -f "$photos/coffee.png" ]; then
   (cd "$tmp" && apt-get download python3-skimage >/dev/null && dpkg-deb -x python3-skimage_*.deb deb)
   photos="$tmp/deb/usr/lib/python3/dist-packages/skimage/data"
 fi
-fit() { convert "$1" -resize "$2^" -gravity center -extent "$2" -depth 8 "$3"; }  # fill, then crop
+fit() { convert "$1" -resize "$2^" -gravity center -extent "$2" -depth 8 -define png:exclude-chunks=date,time "$3"; }  # fill, then crop
 fit "$photos/astronaut.png" 200x255 "$src/astronaut-200x255.png"
 fit "$photos/coffee.png" 100x75 "$src/coffee-100x75.png"
 fit "$photos/chelsea.png" 33x17 "$src/chelsea-33x17.png"
 fit "$photos/chelsea.png" 17x9 "$src/chelsea-17x9.png"
-convert wizard: -resize 120x160 -depth 8 "$src/wizard-120x160.png"
+convert wizard: -resize 120x160 -depth 8 -define png:exclude-chunks=date,time "$src/wizard-120x160.png"
 
 ppm() { convert "$1" -resize "$2!" -depth 8 "$3"; }
 ppm "$src/astronaut-200x255.png" 200x255 "$tmp/200x255.ppm"
@@ -36,6 +36,7 @@ c() { local name=$1 in=$2; shift 2; cjpeg "$@" -outfile "$out/$name" "$tmp/$in";
 c s420-200x255.jpg 200x255.ppm -sample 2x2 -quality 85
 c s422-100x75.jpg 100x75.ppm -sample 2x1 -quality 85
 c s444-100x75.jpg 100x75.ppm -sample 1x1 -quality 85
+c s4x1-wizard.jpg wizard.ppm -sample 4x1,2x1,2x1
 c s420-100x75.jpg 100x75.ppm -sample 2x2 -quality 75
 c s420-33x17.jpg 33x17.ppm -sample 2x2
 c s420-17x9.jpg 17x9.ppm -sample 2x2

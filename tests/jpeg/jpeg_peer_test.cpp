@@ -20,7 +20,7 @@ struct Case {
 
 // Files with the Huffman tables of Annex K, which the memory decoder assumes.
 const Case kStandardTables[] = {
-    {"s420-200x255.jpg", 0},   {"s422-100x75.jpg", 1},    {"s444-100x75.jpg", 2},
+    {"s420-200x255.jpg", 0},   {"s422-100x75.jpg", 1},    {"s444-100x75.jpg", 2}, {"s4x1-wizard.jpg", 1},
     {"s420-100x75.jpg", 0},    {"s420-33x17.jpg", 0},     {"s420-17x9.jpg", 0},
     {"grey-33x17.jpg", 3},     {"grey-30x15.jpg", 3},     {"grey-200x255.jpg", 3},
     {"grey22-100x75.jpg", 3},  {"restart-100x75.jpg", 0}, {"restart422-wizard.jpg", 1},
