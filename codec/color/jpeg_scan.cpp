@@ -11,17 +11,26 @@ inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_
 }  // namespace
 
 void BuildJpgFastTable(const JpgHuffmanTable& t, int32_t bound, bool dc, JpgFastTable* fast) {
-  for (uint32_t p9 = 0; p9 < 512; ++p9) {
+  constexpr int32_t L = kJpgLookBits;
+  for (uint32_t p = 0; p < (1u << L); ++p) {
     JpgFastEntry e{};
-    // The decode of the plain reader on these 9 bits.
-    const uint32_t p8 = p9 >> 1;
+    // The plain reader's search on these L bits: 8-bit look-ahead, then one bit at a time.
+    const uint32_t p8 = p >> (L - 8);
     int32_t length = t.lookNbits[p8];
     uint32_t symbol = t.lookSym[p8];
     if (length == 0) {
-      const int32_t code = static_cast<int32_t>(p9);
-      if (static_cast<int32_t>(p8) > t.maxcode[8] && 8 < bound && code <= t.maxcode[9]) {
-        length = 9;
-        symbol = t.huffval[(t.valoffset[9] + code) & 0xFF];
+      int32_t code = static_cast<int32_t>(p8), l = 8;
+      while (code > t.maxcode[l]) {
+        if (l >= bound || l >= L) {
+          l = 0;
+          break;
+        }
+        code = code * 2 + static_cast<int32_t>((p >> (L - 1 - l)) & 1);
+        ++l;
+      }
+      if (l != 0) {
+        length = l;
+        symbol = t.huffval[(t.valoffset[l] + code) & 0xFF];
       }
     }
     if (length != 0) {
@@ -32,14 +41,14 @@ void BuildJpgFastTable(const JpgHuffmanTable& t, int32_t bound, bool dc, JpgFast
       if (size > 11) {
       } else if (size == 0) {
         e.bits = static_cast<uint8_t>(length);
-      } else if (length + size <= 9) {
-        int32_t v = static_cast<int32_t>((p9 >> (9 - length - size)) & ((1u << size) - 1));
+      } else if (length + size <= L) {
+        int32_t v = static_cast<int32_t>((p >> (L - length - size)) & ((1u << size) - 1));
         if (v <= ExtendMask[size - 1]) v -= ExtendMask[size];
         e.value = static_cast<int16_t>(v);
         e.bits = static_cast<uint8_t>(length + size);
       }
     }
-    fast->entry[p9] = e;
+    fast->entry[p] = e;
   }
 }
 

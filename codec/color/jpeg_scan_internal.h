@@ -13,17 +13,18 @@
 
 namespace norvex {
 
-// Nine-bit look-ahead of a Huffman table, derived from its decoding form by the same search: the code
-// that the next 9 bits begin, and with it the coefficient when its value bits fit in those 9 too.
+// Look-ahead of a Huffman table over the next kJpgLookBits bits, derived from its decoding form by the
+// same search: the code those bits begin, and with it the coefficient when its value bits fit too.
+constexpr int32_t kJpgLookBits = 10;
 struct JpgFastEntry {
   int16_t value;     // the extended value (full entries with a size)
   uint8_t bits;      // bits of a full entry: code and value; 0 when not full
-  uint8_t codeBits;  // bits of the code; 0 when the code is longer than 9 bits (or none)
+  uint8_t codeBits;  // bits of the code; 0 when the code is longer than the look-ahead (or none)
   uint8_t symbol;
   uint8_t pad[3];
 };
 struct JpgFastTable {
-  JpgFastEntry entry[512];
+  JpgFastEntry entry[1 << kJpgLookBits];
 };
 void BuildJpgFastTable(const JpgHuffmanTable& table, int32_t bound, bool dc, JpgFastTable* fast);
 
@@ -108,6 +109,18 @@ inline int32_t DecodeSymbol(JpgDecodeState* s, const JpgHuffmanTable& t, int32_t
   return kJpgOk;
 }
 
+// The plain steps for the fast form, kept out of its loop.
+template <bool kFast>
+inline int32_t DecodeSymbol(JpgDecodeState* s, const JpgHuffmanTable& t, int32_t bound, uint32_t* sym);
+inline int32_t TakeExtended(JpgDecodeState* s, uint32_t size, int32_t* value);
+[[gnu::noinline]] inline int32_t SlowSymbol(JpgDecodeState* s, const JpgHuffmanTable& t, int32_t bound,
+                                            uint32_t* sym) {
+  return DecodeSymbol<true>(s, t, bound, sym);
+}
+[[gnu::noinline]] inline int32_t SlowExtended(JpgDecodeState* s, uint32_t size, int32_t* value) {
+  return TakeExtended(s, size, value);
+}
+
 // Takes size bits and applies EXTEND (size 1..11).
 inline int32_t TakeExtended(JpgDecodeState* s, uint32_t size, int32_t* value) {
   uint32_t v;
@@ -175,7 +188,7 @@ inline int32_t DecodeBlockPlain(JpgDecodeState* s, const JpgScanTables& scan, ui
   return kJpgOk;
 }
 
-// The fast form: the bit buffer in registers, filled ahead, codes and values through the 9-bit
+// The fast form: the bit buffer in registers, filled ahead, codes and values through the
 // look-ahead; wherever that cannot decide (few bits in hand, long codes) the plain steps run on the
 // same state. DC-only blocks skip the transform.
 inline int32_t DecodeBlockFast(JpgDecodeState* s, const JpgScanTables& scan, uint32_t c, uint8_t* out,
@@ -208,7 +221,7 @@ inline int32_t DecodeBlockFast(JpgDecodeState* s, const JpgScanTables& scan, uin
   int32_t diff = 0;
   bool done = false;
   if (cnt >= 16) {
-    const JpgFastEntry& e = scan.dcFast[c]->entry[(buf >> (cnt - 9)) & 511];
+    const JpgFastEntry& e = scan.dcFast[c]->entry[(buf >> (cnt - kJpgLookBits)) & ((1 << kJpgLookBits) - 1)];
     if (e.bits != 0) {
       cnt -= e.bits;
       diff = e.value;
@@ -221,7 +234,7 @@ inline int32_t DecodeBlockFast(JpgDecodeState* s, const JpgScanTables& scan, uin
         diff = extend(take(size), size);
       } else {
         save();
-        if (TakeExtended(s, size, &diff) != kJpgOk) return kJpgBadDc;
+        if (SlowExtended(s, size, &diff) != kJpgOk) return kJpgBadDc;
         load();
       }
       done = true;
@@ -230,9 +243,9 @@ inline int32_t DecodeBlockFast(JpgDecodeState* s, const JpgScanTables& scan, uin
   if (!done) {
     save();
     uint32_t sym;
-    if (DecodeSymbol<true>(s, *scan.dc[c], scan.dcLongest[c], &sym) != kJpgOk) return kJpgBadDc;
+    if (SlowSymbol(s, *scan.dc[c], scan.dcLongest[c], &sym) != kJpgOk) return kJpgBadDc;
     if (sym > 11) return kJpgBadDc;
-    if (sym != 0 && TakeExtended(s, sym, &diff) != kJpgOk) return kJpgBadDc;
+    if (sym != 0 && SlowExtended(s, sym, &diff) != kJpgOk) return kJpgBadDc;
     load();
   }
   s->dcPred[c] = static_cast<int32_t>(static_cast<uint32_t>(s->dcPred[c]) + static_cast<uint32_t>(diff));
@@ -246,7 +259,7 @@ inline int32_t DecodeBlockFast(JpgDecodeState* s, const JpgScanTables& scan, uin
     uint32_t r, size;
     int32_t v;
     if (cnt >= 16) {
-      const JpgFastEntry& e = fast[(buf >> (cnt - 9)) & 511];
+      const JpgFastEntry& e = fast[(buf >> (cnt - kJpgLookBits)) & ((1 << kJpgLookBits) - 1)];
       if (e.bits != 0) {
         cnt -= e.bits;
         r = e.symbol >> 4;
@@ -274,7 +287,7 @@ inline int32_t DecodeBlockFast(JpgDecodeState* s, const JpgScanTables& scan, uin
           v = extend(take(size), size);
         } else {
           save();
-          if (TakeExtended(s, size, &v) != kJpgOk) return kJpgBadAc;
+          if (SlowExtended(s, size, &v) != kJpgOk) return kJpgBadAc;
           load();
         }
         const int32_t z = ZigzagOrder[k];
@@ -286,7 +299,7 @@ inline int32_t DecodeBlockFast(JpgDecodeState* s, const JpgScanTables& scan, uin
     }
     save();
     uint32_t sym;
-    if (DecodeSymbol<true>(s, *scan.ac[c], 16, &sym) != kJpgOk) return kJpgBadAc;
+    if (SlowSymbol(s, *scan.ac[c], 16, &sym) != kJpgOk) return kJpgBadAc;
     r = sym >> 4;
     size = sym & 15;
     if (size == 0) {
@@ -297,7 +310,7 @@ inline int32_t DecodeBlockFast(JpgDecodeState* s, const JpgScanTables& scan, uin
     }
     k += static_cast<int32_t>(r);
     if (k > 63 || size > 11) return kJpgBadAc;
-    if (TakeExtended(s, size, &v) != kJpgOk) return kJpgBadAc;
+    if (SlowExtended(s, size, &v) != kJpgOk) return kJpgBadAc;
     load();
     const int32_t z = ZigzagOrder[k];
     coef[z] = Dequantise(v, q[z]);
