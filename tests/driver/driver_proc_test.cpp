@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/norvex.h"
 #include "platform/vfw/host/driver_manager.h"
+#include "tests/support/qjpg_writer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime (GCC ships no header for it).
@@ -278,6 +280,37 @@ TEST_F(Driver, CorruptFramesAreAnsweredZeroAndNeverReadPastTheirSize) {
   EXPECT_EQ(ICDecompress(hic, 0, &in, header.data(), &out, picture.data()), ICERR_OK);
   in.biSizeImage = 9;  // shorter than a frame header: not decoded
   EXPECT_EQ(ICDecompress(hic, 0, &in, header.data(), &out, picture.data()), ICERR_OK);
+}
+
+// Through the driver a frame comes out exactly as the decoder itself gives it with BGR24 parameters;
+// a frame that fails is still answered 0, the output holding what the decoder wrote.
+TEST_F(Driver, DecompressesAsTheFrameDecoderDoes) {
+  const int w = 64, h = 32;
+  const std::vector<uint8_t> rgb = qjpgtest::SmoothRgb(w, h);
+  qjpgtest::PayloadOptions options;
+  options.quantSet = 3;
+  const qjpgtest::FramePlanes planes = qjpgtest::PlanesFromRgb(6, rgb.data(), w, h);
+  const size_t last = qjpgtest::LastMcuStart(planes, options);
+  for (size_t cut : {size_t{0}, last / 2}) {
+    qjpgtest::PayloadOptions o = options;
+    if (cut != 0) {
+      o.fault = qjpgtest::Fault::Truncate;
+      o.faultByte = cut;
+    }
+    const qjpgtest::ExactBuffer frame =
+        qjpgtest::ExactCopy(qjpgtest::MakeFrame(qjpgtest::EncodePayload(planes, o), qjpgtest::FrameFlags(6, 3)));
+    BITMAPINFOHEADER in = qjpgtest::MakeStreamFormat(w, h, 0, 6, 3);
+    in.biSizeImage = static_cast<DWORD>(frame.size);
+    BITMAPINFOHEADER out = Rgb24(w, h);
+    std::vector<uint8_t> viaDriver(3 * w * h, 0x5A), direct(3 * w * h, 0x5A);
+    EXPECT_EQ(ICDecompress(hic, 0, &in, frame.get(), &out, viaDriver.data()), ICERR_OK);
+    EXPECT_EQ(ICDecompressEnd(hic), ICERR_OK);  // the next frame starts from fresh buffers, as here
+    QJPGDecoder* decoder = QJPGOpen(&in);
+    const QJPGDecodeParams params{0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(QJPGDecode(decoder, frame.get(), direct.data(), &params), cut == 0 ? 1 : 0);
+    QJPGClose(decoder);
+    EXPECT_EQ(viaDriver, direct) << "cut at " << cut;
+  }
 }
 
 TEST_F(Driver, StateRecordSizesAndContents) {
