@@ -72,6 +72,7 @@ constexpr int64_t kI420 = kLuma * 3 / 2, kI422 = kLuma * 2, kI444 = kLuma * 3, k
 
 BENCHMARK(Memcpy)->Name("640x480/memcpy_rgb24_size")->Arg(kRgb);
 BENCHMARK(Memcpy)->Name("640x480/memcpy_yuy2_size")->Arg(kYuy2);
+BENCHMARK(Memcpy)->Name("640x480/memcpy_i420_size")->Arg(kI420);
 BENCHMARK(DDCopy<DDCopy_I420toRGB>)->Name("640x480/DDCopy_I420toRGB")->Args({kI420, kRgb});
 BENCHMARK(DDCopy<DDCopy_YV12toRGB>)->Name("640x480/DDCopy_YV12toRGB")->Args({kI420, kRgb});
 BENCHMARK(DDCopy<DDCopy_YUY2toRGB>)->Name("640x480/DDCopy_YUY2toRGB")->Args({kYuy2, kRgb});

@@ -97,17 +97,10 @@ void YUV444ToI420(uint8_t* dst, const uint8_t* src, int32_t width, int32_t heigh
   const Planes p = Geometry(width, height);
   const size_t cw = p.w / 2, outChroma = cw * (p.h / 2);
   std::memcpy(dst, src, p.lumaBytes);
-  for (int plane = 0; plane < 2; ++plane) {
+  for (size_t plane = 0; plane < 2; ++plane) {
     const uint8_t* in = src + (1 + plane) * p.lumaBytes;
     uint8_t* out = dst + p.lumaBytes + plane * outChroma;
-    // Mean of each 2 x 2 cell, truncated.
-    for (size_t r = 0; r < p.h / 2; ++r) {
-      const uint8_t* a = in + 2 * r * p.w;
-      const uint8_t* b = a + p.w;
-      for (size_t c = 0; c < cw; ++c) {
-        out[r * cw + c] = static_cast<uint8_t>((a[2 * c] + a[2 * c + 1] + b[2 * c] + b[2 * c + 1]) >> 2);
-      }
-    }
+    for (size_t r = 0; r < p.h / 2; ++r) Mean2x2Row(out + r * cw, in + 2 * r * p.w, in + (2 * r + 1) * p.w, p.w);
   }
 }
 
@@ -124,17 +117,8 @@ void YUV444ToYUY2(uint8_t* dst, const uint8_t* src, int32_t width, int32_t heigh
   const uint8_t* cbPlane = src + p.lumaBytes;
   const uint8_t* crPlane = cbPlane + p.lumaBytes;
   for (size_t r = 0; r < p.h; ++r) {
-    const uint8_t* y = src + r * p.w;
-    const uint8_t* cb = cbPlane + r * p.w;
-    const uint8_t* cr = crPlane + r * p.w;
-    uint8_t* out = dst + 2 * r * p.w;
-    // The even pixel's chroma serves the pair.
-    for (size_t k = 0; k < p.w / 2; ++k, out += 4) {
-      out[0] = y[2 * k];
-      out[1] = cb[2 * k];
-      out[2] = y[2 * k + 1];
-      out[3] = cr[2 * k];
-    }
+    const size_t at = r * p.w;
+    Yuv444RowToYuy2(dst + 2 * at, src + at, cbPlane + at, crPlane + at, p.w);
   }
 }
 

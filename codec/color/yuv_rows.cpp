@@ -73,6 +73,21 @@ void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const ui
   }
 }
 
+void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  for (size_t k = 0; k < width / 2; ++k, dst += 4) {
+    dst[0] = y[2 * k];
+    dst[1] = cb[2 * k];
+    dst[2] = y[2 * k + 1];
+    dst[3] = cr[2 * k];
+  }
+}
+
+void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
+  for (size_t c = 0; c < width / 2; ++c) {
+    dst[c] = static_cast<uint8_t>((a[2 * c] + a[2 * c + 1] + b[2 * c] + b[2 * c + 1]) >> 2);
+  }
+}
+
 }  // namespace reference
 
 #if defined(__x86_64__)
@@ -147,6 +162,17 @@ void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const ui
   reference::PlanarRowToYuy2(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
 }
 
+void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  const size_t done = sse2::Yuv444RowToYuy2(dst, y, cb, cr, width);
+  reference::Yuv444RowToYuy2(dst + 2 * done, y + done, cb + done, cr + done, width - done);
+}
+
+void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
+  size_t done = HaveAvx2() ? avx2::Mean2x2Row(dst, a, b, width) : 0;
+  done += sse2::Mean2x2Row(dst + done / 2, a + done, b + done, width - done);
+  reference::Mean2x2Row(dst + done / 2, a + done, b + done, width - done);
+}
+
 #else
 
 
@@ -163,7 +189,12 @@ void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { reference:
 void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   reference::PlanarRowToYuy2(dst, y, cb, cr, width);
 }
-
+void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  reference::Yuv444RowToYuy2(dst, y, cb, cr, width);
+}
+void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
+  reference::Mean2x2Row(dst, a, b, width);
+}
 
 #endif
 

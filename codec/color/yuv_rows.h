@@ -19,6 +19,10 @@ void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width);
 void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width);
 // Y(2k) Cb(k) Y(2k+1) Cr(k) for every pixel pair. width even.
 void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+// 4:4:4 rows to YUY2: the even pixel's chroma serves the pair. width even.
+void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+// Truncated mean of each 2 x 2 cell of rows a and b: width / 2 samples. width even.
+void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width);
 
 namespace reference {
 void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
@@ -28,6 +32,8 @@ void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width);
 void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width);
 void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width);
 void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width);
 }  // namespace reference
 
 }  // namespace norvex

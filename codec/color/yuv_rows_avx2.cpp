@@ -18,6 +18,7 @@ namespace norvex::avx2 {
 namespace {
 
 #define NORVEX_AVX2 __attribute__((target("avx2"))) inline
+#define NORVEX_AVX2_LAMBDA __attribute__((target("avx2")))
 
 // (mulhi(x, m) + 1) >> shift
 NORVEX_AVX2 __m256i MulRound(__m256i x, int16_t m, int shift) {
@@ -142,12 +143,30 @@ __attribute__((target("avx2"))) size_t GreyRowToBgr24(uint8_t* dst, const uint8_
   return x;
 }
 
+__attribute__((target("avx2"))) size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
+  const __m256i ones = _mm256_set1_epi8(1);
+  // Word sums of the horizontal pairs of both rows over 32 pixels, divided by 4 (at most 1020 >> 2).
+  auto cells = [ones](const uint8_t* p, const uint8_t* q) NORVEX_AVX2_LAMBDA {
+    const __m256i u = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), ones);
+    const __m256i v = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), ones);
+    return _mm256_srli_epi16(_mm256_add_epi16(u, v), 2);
+  };
+  size_t x = 0;
+  for (; x + 64 <= width; x += 64) {
+    // The pack interleaves the two halves by lane; the permute puts the 32 means back in order.
+    const __m256i packed = _mm256_packus_epi16(cells(a + x, b + x), cells(a + x + 32, b + x + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x / 2), _mm256_permute4x64_epi64(packed, 0xD8));
+  }
+  return x;
+}
+
 bool Available() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
 
 #undef NORVEX_AVX2
+#undef NORVEX_AVX2_LAMBDA
 
 }  // namespace norvex::avx2
 

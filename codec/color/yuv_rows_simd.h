@@ -14,6 +14,7 @@ size_t YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uin
                       const uint8_t* cr, size_t width);
 size_t Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
 size_t GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width);
+size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width);  // 64 pixels a step
 }  // namespace avx2
 
 namespace avx512 {  // AVX-512 BW and VBMI, 64 pixels a step
@@ -30,6 +31,8 @@ namespace sse2 {
 // Packed rows split into Y, Cb and Cr rows; uyvy selects the Cb Y0 Cr Y1 order. width a multiple of 32.
 void SplitPackedRow(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* src, size_t width, bool uyvy);
 size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+size_t Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width);
 }  // namespace sse2
 #endif
 

@@ -28,6 +28,36 @@ size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const 
   return x;
 }
 
+size_t Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  size_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    // Words of the even pixels' (Cb, Cr), then bytes Y0 Cb Y1 Cr.
+    const __m128i pairs = _mm_or_si128(_mm_and_si128(Load(cb + x), low), _mm_slli_epi16(Load(cr + x), 8));
+    const __m128i luma = Load(y + x);
+    Store(dst + 2 * x, _mm_unpacklo_epi8(luma, pairs));
+    Store(dst + 2 * x + 16, _mm_unpackhi_epi8(luma, pairs));
+  }
+  return x;
+}
+
+size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  // Sums of horizontal pairs of both rows, as words.
+  auto cellSums = [low](const uint8_t* p, const uint8_t* q) {
+    const __m128i u = Load(p), v = Load(q);
+    return _mm_add_epi16(_mm_add_epi16(_mm_and_si128(u, low), _mm_srli_epi16(u, 8)),
+                         _mm_add_epi16(_mm_and_si128(v, low), _mm_srli_epi16(v, 8)));
+  };
+  size_t x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const __m128i s0 = _mm_srli_epi16(cellSums(a + x, b + x), 2);
+    const __m128i s1 = _mm_srli_epi16(cellSums(a + x + 16, b + x + 16), 2);
+    Store(dst + x / 2, _mm_packus_epi16(s0, s1));
+  }
+  return x;
+}
+
 void SplitPackedRow(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* src, size_t width, bool uyvy) {
   const __m128i low = _mm_set1_epi16(0x00FF);
   for (size_t x = 0; x < width; x += 32) {

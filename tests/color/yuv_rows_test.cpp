@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,6 +56,7 @@ std::vector<Kernel> Kernels() {
   k.push_back({"YUY2 row", 2, 3, reference::Yuy2RowToBgr24, Yuy2RowToBgr24, {}});
   k.push_back({"UYVY row", 2, 3, reference::UyvyRowToBgr24, UyvyRowToBgr24, {}});
   k.push_back({"planar to YUY2", 2, 2, yuy2(reference::PlanarRowToYuy2), yuy2(PlanarRowToYuy2), {}});
+  k.push_back({"4:4:4 to YUY2", 3, 2, row444(reference::Yuv444RowToYuy2), row444(Yuv444RowToYuy2), {}});
 #if defined(__x86_64__)
   if (avx512::Available()) {
     k[0].forms.push_back({"avx512", rows(avx512::YuvRowsToBgr24)});
@@ -75,6 +77,7 @@ std::vector<Kernel> Kernels() {
     k[3].forms.push_back({"avx2", avx2::GreyRowToBgr24});
   }
   k[6].forms.push_back({"sse2", yuy2(sse2::PlanarRowToYuy2)});
+  k[7].forms.push_back({"sse2", row444(sse2::Yuv444RowToYuy2)});
 #endif
   return k;
 }
@@ -113,6 +116,28 @@ TEST(YuvRows, VectorFormsMatchReferenceOnRandomRows) {
   uint32_t seed = 100;
   for (const Kernel& k : Kernels())
     for (size_t w : kWidths) CheckKernel(k, test::Random(k.inPerPixel * w, seed++), w);
+}
+
+TEST(YuvRows, Mean2x2FormsMatchReference) {
+  uint32_t seed = 500;
+  for (size_t w : kWidths) {
+    const Bytes in = test::Random(2 * w, seed++);
+    Bytes plain(w / 2, kCanary), out(w / 2, kCanary);
+    reference::Mean2x2Row(plain.data(), in.data(), in.data() + w, w);
+    Mean2x2Row(out.data(), in.data(), in.data() + w, w);
+    EXPECT_EQ(out, plain) << "width " << w;
+#if defined(__x86_64__)
+    using Form = size_t (*)(uint8_t*, const uint8_t*, const uint8_t*, size_t);
+    std::vector<Form> forms = {sse2::Mean2x2Row};
+    if (avx2::Available()) forms.push_back(avx2::Mean2x2Row);
+    for (Form form : forms) {
+      Bytes part(w / 2, kCanary);
+      const size_t n = form(part.data(), in.data(), in.data() + w, w);
+      EXPECT_TRUE(std::equal(part.begin(), part.begin() + n / 2, plain.begin())) << "width " << w;
+      EXPECT_EQ(std::count(part.begin() + n / 2, part.end(), kCanary), static_cast<long>(w / 2 - n / 2));
+    }
+#endif
+  }
 }
 
 // Every (Cb, Cr) pair in one row, with luma at both ends of its range and between: the vector chroma
