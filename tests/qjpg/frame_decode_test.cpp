@@ -164,15 +164,16 @@ TEST(AgainstLibjpeg, YuvModesMatchItsDecodeOfTheWrappedPayload) {
       const Difference d = Compare(BottomUpBgrToRgb(s.out, w, h), peer);
       EXPECT_LE(d.max, 5) << "mode " << mode << " set " << set;
       EXPECT_GE(d.psnr, 45.0) << "mode " << mode << " set " << set;
-      if (mode == 6) {
-        // The YUY2 output is the decoded planes themselves.
-        const RawDecode raw = DecodeJfifRaw(jfif, mode, w, h);
-        ASSERT_TRUE(raw.ok && raw.warnings == 0) << raw.message;
-        ASSERT_EQ(s.Decode(frame, kYUY2), 0);
-        const Difference y = Compare(s.out, LayoutPlanes(raw.planes));
-        EXPECT_LE(y.max, 2);
-        EXPECT_LT(y.mean, 0.5);
-      }
+      if (mode == 5) continue;
+      // The YUV outputs are top-down: mode 6's YUY2 is the decoded planes themselves, and the luma
+      // plane of mode 7's I420 is its Y plane.
+      const RawDecode raw = DecodeJfifRaw(jfif, mode, w, h);
+      ASSERT_TRUE(raw.ok && raw.warnings == 0) << raw.message;
+      ASSERT_EQ(s.Decode(frame, mode == 6 ? kYUY2 : kI420), 0);
+      const Difference y = mode == 6 ? Compare(s.out, LayoutPlanes(raw.planes))
+                                     : Compare(s.out.data(), raw.planes.plane[0].data(), size_t(w) * h);
+      EXPECT_LE(y.max, 2) << "mode " << mode;
+      EXPECT_LT(y.mean, 0.5) << "mode " << mode;
     }
   }
 }
