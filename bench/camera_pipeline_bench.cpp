@@ -77,13 +77,14 @@ void Memcpy(benchmark::State& state, size_t bytes) {
 
 constexpr size_t kBgr = 3 * kPixels, kYuy2 = 2 * kPixels, kI420 = kPixels * 3 / 2, kPlane = kPixels;
 
-void PostProcess(benchmark::State& state, bool enhance) {
+using PostStep = void (*)(QJPGDecoder*, uint8_t*, int32_t, int32_t);
+void PostProcess(benchmark::State& state, PostStep step, bool enhance) {
   QJPGDecoder d = Decoder();
   std::vector<uint8_t> picture = Picture(kBgr, 2);
   for (auto _ : state) {
     d.autoLevelThreshold = 30;
     d.colorEnhance = enhance;
-    norvex::PostProcessBGR24(&d, picture.data(), kW, kH);
+    step(&d, picture.data(), kW, kH);
     benchmark::DoNotOptimize(picture.data());
     benchmark::ClobberMemory();
   }
@@ -108,8 +109,12 @@ BENCHMARK_CAPTURE(Step, bilinear, kPlane, kBgr, kPixels, DemosaicStep<norvex::De
     ->Name("Camera/DemosaicBilinear");
 BENCHMARK_CAPTURE(Step, bilinearplain, kPlane, kBgr, kPixels, DemosaicStep<norvex::DemosaicBilinearPlain>)
     ->Name("Camera/DemosaicBilinear_plain");
-BENCHMARK_CAPTURE(PostProcess, enhance, true)->Name("Camera/PostProcessBGR24_enhance");
-BENCHMARK_CAPTURE(PostProcess, plain, false)->Name("Camera/PostProcessBGR24_noenhance");
+BENCHMARK_CAPTURE(PostProcess, enhance, norvex::PostProcessBGR24, true)->Name("Camera/PostProcessBGR24_enhance");
+BENCHMARK_CAPTURE(PostProcess, noenhance, norvex::PostProcessBGR24, false)->Name("Camera/PostProcessBGR24_noenhance");
+BENCHMARK_CAPTURE(PostProcess, enhanceplain, norvex::PostProcessBGR24Plain, true)
+    ->Name("Camera/PostProcessBGR24_enhance_plain");
+BENCHMARK_CAPTURE(PostProcess, noenhanceplain, norvex::PostProcessBGR24Plain, false)
+    ->Name("Camera/PostProcessBGR24_noenhance_plain");
 BENCHMARK_CAPTURE(Step, luma, kPlane, kPlane, kPixels, Plain<norvex::FilterLumaPlane>)->Name("Camera/FilterLumaPlane");
 BENCHMARK_CAPTURE(Step, chroma, kPlane, kPlane, kPixels, Plain<norvex::FilterChromaPlane>)
     ->Name("Camera/FilterChromaPlane");

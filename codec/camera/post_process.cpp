@@ -25,9 +25,67 @@ int BlackLevel(const uint32_t* counts, uint64_t n, uint32_t t) {
   return fraction >= uint64_t{t} + 20 ? k - 1 : k;
 }
 
-}  // namespace
+// Counts of the n pixels from p on, per channel; the fast form counts alternate pixels apart so that
+// neighbouring equal levels do not wait on each other's increments.
+void CountLevels(uint32_t (&h)[3][256], const uint8_t* p, uint64_t n, bool fast) {
+  std::memset(h, 0, sizeof(h));
+  if (!fast) {
+    for (uint64_t i = 0; i < n; ++i, p += 3) {
+      ++h[0][p[0]];
+      ++h[1][p[1]];
+      ++h[2][p[2]];
+    }
+    return;
+  }
+  uint32_t odd[3][256] = {};
+  uint64_t i = 0;
+  for (; i + 2 <= n; i += 2, p += 6) {
+    ++h[0][p[0]];
+    ++h[1][p[1]];
+    ++h[2][p[2]];
+    ++odd[0][p[3]];
+    ++odd[1][p[4]];
+    ++odd[2][p[5]];
+  }
+  if (i < n) {
+    ++h[0][p[0]];
+    ++h[1][p[1]];
+    ++h[2][p[2]];
+  }
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 256; ++k) h[c][k] += odd[c][k];
+}
 
-void PostProcessBGR24(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height) {
+// Every pixel through the channel curves and the saturation matrix. The fast form looks the matrix
+// terms up by the pixel's own bytes, the curves folded into the terms.
+void Saturate(uint8_t* q, uint64_t N, const uint8_t* clamp, const uint8_t* LB, const uint8_t* LG, const uint8_t* LR,
+              bool fast) {
+  const int32_t* main = QJPGTables.SaturationMain;
+  const int32_t* cross = QJPGTables.SaturationCross;
+  if (!fast) {
+    for (uint64_t i = 0; i < N; ++i, q += 3) {
+      const int b = LB[q[0]], g = LG[q[1]], r = LR[q[2]];
+      q[0] = clamp[(main[b] + cross[g] + cross[r]) >> 12];
+      q[1] = clamp[(cross[b] + main[g] + cross[r]) >> 12];
+      q[2] = clamp[(cross[b] + cross[g] + main[r]) >> 12];
+    }
+    return;
+  }
+  int32_t mainB[256], crossB[256], mainG[256], crossG[256], mainR[256], crossR[256];
+  for (int k = 0; k < 256; ++k) {
+    mainB[k] = main[LB[k]], crossB[k] = cross[LB[k]];
+    mainG[k] = main[LG[k]], crossG[k] = cross[LG[k]];
+    mainR[k] = main[LR[k]], crossR[k] = cross[LR[k]];
+  }
+  for (uint64_t i = 0; i < N; ++i, q += 3) {
+    const int b = q[0], g = q[1], r = q[2];
+    q[0] = clamp[(mainB[b] + crossG[g] + crossR[r]) >> 12];
+    q[1] = clamp[(crossB[b] + mainG[g] + crossR[r]) >> 12];
+    q[2] = clamp[(crossB[b] + crossG[g] + mainR[r]) >> 12];
+  }
+}
+
+void PostProcess(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height, bool fast) {
   if (width <= 0 || height <= 0) return;
   const uint64_t N = uint64_t(width) * uint64_t(height);
   const uint64_t n = N / 2;
@@ -37,13 +95,7 @@ void PostProcessBGR24(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int
 
   // 1. Level counts of the n pixels from pixel N/12 on.
   uint32_t (&h)[3][256] = decoder->levelCounts;
-  std::memset(h, 0, sizeof(h));
-  const uint8_t* p = picture + 3 * (N / 12);
-  for (uint64_t i = 0; i < n; ++i, p += 3) {
-    ++h[0][p[0]];
-    ++h[1][p[1]];
-    ++h[2][p[2]];
-  }
+  CountLevels(h, picture + 3 * (N / 12), n, fast);
 
   // 2. Tone curves and the counts after them.
   uint32_t toned[3][256] = {};
@@ -97,14 +149,7 @@ void PostProcessBGR24(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int
   const uint8_t* LR = decoder->channelCurves[2];
   uint8_t* q = picture;
   if (decoder->colorEnhance) {
-    const int32_t* main = QJPGTables.SaturationMain;
-    const int32_t* cross = QJPGTables.SaturationCross;
-    for (uint64_t i = 0; i < N; ++i, q += 3) {
-      const int b = LB[q[0]], g = LG[q[1]], r = LR[q[2]];
-      q[0] = clamp[(main[b] + cross[g] + cross[r]) >> 12];
-      q[1] = clamp[(cross[b] + main[g] + cross[r]) >> 12];
-      q[2] = clamp[(cross[b] + cross[g] + main[r]) >> 12];
-    }
+    Saturate(q, N, clamp, LB, LG, LR, fast);
   } else {
     for (uint64_t i = 0; i < N; ++i, q += 3) {
       q[0] = LB[q[0]];
@@ -112,6 +157,16 @@ void PostProcessBGR24(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int
       q[2] = LR[q[2]];
     }
   }
+}
+
+}  // namespace
+
+void PostProcessBGR24(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height) {
+  PostProcess(decoder, picture, width, height, true);
+}
+
+void PostProcessBGR24Plain(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height) {
+  PostProcess(decoder, picture, width, height, false);
 }
 
 }  // namespace norvex

@@ -12,5 +12,7 @@ namespace norvex {
 // 10 or less) and clears decoder->colorEnhance on a cast. Pictures of fewer than 2 pixels are left
 // as they are.
 void PostProcessBGR24(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height);
+// The same bytes pixel by pixel through the curves and the matrix (the reference of the fast form).
+void PostProcessBGR24Plain(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height);
 
 }  // namespace norvex

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 #include "camera_fixture.h"
 #include "codec/camera/tone_curve.h"
@@ -110,6 +111,33 @@ TEST(PostProcess, SampleWindow) {
     EXPECT_EQ(r.picture[3 * first], 0) << first;
     EXPECT_EQ(r.picture[3 * (first + 2001)], 164) << first;
   }
+}
+
+// The fast form against the plain one: random pictures (odd sample counts too), every tone level
+// segment, thresholds on and off, enhancement on and off; the decoder fields must agree as well.
+TEST(PostProcess, FastMatchesPlain) {
+  const int sizes[][2] = {{2, 1}, {3, 3}, {13, 7}, {64, 48}};
+  uint32_t seed = 0;
+  for (const auto& size : sizes)
+    for (uint32_t tone : {0u, 700u, 2500u, 4096u})
+      for (uint32_t threshold : {0u, 40u})
+        for (uint32_t enhance : {0u, 1u}) {
+          const int w = size[0], h = size[1];
+          ++seed;
+          const Bytes src = RandomBytes(3 * size_t(w) * h, seed, 0, 160 + seed % 96);
+          QJPGDecoder a = StepDecoder(w, h);
+          a.toneLevel = tone;
+          BuildToneLut(&a);
+          a.autoLevelThreshold = threshold;
+          a.colorEnhance = enhance;
+          a.frameFlags = 2;
+          QJPGDecoder b = a;
+          Bytes fast = src, plain = src;
+          PostProcessBGR24(&a, fast.data(), w, h);
+          PostProcessBGR24Plain(&b, plain.data(), w, h);
+          ASSERT_EQ(fast, plain) << w << "x" << h << " tone " << tone << " t " << threshold << " e " << enhance;
+          ASSERT_EQ(std::memcmp(&a, &b, sizeof(a)), 0);
+        }
 }
 
 }  // namespace
