@@ -185,6 +185,38 @@ TEST(JpegBitmapFile, FailuresLeaveNoFile) {
   EXPECT_FALSE(Exists(bmp));
 }
 
+// The probe skips DHT by its length while the file decoder reads the tables until a marker follows
+// them, so a crafted file shows them different frame headers: the decode is held to the probe's size.
+TEST(JpegFileDecoder, FrameHiddenFromTheProbeIsRefused) {
+  Bytes f = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x00, 0x00, 1};  // DHT: DC table 0, one code of length 1
+  f.insert(f.end(), 15, 0);
+  f.push_back(0);                                                        // its value
+  const Bytes big = {0xFF, 0xC0, 0, 11, 8, 0x01, 0x00, 0x01, 0x00, 1, 1, 0x11, 0, 0xFF, 0xD9};  // 256 x 256
+  f.insert(f.end(), big.begin(), big.end());
+  const uint16_t length = uint16_t(f.size() - 4);
+  f[4] = uint8_t(length >> 8), f[5] = uint8_t(length);
+  const Bytes small = {0xFF, 0xC0, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0, 0xFF, 0xD9};  // 8 x 8 grey
+  f.insert(f.end(), small.begin(), small.end());
+  const std::string path = TempPath("hidden.jpg");
+  WriteFile(path, f);
+
+  const int32_t size = JPEGToYUV(path.c_str(), nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(size, 8 * 8 * 3);
+  Bytes out(size_t(size), 0xA5);  // what the probe asked for
+  int32_t w = 0, h = 0, kind = 0;
+  EXPECT_EQ(JPEGToYUV(path.c_str(), out.data(), &w, &h, &kind), 0);
+  EXPECT_EQ(out, Bytes(out.size(), 0xA5));
+  const std::string bmp = TempPath("hidden.bmp");
+  EXPECT_EQ(ConvertJpgToBitmap(path.c_str(), bmp.c_str()), 0);
+  EXPECT_FALSE(Exists(bmp));
+  // Given room, the file decoder delivers the frame it met.
+  Bytes room(256 * 256 * 3);
+  BITMAPINFOHEADER header{};
+  EXPECT_EQ(norvex::DecodeJpgFile(path.c_str(), &header, room.data(), room.size(), 0), 0);
+  EXPECT_EQ(header.biWidth, 256);
+  std::remove(path.c_str());
+}
+
 TEST(JpegBitmapFile, ColourTableAndRunLengthSizes) {
   struct Header {
     BITMAPINFOHEADER info;
