@@ -68,10 +68,6 @@ constexpr int kRoutineCount = sizeof(kRoutines) / sizeof(kRoutines[0]);
 
 uint8_t* DataOrNull(Bytes& b) { return b.empty() ? nullptr : b.data(); }
 
-void Check(bool same) {
-  if (!same) std::abort();
-}
-
 // One routine on a picture of fuzzed size; the input and output blocks are exactly as large as the caller
 // must make them (for sizes outside a routine's contract, the floor of the layout's plane sizes).
 void RunRoutine(FuzzInput& in) {
@@ -93,7 +89,7 @@ void RunFlip(FuzzInput& in) {
   Bytes twice = picture;
   norvex::FlipImageRows(DataOrNull(twice), w, h, bpp);
   norvex::FlipImageRows(DataOrNull(twice), w, h, bpp);
-  Check(twice == picture);
+  FUZZ_CHECK(twice == picture);
 }
 
 // Each dispatching row kernel gives the bytes of its plain reference.
@@ -106,12 +102,12 @@ void RunRowKernels(FuzzInput& in) {
     std::memset(b.data(), 0, b.size());
     fast(a.data());
     plain(b.data());
-    Check(a == b);
+    FUZZ_CHECK(a == b);
   };
   if (w == 0) return;
   norvex::YuvRowsToBgr24(a.data(), a1.data(), y0.data(), y1.data(), cb.data(), cr.data(), w);
   norvex::reference::YuvRowsToBgr24(b.data(), b1.data(), y0.data(), y1.data(), cb.data(), cr.data(), w);
-  Check(a == b && a1 == b1);
+  FUZZ_CHECK(a == b && a1 == b1);
   same([&](uint8_t* d) { norvex::YuvRowsToBgr24(d, nullptr, y0.data(), nullptr, cb.data(), cr.data(), w); },
        [&](uint8_t* d) { norvex::reference::YuvRowsToBgr24(d, nullptr, y0.data(), nullptr, cb.data(), cr.data(), w); });
   same([&](uint8_t* d) { norvex::Yuv444RowToBgr24(d, y0.data(), cb.data(), cr.data(), w); },
@@ -125,7 +121,7 @@ void RunRowKernels(FuzzInput& in) {
   Bytes yuy2a(2 * w), yuy2b(2 * w);
   norvex::PlanarRowToYuy2(yuy2a.data(), y0.data(), cb.data(), cr.data(), w);
   norvex::reference::PlanarRowToYuy2(yuy2b.data(), y0.data(), cb.data(), cr.data(), w);
-  Check(yuy2a == yuy2b);
+  FUZZ_CHECK(yuy2a == yuy2b);
 }
 
 // Dequantised coefficients as the decoders form them (a coefficient of up to 16 bits times a quantiser
@@ -141,7 +137,7 @@ void RunInverseDct(FuzzInput& in) {
     for (int32_t& c : coef) c = int32_t(int16_t(in.Bytes(2))) * quant;
   norvex::InverseDct8x8Plain(coef, plain);
   norvex::InverseDct8x8Avx2(coef, fast);
-  Check(std::memcmp(plain, fast, sizeof plain) == 0);
+  FUZZ_CHECK(std::memcmp(plain, fast, sizeof plain) == 0);
 #else
   (void)in;
 #endif
