@@ -28,7 +28,7 @@ DEPS := \
   clang:/usr/bin/clang++ \
   libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
 
-.PHONY: all deps build camera-frames demo test test-normal test-asan test-fuzz fuzz fuzz-build bench clean
+.PHONY: all deps build camera-frames demo test test-normal test-asan test-fuzz fuzz fuzz-build fuzz-seeds bench clean
 
 all: build
 
@@ -70,6 +70,11 @@ fuzz-build: deps
 # Every fuzz target for FUZZ_SECONDS (all at once); `make test` runs a short smoke run of each.
 fuzz: fuzz-build
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Rebuilds and minimises the kept seed corpora under fuzz/corpus/.
+fuzz-seeds: build fuzz-build
+	cmake --build $(BUILD) -j $(JOBS) --target norvex_fuzz_seeds
+	fuzz/make_seeds.sh $(BUILD) $(FUZZ_BUILD)
 
 test-fuzz: fuzz-build
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Rebuilds the kept seed corpora under fuzz/corpus/: small JPEG files from data/jpeg, camera frames and
+# driver scripts from the test frame writer (every mode, with and without faults), each target's set
+# minimised with libFuzzer's merge over its existing corpus.
+# usage: fuzz/make_seeds.sh BUILD_DIR FUZZ_BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+fuzzbuild=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+raw=$(mktemp -d)
+trap 'rm -rf "$raw"' EXIT
+"$build/tests/norvex_fuzz_seeds" "$raw"
+mkdir -p "$raw/mjpg_fuzz" "$raw/jpeg_file_fuzz"
+for f in "$here"/../data/jpeg/*.jpg; do
+  [ "$(stat -c %s "$f")" -le 16384 ] || continue
+  b=$(basename "$f" .jpg)
+  cp "$f" "$raw/jpeg_file_fuzz/$b"
+  for m in 0 1 2 3; do { printf "\\x0$m"; cat "$f"; } > "$raw/mjpg_fuzz/$b-$m"; done
+done
+for t in kernels_fuzz mjpg_fuzz jpeg_file_fuzz camera_frame_fuzz driver_fuzz; do
+  [ -x "$fuzzbuild/fuzz/$t" ] || continue
+  mkdir -p "$raw/$t" "$here/corpus/$t"
+  old="$raw/old-$t"
+  mv "$here/corpus/$t" "$old"
+  mkdir -p "$here/corpus/$t"
+  "$fuzzbuild/fuzz/$t" -merge=1 -timeout=10 "$here/corpus/$t" "$old" "$raw/$t" > "$raw/$t.log" 2>&1
+  echo "$t: $(ls "$here/corpus/$t" | wc -l) seeds, $(du -sk "$here/corpus/$t" | cut -f1) KB"
+done
