@@ -3,60 +3,10 @@
 // block of exactly its size. The output block is exactly what the caller must provide.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <vector>
 
-#include "codec/camera/qjpg_decode.h"
-#include "codec/norvex.h"
-#include "fuzz/support/camera_stream.h"
-#include "fuzz/support/fuzz_input.h"
-
-namespace {
-
-using norvex::fuzz::FuzzInput;
-using norvex::fuzz::StreamChoice;
-
-// Bytes the caller must give for one frame: BGR24 whenever the mode may be 0-5 (they ignore the format).
-size_t OutputBytes(const StreamChoice& c) {
-  if (c.width <= 0 || c.height <= 0) return 0;
-  const size_t px = size_t(c.width) * size_t(c.height);
-  const bool anyMode = (c.openFlags & 0x4) != 0;
-  if (anyMode || c.mode <= 5 || c.format == 0) return 3 * px;
-  if (c.format == norvex::fuzz::kFormatI420) return 3 * px / 2;
-  if (c.format == norvex::fuzz::kFormatYuy2) return 2 * px;
-  return 0;
-}
-
-}  // namespace
+#include "fuzz/support/camera_frame_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzInput in(data, size);
-  const StreamChoice c = StreamChoice::Read(in);
-  BITMAPINFOHEADER format{};
-  format.biSize = sizeof format;
-  format.biWidth = c.width;
-  format.biHeight = c.height;
-  format.biPlanes = 1;
-  format.biBitCount = 24;
-  format.biCompression = 0x47504A51;  // "QJPG"
-  format.biXPelsPerMeter = static_cast<LONG>(c.openFlags);
-  format.biYPelsPerMeter = static_cast<LONG>(c.mode | c.quantSet << 16);
-  QJPGDecoder* decoder = QJPGOpen(&format);
-  if (decoder == nullptr) return 0;
-
-  const std::vector<uint8_t> frame = in.Rest();
-  const std::vector<uint8_t> params = c.Params();
-  const size_t outBytes = OutputBytes(c);
-  std::unique_ptr<uint8_t[]> out(new uint8_t[outBytes]);
-  std::memset(out.get(), 0xA5, outBytes);
-  const int32_t result = norvex::QJPGDecodeSized(decoder, frame.empty() ? nullptr : frame.data(), frame.size(),
-                                                 out.get(), reinterpret_cast<const QJPGDecodeParams*>(params.data()));
-  // Refused frames and failed block decoding of the mosaic modes leave the output as it was.
-  const uint32_t mode = (c.openFlags & 0x4) != 0 && frame.size() >= 8 ? (frame[4] >> 7 | frame[5] << 1) & 0xF : c.mode;
-  if (result == 9 || (mode <= 3 && (result == 3 || result == 4 || result == 11))) {
-    for (size_t i = 0; i < outBytes; ++i) FUZZ_CHECK(out[i] == 0xA5);
-  }
-  QJPGClose(decoder);
+  norvex::fuzz::camera_frame::Run(data, size);
   return 0;
 }

@@ -21,15 +21,17 @@ mkdir -p "$work"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
-  seeds="$here/corpus/$t"
-  [ -d "$seeds" ] || seeds=""
+  seeds=()
+  [ -d "$here/corpus/$t" ] && seeds+=("$here/corpus/$t")
+  # Inputs that once failed (kept as regression tests) are replayed first under these sanitizers too.
+  [ -d "$here/../tests/data/fuzz/$t" ] && seeds+=("$here/../tests/data/fuzz/$t")
   dict=()
   [ -f "$here/$t.dict" ] && dict=(-dict="$here/$t.dict")
   [ ${#dict[@]} -eq 0 ] && [ -f "$here/jpeg.dict" ] && dict=(-dict="$here/jpeg.dict")
   ( cd "$work/$t" && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$work/$t/artifacts/" "${dict[@]}" corpus $seeds > log.txt 2>&1 ) &
+      -artifact_prefix="$work/$t/artifacts/" "${dict[@]}" corpus "${seeds[@]}" > log.txt 2>&1 ) &
   pids+=($!)
 done
 fail=0

@@ -18,7 +18,9 @@ void SmoothPlane(uint8_t* dst, const uint8_t* src, size_t cw, size_t ch) {
       if (edgeRow) {
         d[x] = static_cast<uint8_t>((s[x - 1] + s[x] + s[x + 1]) / 3);
       } else {
-        d[x] = static_cast<uint8_t>((s[x - cw] + s[x + cw] + s[x - 1] + s[x] + s[x + 1]) / 5);
+        const uint8_t* above = s - cw;  // its own row pointer: s[x - cw] would wrap as an unsigned index
+        const uint8_t* below = s + cw;
+        d[x] = static_cast<uint8_t>((above[x] + below[x] + s[x - 1] + s[x] + s[x + 1]) / 5);
       }
     }
   }

@@ -1,0 +1,161 @@
+// Picture kernels (converters, frame copies, zooms, row flip) with fuzzed sizes against buffers of exactly
+// the size their contract gives, and the fast row kernels and inverse DCT against their plain references.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "codec/color/color_tables.h"
+#include "codec/color/inverse_dct.h"
+#include "codec/color/planar_convert.h"
+#include "codec/color/yuv_rows.h"
+#include "codec/norvex.h"
+#include "fuzz/support/fuzz_input.h"
+
+namespace norvex::fuzz::kernels {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+size_t Plane(int64_t w, int64_t h) { return w > 0 && h > 0 ? size_t(w) * size_t(h) : 0; }
+size_t I420(int64_t w, int64_t h) { return Plane(w, h) + 2 * Plane(w / 2, h / 2); }
+size_t I422(int64_t w, int64_t h) { return Plane(w, h) + 2 * Plane(w / 2, h); }
+size_t Bgr24Bitmap(int64_t w, int64_t h) { return w > 0 && h > 0 ? size_t(norvex::Rgb24Stride(w)) * size_t(h) : 0; }
+
+using Kernel = void (*)(uint8_t*, const uint8_t*, int32_t, int32_t);
+using Copy = void (*)(uint8_t*, const uint8_t*, uint32_t, uint32_t);
+
+struct Routine {
+  Kernel kernel;
+  Copy copy;
+  size_t (*in)(int64_t w, int64_t h);
+  size_t (*out)(int64_t w, int64_t h);
+};
+
+const Routine kRoutines[] = {
+    {norvex::GrayToRgb24, nullptr, Plane, Bgr24Bitmap},
+    {norvex::Yuv420ToRgb24, nullptr, I420, Bgr24Bitmap},
+    {norvex::Yuv422ToRgb24, nullptr, I422, Bgr24Bitmap},
+    {norvex::Yuv444ToRgb24, nullptr, [](int64_t w, int64_t h) { return 3 * Plane(w, h); }, Bgr24Bitmap},
+    {norvex::I422ToI420, nullptr, I422, I420},
+    {norvex::YUV444ToI420, nullptr, [](int64_t w, int64_t h) { return 3 * Plane(w, h); }, I420},
+    {norvex::GreyToI420, nullptr, Plane, I420},
+    {norvex::YUV444ToYUY2, nullptr, [](int64_t w, int64_t h) { return 3 * Plane(w, h); },
+     [](int64_t w, int64_t h) { return 2 * Plane(w, h); }},
+    {norvex::I422ToYUY2, nullptr, I422, [](int64_t w, int64_t h) { return 2 * Plane(w, h); }},
+    {norvex::I420ToYUY2, nullptr, I420, [](int64_t w, int64_t h) { return 2 * Plane(w, h); }},
+    {norvex::GreyToYUY2, nullptr, Plane, [](int64_t w, int64_t h) { return 2 * Plane(w, h); }},
+    {nullptr, DDCopy_YV12toYUY2, I420, [](int64_t w, int64_t h) { return 2 * Plane(w, h); }},
+    {nullptr, DDCopy_I420toYUY2, I420, [](int64_t w, int64_t h) { return 2 * Plane(w, h); }},
+    {nullptr, DDCopy_UYVYtoYUY2, [](int64_t w, int64_t h) { return 2 * Plane(w, h); },
+     [](int64_t w, int64_t h) { return 2 * Plane(w, h); }},
+    {nullptr, DDCopy_YV12toRGB, I420, [](int64_t w, int64_t h) { return 3 * Plane(w, h); }},
+    {nullptr, DDCopy_I420toRGB, I420, [](int64_t w, int64_t h) { return 3 * Plane(w, h); }},
+    {nullptr, DDCopy_UYVYtoRGB, [](int64_t w, int64_t h) { return 2 * Plane(w, h); },
+     [](int64_t w, int64_t h) { return 3 * Plane(w, h); }},
+    {nullptr, DDCopy_YUY2toRGB, [](int64_t w, int64_t h) { return 2 * Plane(w, h); },
+     [](int64_t w, int64_t h) { return 3 * Plane(w, h); }},
+    {ZOOM2X, nullptr, Plane, [](int64_t w, int64_t h) { return 4 * Plane(w, h); }},
+    {ZOOM2XHPFYV12, nullptr, I420, [](int64_t w, int64_t h) { return 4 * I420(w, h); }},
+    {ZOOM2XHPHYV12, nullptr, I420, [](int64_t w, int64_t h) { return 4 * I420(w, h); }},
+    {rgbx2_24, nullptr, [](int64_t w, int64_t h) { return 3 * Plane(w, h); },
+     [](int64_t w, int64_t h) { return 12 * Plane(w, h); }},
+    {rgbx2_16, nullptr, [](int64_t w, int64_t h) { return 2 * Plane(w, h); },
+     [](int64_t w, int64_t h) { return 8 * Plane(w, h); }},
+};
+constexpr int kRoutineCount = sizeof(kRoutines) / sizeof(kRoutines[0]);
+
+uint8_t* DataOrNull(Bytes& b) { return b.empty() ? nullptr : b.data(); }
+
+// One routine on a picture of fuzzed size; the input and output blocks are exactly as large as the caller
+// must make them (for sizes outside a routine's contract, the floor of the layout's plane sizes).
+void RunRoutine(FuzzInput& in) {
+  const Routine& r = kRoutines[in.Byte() % kRoutineCount];
+  const int32_t w = in.Range(-2, 740), h = in.Range(-2, 70);
+  const bool copy = r.copy != nullptr;
+  if (copy && (w < 0 || h < 0)) return;  // the copies take unsigned sizes
+  Bytes src = in.Block(r.in(w, h));
+  Bytes dst(r.out(w, h));
+  if (copy)
+    r.copy(DataOrNull(dst), DataOrNull(src), uint32_t(w), uint32_t(h));
+  else
+    r.kernel(DataOrNull(dst), DataOrNull(src), w, h);
+}
+
+void RunFlip(FuzzInput& in) {
+  const int32_t w = in.Range(-4, 300), h = in.Range(-4, 64), bpp = in.Range(-1, 4);
+  Bytes picture = in.Block(w > 0 && h > 0 && bpp > 0 ? size_t(w) * h * bpp : 0);
+  Bytes twice = picture;
+  norvex::FlipImageRows(DataOrNull(twice), w, h, bpp);
+  norvex::FlipImageRows(DataOrNull(twice), w, h, bpp);
+  FUZZ_CHECK(twice == picture);
+}
+
+// Each dispatching row kernel gives the bytes of its plain reference.
+void RunRowKernels(FuzzInput& in) {
+  const size_t w = size_t(in.Range(0, 400)) & ~size_t{1};
+  const Bytes y0 = in.Block(w), y1 = in.Block(w), cb = in.Block(w), cr = in.Block(w), packed = in.Block(2 * w);
+  Bytes a(3 * w), b(3 * w), a1(3 * w), b1(3 * w);
+  auto same = [&](auto fast, auto plain) {
+    std::memset(a.data(), 0, a.size());
+    std::memset(b.data(), 0, b.size());
+    fast(a.data());
+    plain(b.data());
+    FUZZ_CHECK(a == b);
+  };
+  if (w == 0) return;
+  norvex::YuvRowsToBgr24(a.data(), a1.data(), y0.data(), y1.data(), cb.data(), cr.data(), w);
+  norvex::reference::YuvRowsToBgr24(b.data(), b1.data(), y0.data(), y1.data(), cb.data(), cr.data(), w);
+  FUZZ_CHECK(a == b && a1 == b1);
+  same([&](uint8_t* d) { norvex::YuvRowsToBgr24(d, nullptr, y0.data(), nullptr, cb.data(), cr.data(), w); },
+       [&](uint8_t* d) { norvex::reference::YuvRowsToBgr24(d, nullptr, y0.data(), nullptr, cb.data(), cr.data(), w); });
+  same([&](uint8_t* d) { norvex::Yuv444RowToBgr24(d, y0.data(), cb.data(), cr.data(), w); },
+       [&](uint8_t* d) { norvex::reference::Yuv444RowToBgr24(d, y0.data(), cb.data(), cr.data(), w); });
+  same([&](uint8_t* d) { norvex::GreyRowToBgr24(d, y0.data(), w); },
+       [&](uint8_t* d) { norvex::reference::GreyRowToBgr24(d, y0.data(), w); });
+  same([&](uint8_t* d) { norvex::Yuy2RowToBgr24(d, packed.data(), w); },
+       [&](uint8_t* d) { norvex::reference::Yuy2RowToBgr24(d, packed.data(), w); });
+  same([&](uint8_t* d) { norvex::UyvyRowToBgr24(d, packed.data(), w); },
+       [&](uint8_t* d) { norvex::reference::UyvyRowToBgr24(d, packed.data(), w); });
+  Bytes yuy2a(2 * w), yuy2b(2 * w);
+  norvex::PlanarRowToYuy2(yuy2a.data(), y0.data(), cb.data(), cr.data(), w);
+  norvex::reference::PlanarRowToYuy2(yuy2b.data(), y0.data(), cb.data(), cr.data(), w);
+  FUZZ_CHECK(yuy2a == yuy2b);
+}
+
+// Dequantised coefficients as the decoders form them (a coefficient of up to 16 bits times a quantiser
+// byte), or any 32-bit values.
+void RunInverseDct(FuzzInput& in) {
+#if defined(__x86_64__)
+  if (!norvex::CpuHasAvx2()) return;
+  int32_t coef[64], plain[64], fast[64];
+  const int32_t quant = in.Byte() + 1;
+  if (quant == 256)
+    for (int32_t& c : coef) c = int32_t(in.Bytes(4));
+  else
+    for (int32_t& c : coef) c = int32_t(int16_t(in.Bytes(2))) * quant;
+  norvex::InverseDct8x8Plain(coef, plain);
+  norvex::InverseDct8x8Avx2(coef, fast);
+  FUZZ_CHECK(std::memcmp(plain, fast, sizeof plain) == 0);
+#else
+  (void)in;
+#endif
+}
+
+}  // namespace
+
+// One fuzz input, as the kernels_fuzz target runs it (also replayed by the regression tests).
+inline void Run(const uint8_t* data, size_t size) {
+  FuzzInput in(data, size);
+  switch (in.Byte() % 4) {
+    case 0: RunRoutine(in); break;
+    case 1: RunFlip(in); break;
+    case 2: RunRowKernels(in); break;
+    default: RunInverseDct(in); break;
+  }
+  return;
+}
+
+}  // namespace norvex::fuzz::kernels
