@@ -1,11 +1,12 @@
 // AVX2 forms of the YUV-to-BGR24 row kernels, 32 pixels a step, giving the bytes of the table formula.
 //
 // ClipQuarter[4Y + T] equals clamp(Y + (T >> 2), 0, 255): each channel is the luma plus a per-chroma
-// term t, added with byte saturation as (Y +sat max(t, 0)) -sat max(-t, 0). With c = Cb or Cr - 128,
-// the terms are formed in 16-bit lanes by multiplies that equal the tables for every c in -128..127
-// (the tests compare every chroma pair with the tables):
-//   BFromCb >> 2 = (mulhi(c << 5, 29032) + 1) >> 3,   RFromCr >> 2 = (mulhi(c << 5, 22970) + 1) >> 3,
-//   GFromCb = (mulhi(c << 3, -22556) + 1) >> 1,       GFromCr = ((mulhi(c, 18802) + 1) >> 1) - 3c,
+// term t, added with byte saturation as (Y +sat max(t, 0)) -sat max(-t, 0). With c = Cb or Cr - 128 and
+// mulhrs(x, m) = (((x·m) >> 14) + 1) >> 1 (the rounding high multiply), the terms are formed in 16-bit
+// lanes by multiplies that equal the tables for every c in -128..127 (the tests compare every chroma
+// pair with the tables):
+//   BFromCb >> 2 = mulhrs(c << 3, 29032) >> 2,   RFromCr >> 2 = mulhrs(c << 3, 22970) >> 2,
+//   GFromCb = mulhrs(c << 1, -22556),            GFromCr = mulhrs(c, 4701) - 3c,
 // and the green term is (GFromCb + GFromCr) >> 2.
 #include "codec/color/yuv_rows_simd.h"
 
@@ -20,11 +21,7 @@ namespace {
 #define NORVEX_AVX2 __attribute__((target("avx2"))) inline
 #define NORVEX_AVX2_LAMBDA __attribute__((target("avx2")))
 
-// (mulhi(x, m) + 1) >> shift
-NORVEX_AVX2 __m256i MulRound(__m256i x, int16_t m, int shift) {
-  const __m256i p = _mm256_add_epi16(_mm256_mulhi_epi16(x, _mm256_set1_epi16(m)), _mm256_set1_epi16(1));
-  return _mm256_sra_epi16(p, _mm_cvtsi32_si128(shift));
-}
+NORVEX_AVX2 __m256i MulHrs(__m256i x, int16_t m) { return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(m)); }
 
 // Channel terms of 16 chroma samples (words, samples 0-7 in the low lane, 8-15 in the high one).
 struct Terms {
@@ -36,11 +33,10 @@ NORVEX_AVX2 Terms ChromaTerms(const uint8_t* cb, const uint8_t* cr) {
   const __m256i u = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb))), bias);
   const __m256i v = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr))), bias);
   Terms t;
-  t.b = MulRound(_mm256_slli_epi16(u, 5), 29032, 3);
-  t.r = MulRound(_mm256_slli_epi16(v, 5), 22970, 3);
-  const __m256i gb = MulRound(_mm256_slli_epi16(u, 3), -22556, 1);
-  const __m256i v3 = _mm256_add_epi16(v, _mm256_add_epi16(v, v));
-  const __m256i gr = _mm256_sub_epi16(MulRound(v, 18802, 1), v3);
+  t.b = _mm256_srai_epi16(MulHrs(_mm256_slli_epi16(u, 3), 29032), 2);
+  t.r = _mm256_srai_epi16(MulHrs(_mm256_slli_epi16(v, 3), 22970), 2);
+  const __m256i gb = MulHrs(_mm256_add_epi16(u, u), -22556);
+  const __m256i gr = _mm256_sub_epi16(MulHrs(v, 4701), _mm256_add_epi16(v, _mm256_add_epi16(v, v)));
   t.g = _mm256_srai_epi16(_mm256_add_epi16(gb, gr), 2);
   return t;
 }

@@ -15,7 +15,8 @@ namespace {
 #define NORVEX_AVX512 NORVEX_AVX512_ATTR inline
 
 struct Indexes {
-  alignas(64) uint8_t pair[64];       // pixel p takes the low byte of word p / 2
+  alignas(64) uint8_t pairUp[64];     // pixel p: byte of sample p / 2 among the lane-wise packed positives
+  alignas(64) uint8_t pairDown[64];   // and among the packed negatives
   alignas(64) uint8_t even[64];       // byte 2p of two registers: low bytes of 64 words, YUY2 luma
   alignas(64) uint8_t odd[64];        // byte 2p + 1: UYVY luma
   alignas(64) uint8_t quad[4][64];    // byte 4s + k in the low byte of word s (packed chroma)
@@ -27,7 +28,9 @@ struct Indexes {
 constexpr Indexes kIndexes = [] {
   Indexes t{};
   for (int p = 0; p < 64; ++p) {
-    t.pair[p] = static_cast<uint8_t>(2 * (p / 2));
+    const int sample = p / 2, lane = sample / 8;
+    t.pairUp[p] = static_cast<uint8_t>(16 * lane + sample % 8);
+    t.pairDown[p] = static_cast<uint8_t>(16 * lane + 8 + sample % 8);
     t.even[p] = static_cast<uint8_t>(2 * p);
     t.odd[p] = static_cast<uint8_t>(2 * p + 1);
     for (int k = 0; k < 4; ++k) t.quad[k][p] = static_cast<uint8_t>(p % 2 == 0 ? 4 * (p / 2) + k : 0);
@@ -48,10 +51,7 @@ NORVEX_AVX512 __m512i Index(const uint8_t* p) { return _mm512_load_si512(p); }
 // undefined register and warns.
 NORVEX_AVX512 __m512i Permute(__m512i idx, __m512i a) { return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, idx, a); }
 
-NORVEX_AVX512 __m512i MulRound(__m512i x, int16_t m, int shift) {
-  const __m512i p = _mm512_add_epi16(_mm512_mulhi_epi16(x, _mm512_set1_epi16(m)), _mm512_set1_epi16(1));
-  return _mm512_sra_epi16(p, _mm_cvtsi32_si128(shift));
-}
+NORVEX_AVX512 __m512i MulHrs(__m512i x, int16_t m) { return _mm512_mulhrs_epi16(x, _mm512_set1_epi16(m)); }
 
 struct Terms {
   __m512i b, g, r;
@@ -62,10 +62,10 @@ NORVEX_AVX512 Terms ChromaTerms(__m512i cbWords, __m512i crWords) {
   const __m512i bias = _mm512_set1_epi16(128);
   const __m512i u = _mm512_sub_epi16(cbWords, bias), v = _mm512_sub_epi16(crWords, bias);
   Terms t;
-  t.b = MulRound(_mm512_slli_epi16(u, 5), 29032, 3);
-  t.r = MulRound(_mm512_slli_epi16(v, 5), 22970, 3);
-  const __m512i gb = MulRound(_mm512_slli_epi16(u, 3), -22556, 1);
-  const __m512i gr = _mm512_sub_epi16(MulRound(v, 18802, 1), _mm512_add_epi16(v, _mm512_add_epi16(v, v)));
+  t.b = _mm512_srai_epi16(MulHrs(_mm512_slli_epi16(u, 3), 29032), 2);
+  t.r = _mm512_srai_epi16(MulHrs(_mm512_slli_epi16(v, 3), 22970), 2);
+  const __m512i gb = MulHrs(_mm512_add_epi16(u, u), -22556);
+  const __m512i gr = _mm512_sub_epi16(MulHrs(v, 4701), _mm512_add_epi16(v, _mm512_add_epi16(v, v)));
   t.g = _mm512_srai_epi16(_mm512_add_epi16(gb, gr), 2);
   return t;
 }
@@ -79,12 +79,11 @@ struct Steps {
   __m512i up, down;
 };
 
-// Each of 32 samples' steps serves its pixel pair.
+// Each of 32 samples' steps serves its pixel pair. The pack saturates t and -t to bytes lane by lane
+// (8 samples of each per 128-bit lane); the permutes spread them over the 64 pixels.
 NORVEX_AVX512 Steps PairSteps(__m512i t) {
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i idx = Index(kIndexes.pair);
-  return {Permute(idx, _mm512_max_epi16(t, zero)),
-          Permute(idx, _mm512_max_epi16(_mm512_sub_epi16(zero, t), zero))};
+  const __m512i bytes = _mm512_packus_epi16(t, _mm512_sub_epi16(_mm512_setzero_si512(), t));
+  return {Permute(Index(kIndexes.pairUp), bytes), Permute(Index(kIndexes.pairDown), bytes)};
 }
 
 // One sample per pixel: terms of pixels 0-31 in a, 32-63 in b.
