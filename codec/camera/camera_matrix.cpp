@@ -8,7 +8,8 @@ namespace norvex {
 
 void MosaicToBayer(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   const uint8_t* clamp = decoder->sampleClamp;
-  const size_t w = width > 0 ? size_t(width) : 0;
+  if (width < 2 || height < 2) return;
+  const size_t w = size_t(width);
   for (int32_t cy = 0; cy < height / 2; ++cy) {
     const uint8_t* s0 = src + 2 * size_t(cy) * w;
     const uint8_t* s1 = s0 + w;
@@ -28,7 +29,8 @@ void MosaicToBayer(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
 void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
                        int32_t height) {
   const uint8_t* clamp = decoder->sampleClamp;
-  const size_t w = width > 0 ? size_t(width) : 0;
+  if (width < 2 || height < 2) return;
+  const size_t w = size_t(width);
   const size_t outRow = size_t(width / 2) * 3;
   for (int32_t cy = 0; cy < height / 2; ++cy) {
     const uint8_t* s0 = src + 2 * size_t(cy) * w;

@@ -91,7 +91,9 @@ void UpscaleYUY2(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
   if (width <= 0 || height <= 0) return;
   std::memset(dst, 128, 2 * size_t(width) * size_t(height));
   const int32_t sw = static_cast<int32_t>(decoder->decodeWidth), sh = static_cast<int32_t>(decoder->decodeHeight);
+  if (sw <= 0 || sh <= 0) return;
   UpscaleLuma(dst, src, sw, sh, width, height);
+  if (sw < 2 || width < 2) return;
   UpscaleChroma(dst + 3, src + 3, sw / 2, sh, width / 2, height);
   UpscaleChroma(dst + 1, src + 1, sw / 2, sh, width / 2, height);
 }
