@@ -128,6 +128,10 @@ BENCHMARK_CAPTURE(Step, packed, kBgr, kBgr, kPixels, Plain<norvex::PackedYCbCrTo
 BENCHMARK_CAPTURE(Step, toi420, kBgr, kI420, kPixels, Plain<norvex::BGR24ToI420>)->Name("Camera/BGR24ToI420");
 BENCHMARK_CAPTURE(Step, fromi420, kI420, kBgr, kPixels, Plain<norvex::I420ToBGR24>)->Name("Camera/I420ToBGR24");
 BENCHMARK_CAPTURE(Step, fromyuy2, kYuy2, kBgr, kPixels, Plain<norvex::YUY2ToBGR24>)->Name("Camera/YUY2ToBGR24");
+BENCHMARK_CAPTURE(Step, fromi420plain, kI420, kBgr, kPixels, Plain<norvex::I420ToBGR24Plain>)
+    ->Name("Camera/I420ToBGR24_plain");
+BENCHMARK_CAPTURE(Step, fromyuy2plain, kYuy2, kBgr, kPixels, Plain<norvex::YUY2ToBGR24Plain>)
+    ->Name("Camera/YUY2ToBGR24_plain");
 BENCHMARK_CAPTURE(Step, from444, kBgr, kBgr, kPixels, Plain<norvex::YUV444ToBGR24>)->Name("Camera/YUV444ToBGR24");
 BENCHMARK_CAPTURE(Step, yuy2toi420, kYuy2, kI420, kPixels,
                   [](QJPGDecoder*, uint8_t* dst, const uint8_t* src) { norvex::YUY2ToI420(dst, src, kW, kH); })

@@ -7,9 +7,13 @@
 
 #include <immintrin.h>
 
+#include "codec/camera/bgr_store_avx2.h"
+
 namespace norvex {
 
 namespace {
+
+using bgr_store::StoreBgr16;
 
 #define NORVEX_AVX2 __attribute__((target("avx2"))) inline
 
@@ -122,29 +126,6 @@ NORVEX_AVX2 __m128i Bytes16(__m256i v) {
   return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
-// Byte i of the 48-byte block j holds pixel (16j + i) / 3's channel (16j + i) % 3; -1 gives zero.
-struct InterleaveMasks {
-  alignas(16) int8_t m[3][3][16];  // [block][channel][byte]
-  constexpr InterleaveMasks() : m{} {
-    for (int j = 0; j < 3; ++j)
-      for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 16; ++i) m[j][c][i] = (16 * j + i) % 3 == c ? int8_t((16 * j + i) / 3) : int8_t(-1);
-  }
-};
-constexpr InterleaveMasks kInterleave;
-
-// 16 pixels from three channel vectors (bytes 0 B, 1 G, 2 R) to 48 bytes B G R B G R ...
-NORVEX_AVX2 void StoreBgr16(uint8_t* d, const __m128i ch[3]) {
-  for (int j = 0; j < 3; ++j) {
-    __m128i block = _mm_setzero_si128();
-    for (int c = 0; c < 3; ++c) {
-      const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave.m[j][c]));
-      block = _mm_or_si128(block, _mm_shuffle_epi8(ch[c], mask));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * j), block);
-  }
-}
-
 NORVEX_AVX2 __m256i Row16(const uint8_t* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
@@ -206,26 +187,6 @@ bool EdgeDirectedAvx2Available() {
 namespace norvex {
 size_t EdgeDirectedRowAvx2(uint8_t*, const uint8_t*, size_t, int, bool) { return 2; }
 size_t BilinearRowAvx2(uint8_t*, const uint8_t*, const uint8_t*, size_t, int, bool) { return 1; }
-__attribute__((target("avx2"))) size_t BilinearRowAvx2(uint8_t* out, const uint8_t* row, const uint8_t* ref,
-                                                         size_t width, int rbColor, bool greenEven) {
-  // Lane i is column 1 + i: with green on even columns the odd lanes are green.
-  const __m256i evenLanes = _mm256_set1_epi32(0x0000FFFF);
-  const __m256i greenLanes = greenEven ? _mm256_xor_si256(evenLanes, _mm256_set1_epi32(-1)) : evenLanes;
-  size_t x = 1;
-  for (; x + 17 <= width; x += 16) {
-    const __m256i own = Row16(row + x);
-    const __m256i across = Shr(Add(Row16(row + x - 1), Row16(row + x + 1)), 1);
-    const __m256i above = Row16(ref + x);
-    const __m256i diagonal = Shr(Add(Row16(ref + x - 1), Row16(ref + x + 1)), 1);
-    __m128i channel[3];
-    channel[rbColor] = Bytes16(Pick(own, across, greenLanes));
-    channel[1] = Bytes16(Pick(across, own, greenLanes));
-    channel[2 - rbColor] = Bytes16(Pick(diagonal, above, greenLanes));
-    StoreBgr16(out + 3 * x, channel);
-  }
-  return x;
-}
-
 bool EdgeDirectedAvx2Available() { return false; }
 }  // namespace norvex
 

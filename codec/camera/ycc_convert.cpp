@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "codec/camera/qjpg_tables.h"
+#include "codec/camera/ycc_convert_simd.h"
 
 namespace norvex {
 
@@ -53,7 +54,15 @@ void BGR24ToI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
   }
 }
 
-void I420ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+namespace {
+
+bool Vector() {
+  static const bool vector = YccConvertAvx2Available();
+  return vector;
+}
+
+void I420Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+              bool vector) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width < 2 || height < 2) return;
   const size_t w = size_t(width), cw = size_t(width / 2), ch = size_t(height / 2);
@@ -64,7 +73,9 @@ void I420ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
     const uint8_t* us = uPlane + (y >> 1) * cw;
     const uint8_t* vs = vPlane + (y >> 1) * cw;
     uint8_t* d = dst + 3 * y * w;
-    for (size_t c = 0; c < cw; ++c, d += 6) {
+    const size_t done = vector ? I420RowToBgr24Avx2(d, ys, us, vs, cw) : 0;
+    d += 6 * done;
+    for (size_t c = done; c < cw; ++c, d += 6) {
       const ChromaOffsets o(us[c], vs[c]);
       YccPixel(d, clamp, ys[2 * c], o);
       YccPixel(d + 3, clamp, ys[2 * c + 1], o);
@@ -72,19 +83,43 @@ void I420ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
   }
 }
 
-void YUY2ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+void Yuy2Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+              bool vector) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width < 2 || height < 1) return;
   const size_t w = size_t(width), pairs = size_t(width / 2);
   for (size_t y = 0; y < size_t(height); ++y) {
     const uint8_t* s = src + 2 * y * w;
     uint8_t* d = dst + 3 * y * w;
-    for (size_t p = 0; p < pairs; ++p, s += 4, d += 6) {
+    const size_t done = vector ? Yuy2RowToBgr24Avx2(d, s, pairs) : 0;
+    s += 4 * done;
+    d += 6 * done;
+    for (size_t p = done; p < pairs; ++p, s += 4, d += 6) {
       const ChromaOffsets o(s[1], s[3]);
       YccPixel(d, clamp, s[0], o);
       YccPixel(d + 3, clamp, s[2], o);
     }
   }
+}
+
+}  // namespace
+
+void I420ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  I420Rows(decoder, dst, src, width, height, Vector());
+}
+
+void I420ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                      int32_t height) {
+  I420Rows(decoder, dst, src, width, height, false);
+}
+
+void YUY2ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  Yuy2Rows(decoder, dst, src, width, height, Vector());
+}
+
+void YUY2ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                      int32_t height) {
+  Yuy2Rows(decoder, dst, src, width, height, false);
 }
 
 void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,

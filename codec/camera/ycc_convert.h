@@ -15,6 +15,11 @@ void BGR24ToI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
 // I420, YUY2 or planar 4:4:4 to BGR24; all three share the per-pixel rule of YccPixel below.
 void I420ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 void YUY2ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+// The same bytes pixel pair by pixel pair (the references of the vector forms).
+void I420ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                      int32_t height);
+void YUY2ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                      int32_t height);
 // The Cb and Cr planes start decoder->decodePixels and 2 x decodePixels bytes after the Y plane.
 void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
                    int32_t height);

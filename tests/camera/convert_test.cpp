@@ -92,6 +92,46 @@ TEST(YccConvert, ThreeLayoutsShareOneRule) {
   EXPECT_EQ(a, c);
 }
 
+// The vector forms against the plain ones over every chroma pair (U across, V down), random luma,
+// and widths that leave a tail of pairs.
+TEST(YccConvert, FastMatchesPlainForEveryChromaPair) {
+  {
+    const int w = 512, h = 256;
+    Bytes yuy2 = RandomBytes(2 * w * h, 11);
+    for (int r = 0; r < h; ++r)
+      for (int p = 0; p < w / 2; ++p) yuy2[4 * (r * w / 2 + p) + 1] = uint8_t(p), yuy2[4 * (r * w / 2 + p) + 3] = uint8_t(r);
+    const QJPGDecoder d = StepDecoder(w, h);
+    Bytes fast(3 * w * h), plain(3 * w * h);
+    YUY2ToBGR24(&d, fast.data(), yuy2.data(), w, h);
+    YUY2ToBGR24Plain(&d, plain.data(), yuy2.data(), w, h);
+    EXPECT_EQ(fast, plain);
+  }
+  {
+    const int w = 512, h = 512, cw = 256;
+    Bytes i420 = RandomBytes(w * h, 12);
+    for (int plane = 0; plane < 2; ++plane)
+      for (int r = 0; r < cw; ++r)
+        for (int c = 0; c < cw; ++c) i420.push_back(uint8_t(plane == 0 ? c : r));
+    const QJPGDecoder d = StepDecoder(w, h);
+    Bytes fast(3 * w * h), plain(3 * w * h);
+    I420ToBGR24(&d, fast.data(), i420.data(), w, h);
+    I420ToBGR24Plain(&d, plain.data(), i420.data(), w, h);
+    EXPECT_EQ(fast, plain);
+  }
+  for (int w : {2, 16, 18, 38, 50}) {
+    const int h = 4;
+    const Bytes yuy2 = RandomBytes(2 * w * h, w), i420 = RandomBytes(w * h * 3 / 2, w + 1);
+    const QJPGDecoder d = StepDecoder(w, h);
+    Bytes a(3 * w * h), b(3 * w * h), c(3 * w * h), e(3 * w * h);
+    YUY2ToBGR24(&d, a.data(), yuy2.data(), w, h);
+    YUY2ToBGR24Plain(&d, b.data(), yuy2.data(), w, h);
+    I420ToBGR24(&d, c.data(), i420.data(), w, h);
+    I420ToBGR24Plain(&d, e.data(), i420.data(), w, h);
+    EXPECT_EQ(a, b) << w;
+    EXPECT_EQ(c, e) << w;
+  }
+}
+
 TEST(YccConvert, Bgr24ToI420Figures) {
   // Rows: white white red red / black black red red (B, G, R per pixel).
   const Bytes src = {255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/support/camera_frame_input.h"
+#include "fuzz/support/camera_steps_input.h"
 #include "fuzz/support/driver_input.h"
 #include "fuzz/support/jpeg_file_input.h"
 #include "fuzz/support/kernels_input.h"
@@ -44,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(FuzzTargets, Replay,
                                            Target{"mjpg_fuzz", norvex::fuzz::mjpg::Run},
                                            Target{"jpeg_file_fuzz", norvex::fuzz::jpeg_file::Run},
                                            Target{"camera_frame_fuzz", norvex::fuzz::camera_frame::Run},
+                                           Target{"camera_steps_fuzz", norvex::fuzz::camera_steps::Run},
                                            Target{"driver_fuzz", norvex::fuzz::driver::Run}),
                          [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
 

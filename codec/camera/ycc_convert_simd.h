@@ -1,0 +1,14 @@
+// Vector forms of the YUY2 and I420 rows to BGR24, giving the bytes of the table rule.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace norvex {
+
+// Converts whole steps of 8 chroma pairs (16 pixels) and returns the pairs converted.
+size_t Yuy2RowToBgr24Avx2(uint8_t* dst, const uint8_t* src, size_t pairs);
+size_t I420RowToBgr24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
+bool YccConvertAvx2Available();
+
+}  // namespace norvex
