@@ -136,7 +136,11 @@ TEST(PostProcess, FastMatchesPlain) {
           PostProcessBGR24(&a, fast.data(), w, h);
           PostProcessBGR24Plain(&b, plain.data(), w, h);
           ASSERT_EQ(fast, plain) << w << "x" << h << " tone " << tone << " t " << threshold << " e " << enhance;
-          ASSERT_EQ(std::memcmp(&a, &b, sizeof(a)), 0);
+          ASSERT_EQ(a.autoLevelThreshold, b.autoLevelThreshold);
+          ASSERT_EQ(a.colorEnhance, b.colorEnhance);
+          ASSERT_EQ(std::memcmp(a.levelCounts, b.levelCounts, sizeof(a.levelCounts)), 0);
+          ASSERT_EQ(std::memcmp(a.levelSums, b.levelSums, sizeof(a.levelSums)), 0);
+          ASSERT_EQ(std::memcmp(a.channelCurves, b.channelCurves, sizeof(a.channelCurves)), 0);
         }
 }
 
