@@ -17,8 +17,9 @@ for f in "$here"/../data/jpeg/*.jpg; do
   cp "$f" "$raw/jpeg_file_fuzz/$b"
   for m in 0 1 2 3; do { printf "\\x0$m"; cat "$f"; } > "$raw/mjpg_fuzz/$b-$m"; done
 done
-for t in kernels_fuzz mjpg_fuzz jpeg_file_fuzz camera_frame_fuzz driver_fuzz; do
-  [ -x "$fuzzbuild/fuzz/$t" ] || continue
+for exe in "$fuzzbuild"/fuzz/*_fuzz; do
+  [ -x "$exe" ] || continue
+  t=$(basename "$exe")
   mkdir -p "$raw/$t" "$here/corpus/$t"
   old="$raw/old-$t"
   mv "$here/corpus/$t" "$old"

@@ -148,7 +148,6 @@ inline void Run(const uint8_t* data, size_t size) {
   FUZZ_CHECK(session.hic != nullptr);
   for (int steps = 0; in.Left() > 0 && steps < 64 && session.hic != nullptr; ++steps) session.Step(in);
   if (session.hic != nullptr) ICClose(session.hic);
-  return;
 }
 
 }  // namespace norvex::fuzz::driver

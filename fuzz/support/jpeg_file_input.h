@@ -78,7 +78,6 @@ inline void Run(const uint8_t* data, size_t size) {
     FILE* f = std::fopen(bmp.c_str(), "rb");
     FUZZ_CHECK(f == nullptr);
   }
-  return;
 }
 
 }  // namespace norvex::fuzz::jpeg_file

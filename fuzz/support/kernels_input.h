@@ -155,7 +155,6 @@ inline void Run(const uint8_t* data, size_t size) {
     case 2: RunRowKernels(in); break;
     default: RunInverseDct(in); break;
   }
-  return;
 }
 
 }  // namespace norvex::fuzz::kernels

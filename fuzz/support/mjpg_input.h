@@ -63,7 +63,6 @@ inline void Run(const uint8_t* data, size_t size) {
     FUZZ_CHECK(norvex::DecodeJpgMemory(shorter.get(), bytes - 1, src, srcLen, mode) == norvex::kJpgOutputTooSmall);
     for (size_t i = 0; i < bytes - 1; ++i) FUZZ_CHECK(shorter[i] == 0xA5);
   }
-  return;
 }
 
 }  // namespace norvex::fuzz::mjpg
