@@ -2,6 +2,8 @@
 # Runs every fuzz target (or the ones named) for SECONDS each, all at once, on copies of the kept
 # corpora, and fails if any target reports a crash, leak, hang or sanitizer error.
 # usage: fuzz/run.sh BUILD_DIR SECONDS [target...]
+# With FUZZ_RUNS set, each target makes at most that many runs from a fixed seed (SECONDS still caps
+# the time): the smoke run of `make test` repeats the same inputs every time, so CI is not left to chance.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
@@ -28,9 +30,11 @@ for t in "${targets[@]}"; do
   dict=()
   [ -f "$here/$t.dict" ] && dict=(-dict="$here/$t.dict")
   [ ${#dict[@]} -eq 0 ] && [ -f "$here/jpeg.dict" ] && dict=(-dict="$here/jpeg.dict")
+  limits=(-max_total_time="$seconds")
+  [ -n "${FUZZ_RUNS:-}" ] && limits+=(-runs="$FUZZ_RUNS" -seed=1)
   ( cd "$work/$t" && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-      "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      "$build/fuzz/$t" "${limits[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$work/$t/artifacts/" "${dict[@]}" corpus "${seeds[@]}" > log.txt 2>&1 ) &
   pids+=($!)
 done
