@@ -58,12 +58,15 @@ inline void Run(const uint8_t* data, size_t size) {
   if (result == 9 || (mode <= 3 && (result == 3 || result == 4 || result == 11))) {
     for (size_t i = 0; i < outBytes; ++i) FUZZ_CHECK(out[i] == 0xA5);
   }
-  // A planar or mosaic frame is whole only with its end marker FF D9 inside the payload.
+  // A planar or mosaic frame is whole only with its end marker inside the payload: FF D9, or a stuffed
+  // FF 00 read as FF and then D9.
   if (result == 0 && mode <= 7) {
     const uint32_t declared = frame[0] | frame[1] << 8 | frame[2] << 16 | uint32_t(frame[3]) << 24;
     const size_t end = 14 + std::min<size_t>(declared, frame.size() - 14);
     bool marker = false;
-    for (size_t i = 14; i + 1 < end && !marker; ++i) marker = frame[i] == 0xFF && frame[i + 1] == 0xD9;
+    for (size_t i = 14; i + 1 < end && !marker; ++i) {
+      marker = frame[i] == 0xFF && (frame[i + 1] == 0xD9 || (i + 2 < end && frame[i + 1] == 0 && frame[i + 2] == 0xD9));
+    }
     FUZZ_CHECK(marker);
   }
   QJPGClose(decoder);
