@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target (or the ones named) for SECONDS each, all at once, on copies of the kept
 # corpora, and fails if any target reports a crash, leak, hang or sanitizer error.
-# usage: fuzz/run.sh BUILD_DIR SECONDS [target...]
+# usage: fuzz/run.sh BUILD_DIR SECONDS [target...]   (FUZZ_RUN_DIR: where the run works, default BUILD_DIR/fuzz-run)
 # With FUZZ_RUNS set, each target makes at most that many runs from a fixed seed (SECONDS still caps
 # the time): the smoke run of `make test` repeats the same inputs every time, so CI is not left to chance.
 set -uo pipefail
@@ -17,7 +17,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "no fuzz targets built"
   exit 0
 fi
-work="$build/fuzz-run"
+work=${FUZZ_RUN_DIR:-"$build/fuzz-run"}  # runs, corpora, logs and findings of this run
 rm -rf "$work"
 mkdir -p "$work"
 pids=()
