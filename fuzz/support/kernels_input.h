@@ -84,6 +84,22 @@ void RunRoutine(FuzzInput& in) {
     r.kernel(DataOrNull(dst), DataOrNull(src), w, h);
 }
 
+// YUVToRGB: planes of the kind (any other kind is 4:2:0) into a bitmap of the size the header it fills
+// announces; with no bitmap only the header is written.
+void RunYuvToRgb(FuzzInput& in) {
+  const int32_t kind = in.Range(-1, 4), w = in.Range(-2, 400), h = in.Range(-2, 70);
+  const bool headerOnly = in.Flag();
+  size_t (*const planes[4])(int64_t, int64_t) = {I420, I422, [](int64_t x, int64_t y) { return 3 * Plane(x, y); }, Plane};
+  Bytes src = in.Block(planes[kind >= 0 && kind <= 3 ? kind : 0](w, h));
+  BITMAPINFOHEADER header{};
+  FUZZ_CHECK(YUVToRGB(DataOrNull(src), nullptr, &header, w, h, kind) == 1);
+  FUZZ_CHECK(header.biWidth == w && header.biHeight == h && header.biBitCount == 24);
+  if (headerOnly) return;
+  Bytes dst(Bgr24Bitmap(w, h));
+  FUZZ_CHECK(w <= 0 || h <= 0 || header.biSizeImage == dst.size());
+  YUVToRGB(DataOrNull(src), dst.empty() ? nullptr : dst.data(), &header, w, h, kind);
+}
+
 void RunFlip(FuzzInput& in) {
   const int32_t w = in.Range(-4, 300), h = in.Range(-4, 64), bpp = in.Range(-1, 4);
   Bytes picture = in.Block(w > 0 && h > 0 && bpp > 0 ? size_t(w) * h * bpp : 0);
@@ -149,11 +165,12 @@ void RunInverseDct(FuzzInput& in) {
 // One fuzz input, as the kernels_fuzz target runs it (also replayed by the regression tests).
 inline void Run(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
-  switch (in.Byte() % 4) {
+  switch (in.Byte() % 5) {
     case 0: RunRoutine(in); break;
     case 1: RunFlip(in); break;
     case 2: RunRowKernels(in); break;
-    default: RunInverseDct(in); break;
+    case 3: RunInverseDct(in); break;
+    default: RunYuvToRgb(in); break;
   }
 }
 
