@@ -1,8 +1,12 @@
 #include "codec/camera/qjpg_blocks.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codec/camera/qjpg_entropy.h"
+#include "codec/camera/qjpg_fast_reader.h"
 #include "codec/camera/qjpg_format.h"
 #include "codec/color/jpeg_tables.h"
 
@@ -68,8 +72,9 @@ uint8_t ThumbnailInt(int32_t dc, int32_t q0) {
 uint8_t ThumbnailFloat(int32_t dc, double q0) { return ClampByte(TruncToInt32(dc * q0 + 1024.0) / 8); }
 
 // The skeleton shared by every member: the layout says where the blocks go, kFloat which tables and
-// arithmetic dequantise them.
-template <bool kFloat>
+// arithmetic dequantise them, kFast whether blocks go through the fast reader first (the plain
+// reader alone is the reference).
+template <bool kFloat, bool kFast>
 int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
   const size_t W = d->decodeWidth, H = d->decodeHeight;
   d->mcusPerRow = static_cast<uint32_t>(W / m.mcuWidth);
@@ -93,6 +98,11 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
   }
   d->thumbnailSize = 0;
   for (int32_t& v : d->coefficients) v = 0;  // kept clear between blocks
+  // The fast reader runs while no marker has been met and the plain reader is not past the end;
+  // while it runs, the decoder's reader fields are brought up to date only when it stops.
+  bool fast = kFast && !d->markerSeen && !ReaderPastEnd(d);
+  FastReader f{};
+  if (fast) f = FromExactReader(d);
 
   for (uint32_t my = 0; my < d->mcuRows; ++my) {
     for (uint32_t mx = 0; mx < d->mcusPerRow; ++mx) {
@@ -106,11 +116,36 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
         for (uint32_t by = 0; by < c.blocksDown; ++by) {
           for (uint32_t bx = 0; bx < c.blocksAcross; ++bx) {
             uint8_t* dst = c.position + 8 * by * c.rowStep + 8 * bx * c.step;
-            int r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
+            const auto dequantise = [qd, qb](int32_t v, int32_t i) {
+              return kFloat ? TruncToInt32(v * qd[i]) : WrapMul(v, qb[i]);
+            };
+            int r = -1;
+            bool dequantised = false;  // the AC coefficients (not the DC) are
+            if (fast) {
+              r = FastDecodeBlock(f, d, c.tableId, j, dequantise);
+              dequantised = r >= 0;
+              if (r < 0) {  // the plain reader decodes this block from its start
+                for (int32_t& v : d->coefficients) v = 0;
+                ToExactReader(f, d);
+                fast = false;
+              } else if (m.thumbnail) {
+                const int32_t dc = d->coefficients[0];
+                d->bufferB[d->thumbnailSize++] = kFloat ? ThumbnailFloat(dc, qd[0]) : ThumbnailInt(dc, qb[0]);
+              }
+            }
+            if (r < 0) {
+              r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
+              const int32_t dc = d->coefficients[0];
+              if (m.thumbnail) d->bufferB[d->thumbnailSize++] = kFloat ? ThumbnailFloat(dc, qd[0]) : ThumbnailInt(dc, qb[0]);
+              if (failed(r)) return r;
+              r = DecodeAC(d, FrameAcTable(c.tableId), c.tableId);
+              // Back to the fast reader for the next block unless the data has ended.
+              if (kFast && r != kQJPGOutOfData && !d->markerSeen && !ReaderPastEnd(d)) {
+                fast = true;
+                f = FromExactReader(d);
+              }
+            }
             const int32_t dc = d->coefficients[0];
-            if (m.thumbnail) d->bufferB[d->thumbnailSize++] = kFloat ? ThumbnailFloat(dc, qd[0]) : ThumbnailInt(dc, qb[0]);
-            if (failed(r)) return r;
-            r = DecodeAC(d, FrameAcTable(c.tableId), c.tableId);
             if (r == kQJPGDcOnly) {
               FillBlock(kFloat ? DcOnlyValueFloat(dc, qd[0]) : DcOnlyValueInt(dc, qb[0]), dst, c.step, c.rowStep);
               d->coefficients[0] = 0;
@@ -119,10 +154,11 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
             if (failed(r)) return r;
             // Only positions up to the last coded one can be non-zero; zeros stay zero.
             const int32_t last = d->lastZigzag;
-            for (int32_t k = 0; k <= last; ++k) {
+            for (int32_t k = dequantised ? last + 1 : 1; k <= last; ++k) {
               int32_t& v = d->coefficients[ZigzagOrder[k]];
-              if (v != 0) v = kFloat ? TruncToInt32(v * qd[ZigzagOrder[k]]) : WrapMul(v, qb[ZigzagOrder[k]]);
+              v = dequantise(v, ZigzagOrder[k]);
             }
+            d->coefficients[0] = dequantise(dc, 0);
             int32_t samples[64];
             InverseDct8x8(d->coefficients, samples);
             for (int32_t k = 0; k <= last; ++k) d->coefficients[ZigzagOrder[k]] = 0;
@@ -134,6 +170,7 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
     }
     for (uint32_t j = 0; j < m.componentCount; ++j) offset[j] = rowOffset[j] += mcuRowAdvance[j];
   }
+  if (fast) ToExactReader(f, d);
   // Drop the unread bits of the partly used byte: the end check starts at a byte boundary.
   d->bitCount &= ~7;
   d->bitBuffer &= static_cast<uint32_t>(BitMask[d->bitCount]);
@@ -164,16 +201,56 @@ void StoreBlockStep(const int32_t samples[64], uint8_t* destination, size_t step
     }
   }
 }
+
+#if defined(__SSE2__)
+// Two rows at a time saturated to bytes (signed 32 to 16 bits, then to unsigned 8: the same as clamping
+// to 0..255); step 1 stores each row whole, the other steps byte by byte from a register.
+template <size_t kStep>
+void StoreBlockSse2(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
+  const size_t s = kStep ? kStep : step;
+  const auto* in = reinterpret_cast<const __m128i*>(samples);
+  for (int r = 0; r < 8; r += 2, in += 4) {
+    const __m128i rows = _mm_packus_epi16(_mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1)),
+                                          _mm_packs_epi32(_mm_loadu_si128(in + 2), _mm_loadu_si128(in + 3)));
+    uint8_t* row0 = destination + static_cast<size_t>(r) * rowStep;
+    uint8_t* row1 = row0 + rowStep;
+    if (s == 1) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(row0), rows);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(row1), _mm_unpackhi_epi64(rows, rows));
+      continue;
+    }
+    uint64_t b0 = static_cast<uint64_t>(_mm_cvtsi128_si64(rows));
+    uint64_t b1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(rows, rows)));
+    for (size_t c = 0; c < 8; ++c, b0 >>= 8, b1 >>= 8) {
+      row0[c * s] = static_cast<uint8_t>(b0);
+      row1[c * s] = static_cast<uint8_t>(b1);
+    }
+  }
+}
+#endif
+
+template <size_t kStep>
+void StoreBlockFast(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
+#if defined(__SSE2__)
+  StoreBlockSse2<kStep>(samples, destination, step, rowStep);
+#else
+  StoreBlockStep<kStep>(samples, destination, step, rowStep);
+#endif
+}
 }  // namespace
 
+void StoreBlockPlain(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
+  StoreBlockStep<0>(samples, destination, step, rowStep);
+}
+
 void StoreBlock(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
-  // The layouts' steps get their own loops, which the compiler can vectorise.
+  // The layouts' steps get their own loops.
   switch (step) {
-    case 1: return StoreBlockStep<1>(samples, destination, step, rowStep);
-    case 2: return StoreBlockStep<2>(samples, destination, step, rowStep);
-    case 3: return StoreBlockStep<3>(samples, destination, step, rowStep);
-    case 4: return StoreBlockStep<4>(samples, destination, step, rowStep);
-    default: return StoreBlockStep<0>(samples, destination, step, rowStep);
+    case 1: return StoreBlockFast<1>(samples, destination, step, rowStep);
+    case 2: return StoreBlockFast<2>(samples, destination, step, rowStep);
+    case 3: return StoreBlockFast<3>(samples, destination, step, rowStep);
+    case 4: return StoreBlockFast<4>(samples, destination, step, rowStep);
+    default: return StoreBlockFast<0>(samples, destination, step, rowStep);
   }
 }
 
@@ -183,13 +260,13 @@ void FillBlock(uint8_t value, uint8_t* destination, size_t step, size_t rowStep)
   }
 }
 
-int DecodeMosaicFloat(QJPGDecoder* d) { return DecodeBlocks<true>(d, kMosaicLayout); }
-int DecodeMosaicInt(QJPGDecoder* d) { return DecodeBlocks<false>(d, kMosaicLayout); }
-int Decode420(QJPGDecoder* d) { return DecodeBlocks<true>(d, k420Layout); }
-int Decode422Float(QJPGDecoder* d) { return DecodeBlocks<true>(d, k422Layout); }
-int Decode422Int(QJPGDecoder* d) { return DecodeBlocks<false>(d, k422Layout); }
-int Decode444Planar(QJPGDecoder* d) { return DecodeBlocks<true>(d, kPlanar444Layout); }
-int Decode444Packed(QJPGDecoder* d) { return DecodeBlocks<true>(d, kPacked444Layout); }
+int DecodeMosaicFloat(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, kMosaicLayout); }
+int DecodeMosaicInt(QJPGDecoder* d) { return DecodeBlocks<false, true>(d, kMosaicLayout); }
+int Decode420(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, k420Layout); }
+int Decode422Float(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, k422Layout); }
+int Decode422Int(QJPGDecoder* d) { return DecodeBlocks<false, true>(d, k422Layout); }
+int Decode444Planar(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, kPlanar444Layout); }
+int Decode444Packed(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, kPacked444Layout); }
 
 QJPGBlockDecoder SelectBlockDecoder(uint32_t frameMode, bool highQuality) {
   switch (frameMode) {
@@ -198,6 +275,27 @@ QJPGBlockDecoder SelectBlockDecoder(uint32_t frameMode, bool highQuality) {
     case kMode420: return Decode420;
     case kMode422: return highQuality ? Decode422Float : Decode422Int;
     case kModePlanar444: return Decode444Planar;
+    default: return nullptr;
+  }
+}
+
+namespace {
+int PlainMosaicFloat(QJPGDecoder* d) { return DecodeBlocks<true, false>(d, kMosaicLayout); }
+int PlainMosaicInt(QJPGDecoder* d) { return DecodeBlocks<false, false>(d, kMosaicLayout); }
+int Plain420(QJPGDecoder* d) { return DecodeBlocks<true, false>(d, k420Layout); }
+int Plain422Float(QJPGDecoder* d) { return DecodeBlocks<true, false>(d, k422Layout); }
+int Plain422Int(QJPGDecoder* d) { return DecodeBlocks<false, false>(d, k422Layout); }
+int Plain444Planar(QJPGDecoder* d) { return DecodeBlocks<true, false>(d, kPlanar444Layout); }
+int Plain444Packed(QJPGDecoder* d) { return DecodeBlocks<true, false>(d, kPacked444Layout); }
+}  // namespace
+
+QJPGBlockDecoder SelectPlainBlockDecoder(uint32_t frameMode, bool highQuality) {
+  switch (frameMode) {
+    case 0: case 1: case 2: case 3: return highQuality ? PlainMosaicFloat : PlainMosaicInt;
+    case kModePacked444: return Plain444Packed;
+    case kMode420: return Plain420;
+    case kMode422: return highQuality ? Plain422Float : Plain422Int;
+    case kModePlanar444: return Plain444Planar;
     default: return nullptr;
   }
 }

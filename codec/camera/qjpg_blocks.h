@@ -24,6 +24,9 @@ int Decode444Packed(QJPGDecoder* decoder);    // mode 4: packed Y Cb Cr pixels
 // The member for a frame mode 0-7 and quality; null for other modes.
 using QJPGBlockDecoder = int (*)(QJPGDecoder*);
 QJPGBlockDecoder SelectBlockDecoder(uint32_t frameMode, bool highQuality);
+// The same members over the byte-at-a-time reader alone: the reference for the fast reader, which
+// must give the same bytes, results and reader state.
+QJPGBlockDecoder SelectPlainBlockDecoder(uint32_t frameMode, bool highQuality);
 
 // Value of a DC-only block: 128 plus x / 8 rounded half away from zero, clamped; x = DC x q0.
 uint8_t DcOnlyValueInt(int32_t dc, int32_t q0);
@@ -32,6 +35,7 @@ uint8_t DcOnlyValueFloat(int32_t dc, double q0);
 // Stores of one 8x8 block: step = bytes between horizontal neighbours, rowStep between vertical ones.
 // Every sample is clamped to 0..255.
 void StoreBlock(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep);
+void StoreBlockPlain(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep);  // reference
 void FillBlock(uint8_t value, uint8_t* destination, size_t step, size_t rowStep);
 
 // The stores under the layouts' own names.
