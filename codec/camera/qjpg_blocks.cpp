@@ -1,6 +1,7 @@
 #include "codec/camera/qjpg_blocks.h"
 
 #include <cmath>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -81,6 +82,7 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
   d->mcuRows = static_cast<uint32_t>(H / m.mcuHeight);
   const uint32_t set = QuantSetIndex(d->quantSet);
   size_t offset[4], rowOffset[4], mcuAdvance[4], mcuRowAdvance[4];
+  size_t phase[4];  // the component's byte within its group of step bytes, which its MCU holds whole
   for (uint32_t j = 0; j < m.componentCount; ++j) {
     const ComponentLayout& l = m.components[j];
     QJPGBlockComponent& c = d->components[j];
@@ -92,9 +94,20 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
     c.rowStep = W * l.rowStepNum / l.rowStepDen;
     c.position = d->bufferA;
     offset[j] = rowOffset[j] = l.quarterPlanes * W * H / 4 + l.rows * W + l.bytes;
+    phase[j] = l.bytes % l.step;
     mcuAdvance[j] = 8 * c.blocksAcross * c.step;
     mcuRowAdvance[j] = 8 * c.blocksDown * c.rowStep;
     d->predictor[j] = 0;
+  }
+  // The set's two tables in zig-zag order: a coefficient's factor is found from its position.
+  using Factor = std::conditional_t<kFloat, double, int32_t>;
+  Factor zigzagQuant[2][64];
+  for (int selector = 0; selector < 2; ++selector) {
+    for (int k = 0; k < 64; ++k) {
+      const int32_t i = ZigzagOrder[k];
+      if constexpr (kFloat) zigzagQuant[selector][k] = QuantSetDouble[set][selector][i];
+      else zigzagQuant[selector][k] = QuantSetBytes[set][selector][i];
+    }
   }
   d->thumbnailSize = 0;
   for (int32_t& v : d->coefficients) v = 0;  // kept clear between blocks
@@ -116,8 +129,10 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
         for (uint32_t by = 0; by < c.blocksDown; ++by) {
           for (uint32_t bx = 0; bx < c.blocksAcross; ++bx) {
             uint8_t* dst = c.position + 8 * by * c.rowStep + 8 * bx * c.step;
-            const auto dequantise = [qd, qb](int32_t v, int32_t i) {
-              return kFloat ? TruncToInt32(v * qd[i]) : WrapMul(v, qb[i]);
+            const Factor* q = zigzagQuant[c.quantSelector];
+            const auto dequantise = [q](int32_t v, int32_t k) {
+              if constexpr (kFloat) return TruncToInt32(v * q[k]);
+              else return WrapMul(v, q[k]);
             };
             int r = -1;
             bool dequantised = false;  // the AC coefficients (not the DC) are
@@ -147,7 +162,8 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
             }
             const int32_t dc = d->coefficients[0];
             if (r == kQJPGDcOnly) {
-              FillBlock(kFloat ? DcOnlyValueFloat(dc, qd[0]) : DcOnlyValueInt(dc, qb[0]), dst, c.step, c.rowStep);
+              FillBlockInGroup(kFloat ? DcOnlyValueFloat(dc, qd[0]) : DcOnlyValueInt(dc, qb[0]), dst, c.step,
+                               c.rowStep, phase[j]);
               d->coefficients[0] = 0;
               continue;
             }
@@ -156,13 +172,13 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
             const int32_t last = d->lastZigzag;
             for (int32_t k = dequantised ? last + 1 : 1; k <= last; ++k) {
               int32_t& v = d->coefficients[ZigzagOrder[k]];
-              v = dequantise(v, ZigzagOrder[k]);
+              v = dequantise(v, k);
             }
             d->coefficients[0] = dequantise(dc, 0);
             int32_t samples[64];
             InverseDct8x8(d->coefficients, samples);
             for (int32_t k = 0; k <= last; ++k) d->coefficients[ZigzagOrder[k]] = 0;
-            StoreBlock(samples, dst, c.step, c.rowStep);
+            StoreBlockInGroup(samples, dst, c.step, c.rowStep, phase[j]);
           }
         }
         offset[j] += mcuAdvance[j];
@@ -227,6 +243,48 @@ void StoreBlockSse2(const int32_t samples[64], uint8_t* destination, size_t step
     }
   }
 }
+
+// One row of eight bytes (the low half of v) into every step-th byte of a window of 8 x step bytes
+// that starts phase bytes before the first sample; the window's other bytes keep their values.
+template <size_t kStep>
+void StoreRowInWindow(__m128i v, uint8_t* window, __m128i shift, __m128i mask) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i spread = _mm_unpacklo_epi8(v, zero);  // one sample a 16-bit lane
+  if constexpr (kStep == 2) {
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(window), _mm_or_si128(_mm_sll_epi16(spread, shift), _mm_andnot_si128(mask, old)));
+  } else {
+    auto* w = reinterpret_cast<__m128i*>(window);
+    const __m128i old0 = _mm_loadu_si128(w), old1 = _mm_loadu_si128(w + 1);
+    const __m128i lo = _mm_sll_epi32(_mm_unpacklo_epi16(spread, zero), shift);
+    const __m128i hi = _mm_sll_epi32(_mm_unpackhi_epi16(spread, zero), shift);
+    _mm_storeu_si128(w, _mm_or_si128(lo, _mm_andnot_si128(mask, old0)));
+    _mm_storeu_si128(w + 1, _mm_or_si128(hi, _mm_andnot_si128(mask, old1)));
+  }
+}
+
+template <size_t kStep>
+void StoreBlockWindowSse2(const int32_t samples[64], uint8_t* destination, size_t rowStep, size_t phase) {
+  const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(8 * phase));
+  const __m128i mask = kStep == 2 ? _mm_sll_epi16(_mm_set1_epi16(0xFF), shift) : _mm_sll_epi32(_mm_set1_epi32(0xFF), shift);
+  uint8_t* window = destination - phase;
+  const auto* in = reinterpret_cast<const __m128i*>(samples);
+  for (int r = 0; r < 8; r += 2, in += 4, window += 2 * rowStep) {
+    const __m128i rows = _mm_packus_epi16(_mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1)),
+                                          _mm_packs_epi32(_mm_loadu_si128(in + 2), _mm_loadu_si128(in + 3)));
+    StoreRowInWindow<kStep>(rows, window, shift, mask);
+    StoreRowInWindow<kStep>(_mm_unpackhi_epi64(rows, rows), window + rowStep, shift, mask);
+  }
+}
+
+template <size_t kStep>
+void FillBlockWindowSse2(uint8_t value, uint8_t* destination, size_t rowStep, size_t phase) {
+  const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(8 * phase));
+  const __m128i mask = kStep == 2 ? _mm_sll_epi16(_mm_set1_epi16(0xFF), shift) : _mm_sll_epi32(_mm_set1_epi32(0xFF), shift);
+  const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+  uint8_t* window = destination - phase;
+  for (int r = 0; r < 8; ++r, window += rowStep) StoreRowInWindow<kStep>(v, window, shift, mask);
+}
 #endif
 
 template <size_t kStep>
@@ -236,6 +294,12 @@ void StoreBlockFast(const int32_t samples[64], uint8_t* destination, size_t step
 #else
   StoreBlockStep<kStep>(samples, destination, step, rowStep);
 #endif
+}
+template <size_t kStep>
+void FillBlockStep(uint8_t value, uint8_t* destination, size_t rowStep) {
+  for (int r = 0; r < 8; ++r, destination += rowStep) {
+    for (size_t c = 0; c < 8; ++c) destination[c * kStep] = value;
+  }
 }
 }  // namespace
 
@@ -257,6 +321,28 @@ void StoreBlock(const int32_t samples[64], uint8_t* destination, size_t step, si
 void FillBlock(uint8_t value, uint8_t* destination, size_t step, size_t rowStep) {
   for (int r = 0; r < 8; ++r, destination += rowStep) {
     for (int c = 0; c < 8; ++c) destination[c * step] = value;
+  }
+}
+
+void StoreBlockInGroup(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep, size_t phase) {
+#if defined(__SSE2__)
+  if (step == 2 && phase < 2) return StoreBlockWindowSse2<2>(samples, destination, rowStep, phase);
+  if (step == 4 && phase < 4) return StoreBlockWindowSse2<4>(samples, destination, rowStep, phase);
+#endif
+  (void)phase;
+  StoreBlock(samples, destination, step, rowStep);
+}
+
+void FillBlockInGroup(uint8_t value, uint8_t* destination, size_t step, size_t rowStep, size_t phase) {
+#if defined(__SSE2__)
+  if (step == 2 && phase < 2) return FillBlockWindowSse2<2>(value, destination, rowStep, phase);
+  if (step == 4 && phase < 4) return FillBlockWindowSse2<4>(value, destination, rowStep, phase);
+#endif
+  (void)phase;
+  switch (step) {  // constant steps let the compiler write whole rows
+    case 1: return FillBlockStep<1>(value, destination, rowStep);
+    case 3: return FillBlockStep<3>(value, destination, rowStep);
+    default: return FillBlock(value, destination, step, rowStep);
   }
 }
 

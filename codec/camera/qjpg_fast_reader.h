@@ -141,7 +141,7 @@ inline int32_t FastExtend(uint32_t v, int32_t s) {
 
 // One block's DC difference and AC coefficients, as DecodeDC and DecodeAC would decode them when they
 // return 0 or 15: coefficient 0 gets predictor + difference (the predictor is updated), the AC
-// coefficients go to their natural positions already dequantised (dequantise(value, natural index)),
+// coefficients go to their natural positions already dequantised (dequantise(value, zig-zag position)),
 // lastZigzag is set. Returns 0 or 15, or -1 when the
 // block is left to the plain reader: the reader is then as it was, and coefficients 1..63 may hold
 // values that must be cleared.
@@ -174,7 +174,7 @@ inline int FastDecodeBlock(FastReader& reader, QJPGDecoder* d, uint32_t tableId,
       f.count -= e.length;
       k += e.symbol >> 4;
       if (k > 63) return -1;
-      coefficients[ZigzagOrder[k]] = dequantise(e.value, ZigzagOrder[k]);
+      coefficients[ZigzagOrder[k]] = dequantise(e.value, k);
       last = k++;
       continue;
     }
@@ -183,7 +183,7 @@ inline int FastDecodeBlock(FastReader& reader, QJPGDecoder* d, uint32_t tableId,
     if ((symbol & 15) != 0) {
       k += r;
       if (k > 63) return -1;
-      coefficients[ZigzagOrder[k]] = dequantise(v, ZigzagOrder[k]);
+      coefficients[ZigzagOrder[k]] = dequantise(v, k);
       last = k++;
     } else if (r == 0) {
       if (k == 1) result = kQJPGDcOnly;
