@@ -112,6 +112,22 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // Sizes that are not whole MCUs, and the smallest ones.
+  const int sizes[][2] = {{36, 20}, {20, 12}, {44, 28}, {8, 8}, {4, 4}, {6, 10}, {18, 14}};
+  for (int mode = 0; mode <= 8; ++mode) {
+    for (const auto& size : sizes) {
+      StreamChoice c;
+      c.width = size[0];
+      c.height = size[1];
+      c.mode = static_cast<uint32_t>(mode);
+      c.quantSet = 1;
+      c.format = mode >= 6 ? formats[(size[0] / 4) % 3] : 0;
+      c.requestFlags = size[0] % 8 == 4 ? 0x1 : 0;
+      const Bytes frame = Frame(mode, c.width, c.height, 0, 1, 0, faults[0]);
+      const std::string name = "m" + std::to_string(mode) + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
+      Write("camera_frame_fuzz", name, Concat(c.Bytes(), frame));
+    }
+  }
   // Stream variants: DoubleSize mosaic, ReducedFrames mode 6, mode in frame, overrides, mirror and rotate.
   struct Variant {
     const char* name;
@@ -147,6 +163,17 @@ int main(int argc, char** argv) {
     script.Decompress(Frame(mode, w, h, 0, 3, 0, faults[5]));
     script.Close();
     Write("driver_fuzz", "m" + std::to_string(mode), script.bytes);
+  }
+
+  // A stream under ModeInFrame whose frames switch modes, and one begun again at another size.
+  {
+    norvex::fuzz::DriverScript script;
+    script.OpenStream(32, 16, 0x4, 9, 3);
+    for (int mode : {6, 4, 0, 7, 5, 8}) script.Decompress(Frame(mode, 32, 16, 0, 3, mode == 6 ? 0x19 : 0, faults[0]));
+    script.OpenStream(48, 32, 0, 6, 3);
+    script.Decompress(Frame(6, 48, 32, 0, 3, 0x1, faults[0]));
+    script.Close();
+    Write("driver_fuzz", "inframe-switch", script.bytes);
   }
 
   // JPEG files: camera payloads wrapped as JFIF (Huffman tables of their own in the file).
