@@ -60,8 +60,9 @@ inline void Run(const uint8_t* data, size_t size) {
   }
   // A planar or mosaic frame is whole only with its end marker inside the payload: FF D9, or a stuffed
   // FF 00 read as FF and then D9.
+  const bool hasHeader = frame.size() >= 14;
+  const uint32_t declared = hasHeader ? frame[0] | frame[1] << 8 | frame[2] << 16 | uint32_t(frame[3]) << 24 : 0;
   if (result == 0 && mode <= 7) {
-    const uint32_t declared = frame[0] | frame[1] << 8 | frame[2] << 16 | uint32_t(frame[3]) << 24;
     const size_t end = 14 + std::min<size_t>(declared, frame.size() - 14);
     bool marker = false;
     for (size_t i = 14; i + 1 < end && !marker; ++i) {
@@ -70,6 +71,18 @@ inline void Run(const uint8_t* data, size_t size) {
     FUZZ_CHECK(marker);
   }
   QJPGClose(decoder);
+
+  // A frame that holds its whole declared payload decodes alike through QJPGDecode, which trusts the
+  // header's length, on a fresh decoder.
+  if (!hasHeader || declared > frame.size() - 14) return;
+  QJPGDecoder* again = QJPGOpen(&format);
+  FUZZ_CHECK(again != nullptr);
+  std::unique_ptr<uint8_t[]> out2(new uint8_t[outBytes]);
+  std::memset(out2.get(), 0xA5, outBytes);
+  const BOOL ok = QJPGDecode(again, frame.data(), out2.get(), reinterpret_cast<const QJPGDecodeParams*>(params.data()));
+  FUZZ_CHECK(ok == (result == 0 ? 1 : 0));
+  FUZZ_CHECK(std::memcmp(out.get(), out2.get(), outBytes) == 0);
+  QJPGClose(again);
 }
 
 }  // namespace norvex::fuzz::camera_frame
