@@ -73,15 +73,17 @@ int32_t TakeByte(QJPGDecoder* d) {
   return static_cast<int32_t>(TakeBits(d, 8));
 }
 
-// The frame must end with FF D9 right after the last MCU.
+// The frame must end with FF D9 right after the last MCU. Both checks start at a byte boundary: a block
+// decoder that stopped early (modes 4-7) leaves a partly read byte, and the marker's bits read from
+// inside it could pass for D9.
 int32_t CheckEndOfFrame(QJPGDecoder* d) {
+  d->bitCount &= ~7;
+  d->bitBuffer &= static_cast<uint32_t>(BitMask[d->bitCount]);
   if (d->markerSeen) {
     int32_t b = TakeByte(d);
     if (b == 0xFF) b = TakeByte(d);
     return b == 0xD9 ? kQJPGOk : kQJPGBadMarker;
   }
-  d->bitCount &= ~7;
-  d->bitBuffer &= static_cast<uint32_t>(BitMask[d->bitCount]);
   if (TakeByte(d) != 0xFF) return kQJPGNoEndMarker;
   if (TakeByte(d) != 0xD9) return kQJPGNoEndMarker;
   return kQJPGOk;
