@@ -2,6 +2,7 @@
 // every lane and the site's parity picks one; DetailClamp and SampleClamp are min/max pairs (their
 // indexes stay within the tables' ranges, where the tables are exactly those clamps).
 #include "codec/camera/demosaic_simd.h"
+#include "codec/color/cpu_features.h"
 
 #if defined(__x86_64__)
 
@@ -173,10 +174,7 @@ __attribute__((target("avx2"))) size_t BilinearRowAvx2(uint8_t* out, const uint8
   return x;
 }
 
-bool EdgeDirectedAvx2Available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
+bool EdgeDirectedAvx2Available() { return CpuHasAvx2(); }
 
 #undef NORVEX_AVX2
 

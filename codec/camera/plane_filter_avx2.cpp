@@ -2,6 +2,7 @@
 // and 24 are float divisions truncated: every numerator is below 2^16 in size, so a quotient that is
 // not whole lies at least 1/144 from the nearest integer, far beyond the float rounding error.
 #include "codec/camera/plane_filter_simd.h"
+#include "codec/color/cpu_features.h"
 
 #if defined(__x86_64__)
 
@@ -66,10 +67,7 @@ __attribute__((target("avx2"))) size_t FilterRowAvx2(uint8_t* dst, const uint8_t
   return x;
 }
 
-bool FilterAvx2Available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
+bool FilterAvx2Available() { return CpuHasAvx2(); }
 
 #undef NORVEX_AVX2
 

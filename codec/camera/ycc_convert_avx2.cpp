@@ -2,6 +2,7 @@
 // the plain rule and divided by 4096 toward zero; luma plus offset saturates to 0..255 as SampleClamp
 // does over the sums' range.
 #include "codec/camera/ycc_convert_simd.h"
+#include "codec/color/cpu_features.h"
 
 #if defined(__x86_64__)
 
@@ -71,10 +72,7 @@ __attribute__((target("avx2"))) size_t I420RowToBgr24Avx2(uint8_t* dst, const ui
   return p;
 }
 
-bool YccConvertAvx2Available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
+bool YccConvertAvx2Available() { return CpuHasAvx2(); }
 
 #undef NORVEX_AVX2
 

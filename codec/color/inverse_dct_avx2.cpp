@@ -92,11 +92,6 @@ __attribute__((target("avx2"))) void InverseDct8x8Avx2(const int32_t in[64], int
   Store(out + 32, x4), Store(out + 40, x5), Store(out + 48, x6), Store(out + 56, x7);
 }
 
-bool CpuHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
 #undef NORVEX_AVX2
 
 }  // namespace norvex

@@ -9,6 +9,7 @@
 //   GFromCb = mulhrs(c << 1, -22556),            GFromCr = mulhrs(c, 4701) - 3c,
 // and the green term is (GFromCb + GFromCr) >> 2.
 #include "codec/color/yuv_rows_simd.h"
+#include "codec/color/cpu_features.h"
 
 #if defined(__x86_64__)
 
@@ -156,10 +157,7 @@ __attribute__((target("avx2"))) size_t Mean2x2Row(uint8_t* dst, const uint8_t* a
   return x;
 }
 
-bool Available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
+bool Available() { return CpuHasAvx2(); }
 
 #undef NORVEX_AVX2
 #undef NORVEX_AVX2_LAMBDA

@@ -2,6 +2,7 @@
 // arithmetic and saturating byte steps as the AVX2 forms (see yuv_rows_avx2.cpp), with byte permutes
 // across the whole register for the pixel-pair spread, the packed-row split and the B, G, R interleave.
 #include "codec/color/yuv_rows_simd.h"
+#include "codec/color/cpu_features.h"
 
 #if defined(__x86_64__)
 
@@ -165,10 +166,7 @@ NORVEX_AVX512_ATTR size_t PackedRowToBgr24(uint8_t* dst, const uint8_t* src, siz
   return x;
 }
 
-bool Available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-}
+bool Available() { return CpuHasAvx512BwVbmi(); }
 
 #undef NORVEX_AVX512
 #undef NORVEX_AVX512_ATTR
