@@ -26,6 +26,8 @@ DEPS := \
   libturbojpeg0-dev:/usr/include/turbojpeg.h \
   libjpeg-turbo-progs:/usr/bin/cjpeg \
   libyuv-dev:/usr/include/libyuv.h \
+  ffmpeg:/usr/bin/ffmpeg \
+  sox:/usr/bin/sox \
   clang:/usr/bin/clang++ \
   libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
 

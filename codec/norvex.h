@@ -79,6 +79,9 @@ int32_t NORVEX_API JPEGToYUV(const char* path, uint8_t* out, int32_t* width, int
 int32_t NORVEX_API YUVToRGB(const uint8_t* yuv, uint8_t* rgb, BITMAPINFOHEADER* header, int32_t width,
                             int32_t height, int32_t kind);
 
+// 16-bit linear PCM to G.711 mu-law: dst[i] is the mu-law byte of src[i], for i below count.
+void NORVEX_API G711Compress(uint8_t* dst, const int16_t* src, int32_t count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
 
 #include "codec/camera/module_handle.h"
 #include "codec/color/color_tables.h"
+#include "codec/g711/mu_law.h"
 
 namespace norvex {
 void BuildQJPGTables();
@@ -13,6 +14,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
   if (reason == DLL_PROCESS_ATTACH) {
     norvex::SaveModuleHandle(instance, 0, 0);
     norvex::BuildColorTables();
+    norvex::BuildMuLawTable();
     norvex::BuildQJPGTables();
   }
   return 1;
