@@ -52,7 +52,7 @@ build: deps
 # Rewrites the bundled camera frames from the bundled photograph (the results are committed).
 camera-frames: build
 	cmake --build $(BUILD) --target make_camera_frames -j $(JOBS)
-	$(BUILD)/tests/make_camera_frames data/jpeg/photo-640x480.jpg data/camera
+	$(BUILD)/tools/make_camera_frames data/jpeg/photo-640x480.jpg data/camera
 
 demo: build
 	cd $(BUILD) && ./norvex_demo
@@ -77,7 +77,7 @@ fuzz: fuzz-build
 # Rebuilds and minimises the kept seed corpora under fuzz/corpus/.
 fuzz-seeds: build fuzz-build
 	cmake --build $(BUILD) -j $(JOBS) --target norvex_fuzz_seeds
-	fuzz/make_seeds.sh $(BUILD) $(FUZZ_BUILD)
+	tools/make_fuzz_seeds.sh $(BUILD) $(FUZZ_BUILD)
 
 test-fuzz: fuzz-build
 	FUZZ_RUNS=$(FUZZ_SMOKE_RUNS) fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)

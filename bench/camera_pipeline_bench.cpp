@@ -6,17 +6,17 @@
 #include <random>
 #include <vector>
 
-#include "codec/camera/camera_matrix.h"
-#include "codec/camera/chroma_smooth.h"
-#include "codec/camera/clamp_tables.h"
-#include "codec/camera/demosaic.h"
-#include "codec/camera/mirror_rotate.h"
-#include "codec/camera/plane_filter.h"
-#include "codec/camera/post_process.h"
-#include "codec/camera/tone_curve.h"
-#include "codec/camera/upscale.h"
-#include "codec/camera/ycc_convert.h"
-#include "codec/camera/yuy2_levels.h"
+#include "codec/camera/pipeline/camera_matrix.h"
+#include "codec/camera/pipeline/chroma_smooth.h"
+#include "codec/camera/frame/clamp_tables.h"
+#include "codec/camera/pipeline/demosaic.h"
+#include "codec/camera/pipeline/mirror_rotate.h"
+#include "codec/camera/pipeline/plane_filter.h"
+#include "codec/camera/pipeline/post_process.h"
+#include "codec/camera/pipeline/tone_curve.h"
+#include "codec/camera/pipeline/upscale.h"
+#include "codec/camera/pipeline/ycc_convert.h"
+#include "codec/camera/pipeline/yuy2_levels.h"
 
 namespace {
 

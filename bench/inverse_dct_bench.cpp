@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "codec/color/inverse_dct.h"
-#include "codec/color/jpeg_tables.h"
+#include "codec/core/inverse_dct.h"
+#include "codec/core/jpeg_tables.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/color/jpeg_decoder.h"
+#include "codec/color/jpeg/jpeg_decoder.h"
 #include "codec/norvex.h"
 #if NORVEX_HAVE_TURBOJPEG
 #include <turbojpeg.h>

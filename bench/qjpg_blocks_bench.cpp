@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "codec/camera/qjpg_blocks.h"
-#include "codec/camera/qjpg_entropy.h"
+#include "codec/camera/frame/qjpg_blocks.h"
+#include "codec/camera/frame/qjpg_entropy.h"
 
 #if __has_include(<jpeglib.h>)
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "codec/color/planar_convert.h"
+#include "codec/color/convert/planar_convert.h"
 #include "codec/norvex.h"
 
 #if NORVEX_HAVE_LIBYUV
@@ -135,8 +135,8 @@ BENCHMARK(LibyuvI420ToYuy2)->Name("640x480/libyuv_I420ToYUY2");
 #endif
 
 // The row kernels over a 640x480 frame, each form alone (the plain one is the reference).
-#include "codec/color/yuv_rows.h"
-#include "codec/color/yuv_rows_simd.h"
+#include "codec/color/convert/yuv_rows.h"
+#include "codec/color/convert/x86/yuv_rows_simd.h"
 
 namespace {
 

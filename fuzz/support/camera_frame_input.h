@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "codec/camera/qjpg_decode.h"
+#include "codec/camera/decoder/frame_exports.h"
 #include "codec/norvex.h"
 #include "fuzz/support/camera_stream.h"
 #include "fuzz/support/fuzz_input.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "codec/color/color_tables.h"
-#include "codec/color/inverse_dct.h"
-#include "codec/color/planar_convert.h"
-#include "codec/color/yuv_rows.h"
+#include "codec/core/color_tables.h"
+#include "codec/core/inverse_dct.h"
+#include "codec/color/convert/planar_convert.h"
+#include "codec/color/convert/yuv_rows.h"
 #include "codec/norvex.h"
 #include "fuzz/support/fuzz_input.h"
 

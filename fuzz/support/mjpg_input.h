@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "codec/color/jpeg_decoder.h"
+#include "codec/color/jpeg/jpeg_decoder.h"
 #include "codec/norvex.h"
 #include "fuzz/support/fuzz_input.h"
 

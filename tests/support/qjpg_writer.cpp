@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "codec/camera/qjpg_format.h"  // the format's quantisation factors (data, not decoding code)
+#include "codec/camera/frame/qjpg_format.h"  // the format's quantisation factors (data, not decoding code)
 
 namespace qjpgtest {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "codec/color/color_tables.h"
+#include "codec/core/color_tables.h"
 
 int main(int argc, char** argv) {
   // The tables are built by the load-time constructor; a table still zero means start-up never ran.

@@ -1,0 +1,72 @@
+// Load-time tables of the camera frame decoder.
+#include "codec/camera/frame/qjpg_tables.h"
+
+#include "codec/camera/frame/clamp_tables.h"
+#include "codec/camera/frame/qjpg_entropy.h"
+
+namespace norvex {
+
+namespace {
+QJPGTableSet gQJPGTables;
+
+// trunc(scaled * i + offset) in double; the offset follows the coefficient's sign, not the product's.
+void Fill(int32_t* table, double scaled, double offset, int bias) {
+  for (int j = 0; j < 256; ++j) table[j] = static_cast<int32_t>(scaled * (j - bias) + offset);
+}
+void FillSigned(int32_t* table, double scaled, int bias) { Fill(table, scaled, scaled > 0 ? 0.5 : -0.5, bias); }
+
+void FillLimit(uint8_t* table, double c) {
+  const uint8_t* clamp = SampleClamp();
+  for (int g = 0; g < 256; ++g) table[g] = clamp[static_cast<int32_t>(c * g + 0.5)];
+}
+}  // namespace
+
+const QJPGTableSet& QJPGTables = gQJPGTables;
+
+void BuildQJPGTables() {
+  QJPGTableSet& t = gQJPGTables;
+  BuildClampTables();
+
+  FillLimit(t.GreyWorldRedMin, 0.72);
+  FillLimit(t.GreyWorldRedMax, 1.2);
+  FillLimit(t.GreyWorldBlueMin, 0.82);
+  FillLimit(t.GreyWorldBlueMax, 1.3);
+
+  RgbToYccTableSet& f = t.RgbToYcc;
+  FillSigned(f.Y_R, 1224.704, 0);
+  FillSigned(f.Y_G, 2404.352, 0);
+  FillSigned(f.Y_B, 466.944, 0);
+  FillSigned(f.Cb_R, -690.9952, 0);
+  FillSigned(f.Cb_G, -1357.0048, 0);
+  FillSigned(f.Cb_B, 2048.0, 0);
+  FillSigned(f.Cr_R, 2048.0, 0);
+  FillSigned(f.Cr_G, -1714.9952, 0);
+  FillSigned(f.Cr_B, -333.0048, 0);
+
+  YccToRgbTableSet& r = t.YccToRgb;
+  Fill(r.CrToRed, 5742.592, 0.0, 128);
+  Fill(r.CbToGreen, -1409.59744, 0.0, 128);
+  Fill(r.CrToGreen, -2925.11744, 0.0, 128);
+  Fill(r.CbToBlue, 7258.112, 0.0, 128);
+
+  FillSigned(t.SaturationMain, 6553.6, 0);
+  FillSigned(t.SaturationCross, -1228.8, 0);
+
+  CameraMatrixTableSet& m = t.CameraMatrix;
+  FillSigned(m.R_Y, 4326.1952, 0);
+  FillSigned(m.R_Cb, -191.2832, 128);
+  FillSigned(m.R_Cr, 5698.7648, 128);
+  FillSigned(m.G_Y, 4230.7584, 0);
+  FillSigned(m.G_Cb, -1502.8224, 128);
+  FillSigned(m.G_Cr, -2849.5872, 128);
+  FillSigned(m.B_Y, 3996.0576, 0);
+  FillSigned(m.B_Cb, 7192.9856, 128);
+  FillSigned(m.G2_Y2, 7282.688, 0);
+  FillSigned(m.G2_R, -2048.0, 0);
+  // The second green's blue term takes +0.5 although its coefficient is negative: -909 at j = 1.
+  Fill(m.G2_B, -910.221312, 0.5, 0);
+
+  BuildHuffmanTables();  // last, after every other table
+}
+
+}  // namespace norvex

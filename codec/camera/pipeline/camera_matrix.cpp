@@ -1,0 +1,61 @@
+#include "codec/camera/pipeline/camera_matrix.h"
+
+#include <cstddef>
+
+#include "codec/camera/frame/qjpg_tables.h"
+
+namespace norvex {
+
+void MosaicToBayer(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  const uint8_t* clamp = decoder->sampleClamp;
+  if (width < 2 || height < 2) return;
+  const size_t w = size_t(width);
+  for (int32_t cy = 0; cy < height / 2; ++cy) {
+    const uint8_t* s0 = src + 2 * size_t(cy) * w;
+    const uint8_t* s1 = s0 + w;
+    uint8_t* d0 = dst + 2 * size_t(cy) * w;
+    uint8_t* d1 = d0 + w;
+    for (int32_t cx = 0; cx < width / 2; ++cx) {
+      const int y1 = s0[2 * cx], cb = s0[2 * cx + 1], cr = s1[2 * cx], y2 = s1[2 * cx + 1];
+      const uint8_t r = CameraRed(clamp, y1, cb, cr), b = CameraBlue(clamp, y1, cb);
+      d0[2 * cx] = CameraGreen(clamp, y1, cb, cr);
+      d0[2 * cx + 1] = r;
+      d1[2 * cx] = b;
+      d1[2 * cx + 1] = CameraSecondGreen(clamp, y2, r, b);
+    }
+  }
+}
+
+void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                       int32_t height) {
+  const uint8_t* clamp = decoder->sampleClamp;
+  if (width < 2 || height < 2) return;
+  const size_t w = size_t(width);
+  const size_t outRow = size_t(width / 2) * 3;
+  for (int32_t cy = 0; cy < height / 2; ++cy) {
+    const uint8_t* s0 = src + 2 * size_t(cy) * w;
+    const uint8_t* s1 = s0 + w;
+    uint8_t* d = dst + size_t(cy) * outRow;
+    for (int32_t cx = 0; cx < width / 2; ++cx, d += 3) {
+      const int y1 = s0[2 * cx], cb = s0[2 * cx + 1], cr = s1[2 * cx];
+      d[0] = CameraBlue(clamp, y1, cb);
+      d[1] = CameraGreen(clamp, y1, cb, cr);
+      d[2] = CameraRed(clamp, y1, cb, cr);
+    }
+  }
+}
+
+void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                        int32_t height) {
+  const uint8_t* clamp = decoder->sampleClamp;
+  if (width <= 0 || height <= 0) return;
+  const size_t n = size_t(width) * size_t(height);
+  for (size_t i = 0; i < n; ++i, src += 3, dst += 3) {
+    const int y = src[0], cb = src[1], cr = src[2];
+    dst[0] = CameraBlue(clamp, y, cb);
+    dst[1] = CameraGreen(clamp, y, cb, cr);
+    dst[2] = CameraRed(clamp, y, cb, cr);
+  }
+}
+
+}  // namespace norvex

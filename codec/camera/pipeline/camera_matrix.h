@@ -1,0 +1,22 @@
+// The camera matrix steps: the decoded mosaic cells (Y1 Cb / Cr Y2) to a Bayer picture or to BGR24,
+// and packed Y Cb Cr pixels to BGR24.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/camera/frame/decoder_record.h"
+
+namespace norvex {
+
+// Each 2x2 cell of the width x height mosaic becomes the Bayer cell G R / B G.
+void MosaicToBayer(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+
+// Each 2x2 cell of the width x height mosaic becomes one B, G, R pixel ((width/2) x (height/2) pixels).
+void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                       int32_t height);
+
+// width x height pixels of 3 bytes Y, Cb, Cr to B, G, R through the camera matrix.
+void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                        int32_t height);
+
+}  // namespace norvex

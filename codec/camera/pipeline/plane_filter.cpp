@@ -1,0 +1,85 @@
+#include "codec/camera/pipeline/plane_filter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "codec/camera/pipeline/x86/plane_filter_simd.h"
+
+namespace norvex {
+
+namespace {
+
+constexpr int kTaps[5] = {-1, 3, 8, 3, -1};
+
+// Detail beyond +-10 survives; positive detail is halved.
+inline int Core(int x) {
+  if (x > 10) return std::min((x - 10) >> 1, 127);
+  if (x < -10) return std::max(x + 10, -128);
+  return 0;
+}
+
+template <bool kDetail>
+void FilterPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+                 bool vector) {
+  if (width <= 0 || height <= 0) return;
+  const uint8_t* clamp = decoder->sampleClamp;
+  const size_t w = size_t(width), h = size_t(height);
+  const ptrdiff_t W = width;
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* s = src + y * w;
+    uint8_t* d = dst + y * w;
+    if (y < 2 || y + 2 >= h || w < 5) {
+      std::memcpy(d, s, w);
+      continue;
+    }
+    d[0] = s[0], d[1] = s[1], d[w - 2] = s[w - 2], d[w - 1] = s[w - 1];
+    for (size_t x = vector ? FilterRowAvx2(d, s, w, kDetail) : 2; x + 2 < w; ++x) {
+      int rows[5], cols[5];
+      for (int k = 0; k < 5; ++k) {
+        const uint8_t* r = s + x + (k - 2) * W;
+        rows[k] = -r[-2] + 3 * r[-1] + 8 * r[0] + 3 * r[1] - r[2];
+        const uint8_t* c = s + x + (k - 2);
+        cols[k] = -c[-2 * W] + 3 * c[-W] + 8 * c[0] + 3 * c[W] - c[2 * W];
+      }
+      int sum = 0;
+      for (int k = 0; k < 5; ++k) sum += kTaps[k] * rows[k];
+      const int smooth = sum / 144;
+      if constexpr (kDetail) {
+        const int vertical = (2 * rows[2] - rows[0] - rows[4]) / 24;
+        const int horizontal = (2 * cols[2] - cols[0] - cols[4]) / 24;
+        d[x] = static_cast<uint8_t>(std::clamp(smooth + Core(vertical) + Core(horizontal), 0, 255));
+      } else {
+        d[x] = clamp[smooth];
+      }
+    }
+  }
+}
+
+bool Vector() {
+  static const bool vector = FilterAvx2Available();
+  return vector;
+}
+
+}  // namespace
+
+void FilterLumaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  FilterPlane<true>(decoder, dst, src, width, height, Vector());
+}
+
+void FilterChromaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                       int32_t height) {
+  FilterPlane<false>(decoder, dst, src, width, height, Vector());
+}
+
+void FilterLumaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                          int32_t height) {
+  FilterPlane<true>(decoder, dst, src, width, height, false);
+}
+
+void FilterChromaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                            int32_t height) {
+  FilterPlane<false>(decoder, dst, src, width, height, false);
+}
+
+}  // namespace norvex

@@ -1,0 +1,172 @@
+#include "codec/camera/pipeline/post_process.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "codec/camera/frame/qjpg_tables.h"
+
+namespace norvex {
+
+namespace {
+
+// Thresholds above this can leave the black point above 255 or find none.
+constexpr uint32_t kMaxLevelThreshold = 2028;
+
+// The smallest level whose cumulative share (in 1/2048 of n) reaches t, one lower when it reaches t + 20.
+int BlackLevel(const uint32_t* counts, uint64_t n, uint32_t t) {
+  uint64_t cumulative = 0, fraction = 0;
+  int k = 0;
+  for (; k < 256; ++k) {
+    cumulative += counts[k];
+    fraction = cumulative * 2048 / n;
+    if (fraction >= t) break;
+  }
+  return fraction >= uint64_t{t} + 20 ? k - 1 : k;
+}
+
+// Counts of the n pixels from p on, per channel; the fast form counts alternate pixels apart so that
+// neighbouring equal levels do not wait on each other's increments.
+void CountLevels(uint32_t (&h)[3][256], const uint8_t* p, uint64_t n, bool fast) {
+  std::memset(h, 0, sizeof(h));
+  if (!fast) {
+    for (uint64_t i = 0; i < n; ++i, p += 3) {
+      ++h[0][p[0]];
+      ++h[1][p[1]];
+      ++h[2][p[2]];
+    }
+    return;
+  }
+  uint32_t odd[3][256] = {};
+  uint64_t i = 0;
+  for (; i + 2 <= n; i += 2, p += 6) {
+    ++h[0][p[0]];
+    ++h[1][p[1]];
+    ++h[2][p[2]];
+    ++odd[0][p[3]];
+    ++odd[1][p[4]];
+    ++odd[2][p[5]];
+  }
+  if (i < n) {
+    ++h[0][p[0]];
+    ++h[1][p[1]];
+    ++h[2][p[2]];
+  }
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 256; ++k) h[c][k] += odd[c][k];
+}
+
+// Every pixel through the channel curves and the saturation matrix. The fast form looks the matrix
+// terms up by the pixel's own bytes, the curves folded into the terms.
+void Saturate(uint8_t* q, uint64_t N, const uint8_t* clamp, const uint8_t* LB, const uint8_t* LG, const uint8_t* LR,
+              bool fast) {
+  const int32_t* main = QJPGTables.SaturationMain;
+  const int32_t* cross = QJPGTables.SaturationCross;
+  if (!fast) {
+    for (uint64_t i = 0; i < N; ++i, q += 3) {
+      const int b = LB[q[0]], g = LG[q[1]], r = LR[q[2]];
+      q[0] = clamp[(main[b] + cross[g] + cross[r]) >> 12];
+      q[1] = clamp[(cross[b] + main[g] + cross[r]) >> 12];
+      q[2] = clamp[(cross[b] + cross[g] + main[r]) >> 12];
+    }
+    return;
+  }
+  int32_t mainB[256], crossB[256], mainG[256], crossG[256], mainR[256], crossR[256];
+  for (int k = 0; k < 256; ++k) {
+    mainB[k] = main[LB[k]], crossB[k] = cross[LB[k]];
+    mainG[k] = main[LG[k]], crossG[k] = cross[LG[k]];
+    mainR[k] = main[LR[k]], crossR[k] = cross[LR[k]];
+  }
+  for (uint64_t i = 0; i < N; ++i, q += 3) {
+    const int b = q[0], g = q[1], r = q[2];
+    q[0] = clamp[(mainB[b] + crossG[g] + crossR[r]) >> 12];
+    q[1] = clamp[(crossB[b] + mainG[g] + crossR[r]) >> 12];
+    q[2] = clamp[(crossB[b] + crossG[g] + mainR[r]) >> 12];
+  }
+}
+
+void PostProcess(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height, bool fast) {
+  if (width <= 0 || height <= 0) return;
+  const uint64_t N = uint64_t(width) * uint64_t(height);
+  const uint64_t n = N / 2;
+  if (n == 0) return;
+  const uint8_t* clamp = decoder->sampleClamp;
+  const uint8_t* tone = decoder->toneLut;
+
+  // 1. Level counts of the n pixels from pixel N/12 on.
+  uint32_t (&h)[3][256] = decoder->levelCounts;
+  CountLevels(h, picture + 3 * (N / 12), n, fast);
+
+  // 2. Tone curves and the counts after them.
+  uint32_t toned[3][256] = {};
+  for (int c = 0; c < 3; ++c) {
+    std::memcpy(decoder->channelCurves[c], tone, 256);
+    for (int k = 0; k < 256; ++k) toned[c][tone[k]] += h[c][k];
+  }
+
+  // 3. The threshold this step uses replaces the frame's.
+  const uint32_t t = decoder->autoLevelThreshold > 10 ? decoder->autoLevelThreshold - 10 : 0;
+  decoder->autoLevelThreshold = t;
+
+  // 4. One black point m for all three channels, from the darkest.
+  uint8_t levels[256];
+  for (int i = 0; i < 256; ++i) levels[i] = static_cast<uint8_t>(i);
+  if (t != 0 && t <= kMaxLevelThreshold) {
+    int lowest = 255;
+    for (int c = 0; c < 3; ++c) lowest = std::min(lowest, BlackLevel(toned[c], n, t));
+    const int m = lowest + 1;
+    if (m < 255) {
+      int gain = 522240 / (255 - m);
+      if (gain <= 6144) {
+        if (gain > 4096) gain = 4096;
+        for (int i = 0; i < 256; ++i) levels[i] = i < m ? 0 : clamp[(gain * (i - m) + 1024) >> 11];
+        for (int c = 0; c < 3; ++c)
+          for (int k = 0; k < 256; ++k) decoder->channelCurves[c][k] = levels[tone[k]];
+      }
+    }
+  }
+
+  // 5. Channel means after tone and levels.
+  uint64_t mean[3];
+  for (int c = 0; c < 3; ++c) {
+    uint32_t after[256] = {};
+    for (int j = 0; j < 256; ++j) after[levels[j]] += toned[c][j];
+    uint64_t sum = 0;
+    for (int j = 1; j < 256; ++j) sum += uint64_t(j) * after[j];
+    decoder->levelSums[c] = sum;
+    mean[c] = ((sum * 32) / n + 16) >> 5;
+  }
+
+  // 6. A green or a blue cast switches the saturation off.
+  const uint64_t mB = mean[0], mG = mean[1], mR = mean[2];
+  const uint64_t kB = (5 * mB) >> 2, kG = (5 * mG) >> 2, kR = (5 * mR) >> 2;
+  if (mG > kR && mG > kB) decoder->colorEnhance = 0;
+  if (mB > (13 * kG) / 12 && mB > (13 * kR) / 12) decoder->colorEnhance = 0;
+
+  // 7. Every pixel through the channel curves and, with enhancement, the saturation matrix.
+  const uint8_t* LB = decoder->channelCurves[0];
+  const uint8_t* LG = decoder->channelCurves[1];
+  const uint8_t* LR = decoder->channelCurves[2];
+  uint8_t* q = picture;
+  if (decoder->colorEnhance) {
+    Saturate(q, N, clamp, LB, LG, LR, fast);
+  } else {
+    for (uint64_t i = 0; i < N; ++i, q += 3) {
+      q[0] = LB[q[0]];
+      q[1] = LG[q[1]];
+      q[2] = LR[q[2]];
+    }
+  }
+}
+
+}  // namespace
+
+void PostProcessBGR24(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height) {
+  PostProcess(decoder, picture, width, height, true);
+}
+
+void PostProcessBGR24Plain(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height) {
+  PostProcess(decoder, picture, width, height, false);
+}
+
+}  // namespace norvex

@@ -1,0 +1,161 @@
+#include "codec/camera/pipeline/ycc_convert.h"
+
+#include <cstddef>
+
+#include "codec/camera/frame/qjpg_tables.h"
+#include "codec/camera/pipeline/x86/ycc_convert_simd.h"
+
+namespace norvex {
+
+namespace {
+
+// Per-chroma offsets in whole units, each quotient truncated toward zero.
+struct ChromaOffsets {
+  int32_t b, g, r;
+  ChromaOffsets(int u, int v) {
+    const YccToRgbTableSet& t = QJPGTables.YccToRgb;
+    b = t.CbToBlue[u] / 4096;
+    g = (t.CbToGreen[u] + t.CrToGreen[v]) / 4096;
+    r = t.CrToRed[v] / 4096;
+  }
+};
+
+inline void YccPixel(uint8_t* d, const uint8_t* clamp, int y, const ChromaOffsets& o) {
+  d[0] = clamp[y + o.b];
+  d[1] = clamp[y + o.g];
+  d[2] = clamp[y + o.r];
+}
+
+}  // namespace
+
+void BGR24ToI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  const uint8_t* clamp = decoder->sampleClamp;
+  const RgbToYccTableSet& t = QJPGTables.RgbToYcc;
+  if (width < 2 || height < 2) return;
+  const size_t w = size_t(width), cw = size_t(width / 2), ch = size_t(height / 2);
+  uint8_t* uPlane = dst + w * size_t(height);
+  uint8_t* vPlane = uPlane + cw * ch;
+  for (size_t r = 0; r < ch; ++r) {
+    for (size_t c = 0; c < cw; ++c) {
+      int32_t sumCb = 0, sumCr = 0;
+      for (size_t dy = 0; dy < 2; ++dy) {
+        for (size_t dx = 0; dx < 2; ++dx) {
+          const size_t pixel = (2 * r + dy) * w + 2 * c + dx;
+          const uint8_t* p = src + 3 * pixel;
+          const int b = p[0], g = p[1], rr = p[2];
+          dst[pixel] = clamp[(t.Y_R[rr] + t.Y_G[g] + t.Y_B[b] + 2048) >> 12];
+          sumCb += clamp[(t.Cb_R[rr] + t.Cb_G[g] + t.Cb_B[b] + 524288) >> 12];
+          sumCr += clamp[(t.Cr_R[rr] + t.Cr_G[g] + t.Cr_B[b] + 524288) >> 12];
+        }
+      }
+      uPlane[r * cw + c] = static_cast<uint8_t>((sumCb + 2) >> 2);
+      vPlane[r * cw + c] = static_cast<uint8_t>((sumCr + 2) >> 2);
+    }
+  }
+}
+
+namespace {
+
+bool Vector() {
+  static const bool vector = YccConvertAvx2Available();
+  return vector;
+}
+
+void I420Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+              bool vector) {
+  const uint8_t* clamp = decoder->sampleClamp;
+  if (width < 2 || height < 2) return;
+  const size_t w = size_t(width), cw = size_t(width / 2), ch = size_t(height / 2);
+  const uint8_t* uPlane = src + w * size_t(height);
+  const uint8_t* vPlane = uPlane + cw * ch;
+  for (size_t y = 0; y < 2 * ch; ++y) {
+    const uint8_t* ys = src + y * w;
+    const uint8_t* us = uPlane + (y >> 1) * cw;
+    const uint8_t* vs = vPlane + (y >> 1) * cw;
+    uint8_t* d = dst + 3 * y * w;
+    const size_t done = vector ? I420RowToBgr24Avx2(d, ys, us, vs, cw) : 0;
+    d += 6 * done;
+    for (size_t c = done; c < cw; ++c, d += 6) {
+      const ChromaOffsets o(us[c], vs[c]);
+      YccPixel(d, clamp, ys[2 * c], o);
+      YccPixel(d + 3, clamp, ys[2 * c + 1], o);
+    }
+  }
+}
+
+void Yuy2Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+              bool vector) {
+  const uint8_t* clamp = decoder->sampleClamp;
+  if (width < 2 || height < 1) return;
+  const size_t w = size_t(width), pairs = size_t(width / 2);
+  for (size_t y = 0; y < size_t(height); ++y) {
+    const uint8_t* s = src + 2 * y * w;
+    uint8_t* d = dst + 3 * y * w;
+    const size_t done = vector ? Yuy2RowToBgr24Avx2(d, s, pairs) : 0;
+    s += 4 * done;
+    d += 6 * done;
+    for (size_t p = done; p < pairs; ++p, s += 4, d += 6) {
+      const ChromaOffsets o(s[1], s[3]);
+      YccPixel(d, clamp, s[0], o);
+      YccPixel(d + 3, clamp, s[2], o);
+    }
+  }
+}
+
+}  // namespace
+
+void I420ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  I420Rows(decoder, dst, src, width, height, Vector());
+}
+
+void I420ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                      int32_t height) {
+  I420Rows(decoder, dst, src, width, height, false);
+}
+
+void YUY2ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  Yuy2Rows(decoder, dst, src, width, height, Vector());
+}
+
+void YUY2ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                      int32_t height) {
+  Yuy2Rows(decoder, dst, src, width, height, false);
+}
+
+void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                   int32_t height) {
+  const uint8_t* clamp = decoder->sampleClamp;
+  if (width <= 0 || height <= 0) return;
+  const size_t plane = decoder->decodePixels;
+  const size_t w = size_t(width);
+  for (size_t y = 0; y < size_t(height); ++y) {
+    const uint8_t* ys = src + y * w;
+    uint8_t* d = dst + 3 * y * w;
+    for (size_t x = 0; x < w; ++x, d += 3) YccPixel(d, clamp, ys[x], ChromaOffsets(ys[plane + x], ys[2 * plane + x]));
+  }
+}
+
+void YUY2ToI420(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  if (width < 2 || height < 2) return;
+  const size_t w = size_t(width), cw = size_t(width / 2), ch = size_t(height / 2);
+  uint8_t* uPlane = dst + w * size_t(height);
+  uint8_t* vPlane = uPlane + cw * ch;
+  for (size_t r = 0; r < ch; ++r) {
+    const uint8_t* s0 = src + 2 * (2 * r) * w;
+    const uint8_t* s1 = s0 + 2 * w;
+    uint8_t* y0 = dst + 2 * r * w;
+    uint8_t* y1 = y0 + w;
+    for (size_t c = 0; c < cw; ++c) {
+      const uint8_t* a = s0 + 4 * c;
+      const uint8_t* b = s1 + 4 * c;
+      y0[2 * c] = a[0];
+      y0[2 * c + 1] = a[2];
+      y1[2 * c] = b[0];
+      y1[2 * c + 1] = b[2];
+      uPlane[r * cw + c] = static_cast<uint8_t>((a[1] + b[1]) >> 1);
+      vPlane[r * cw + c] = static_cast<uint8_t>((a[3] + b[3]) >> 1);
+    }
+  }
+}
+
+}  // namespace norvex

@@ -1,0 +1,176 @@
+// AVX-512 (BW and VBMI) forms of the YUV-to-BGR24 row kernels, 64 pixels a step: the same 16-bit term
+// arithmetic and saturating byte steps as the AVX2 forms (see yuv_rows_avx2.cpp), with byte permutes
+// across the whole register for the pixel-pair spread, the packed-row split and the B, G, R interleave.
+#include "codec/color/convert/x86/yuv_rows_simd.h"
+#include "codec/core/cpu_features.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+namespace norvex::avx512 {
+
+namespace {
+
+#define NORVEX_AVX512_ATTR __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define NORVEX_AVX512 NORVEX_AVX512_ATTR inline
+
+struct Indexes {
+  alignas(64) uint8_t pairUp[64];     // pixel p: byte of sample p / 2 among the lane-wise packed positives
+  alignas(64) uint8_t pairDown[64];   // and among the packed negatives
+  alignas(64) uint8_t even[64];       // byte 2p of two registers: low bytes of 64 words, YUY2 luma
+  alignas(64) uint8_t odd[64];        // byte 2p + 1: UYVY luma
+  alignas(64) uint8_t quad[4][64];    // byte 4s + k in the low byte of word s (packed chroma)
+  alignas(64) uint8_t blueGreen[3][64];  // output vector k: B (0..63) or G (64..127) of pixel j / 3
+  alignas(64) uint8_t red[3][64];     // output vector k: R of pixel j / 3 where j % 3 == 2
+  uint64_t redMask[3];
+};
+
+constexpr Indexes kIndexes = [] {
+  Indexes t{};
+  for (int p = 0; p < 64; ++p) {
+    const int sample = p / 2, lane = sample / 8;
+    t.pairUp[p] = static_cast<uint8_t>(16 * lane + sample % 8);
+    t.pairDown[p] = static_cast<uint8_t>(16 * lane + 8 + sample % 8);
+    t.even[p] = static_cast<uint8_t>(2 * p);
+    t.odd[p] = static_cast<uint8_t>(2 * p + 1);
+    for (int k = 0; k < 4; ++k) t.quad[k][p] = static_cast<uint8_t>(p % 2 == 0 ? 4 * (p / 2) + k : 0);
+  }
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < 64; ++i) {
+      const int j = 64 * k + i, ch = j % 3, p = j / 3;
+      t.blueGreen[k][i] = static_cast<uint8_t>(ch == 0 ? p : ch == 1 ? 64 + p : 0);
+      t.red[k][i] = static_cast<uint8_t>(p);
+      if (ch == 2) t.redMask[k] |= uint64_t{1} << i;
+    }
+  return t;
+}();
+
+NORVEX_AVX512 __m512i Index(const uint8_t* p) { return _mm512_load_si512(p); }
+
+// Byte permute of one register; the zero-masked form, because GCC 12's plain form reads an
+// undefined register and warns.
+NORVEX_AVX512 __m512i Permute(__m512i idx, __m512i a) { return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, idx, a); }
+
+NORVEX_AVX512 __m512i MulHrs(__m512i x, int16_t m) { return _mm512_mulhrs_epi16(x, _mm512_set1_epi16(m)); }
+
+struct Terms {
+  __m512i b, g, r;
+};
+
+// Terms of 32 chroma samples given as words Cb, Cr (0..255), in sample order.
+NORVEX_AVX512 Terms ChromaTerms(__m512i cbWords, __m512i crWords) {
+  const __m512i bias = _mm512_set1_epi16(128);
+  const __m512i u = _mm512_sub_epi16(cbWords, bias), v = _mm512_sub_epi16(crWords, bias);
+  Terms t;
+  t.b = _mm512_srai_epi16(MulHrs(_mm512_slli_epi16(u, 3), 29032), 2);
+  t.r = _mm512_srai_epi16(MulHrs(_mm512_slli_epi16(v, 3), 22970), 2);
+  const __m512i gb = MulHrs(_mm512_add_epi16(u, u), -22556);
+  const __m512i gr = _mm512_sub_epi16(MulHrs(v, 4701), _mm512_add_epi16(v, _mm512_add_epi16(v, v)));
+  t.g = _mm512_srai_epi16(_mm512_add_epi16(gb, gr), 2);
+  return t;
+}
+
+NORVEX_AVX512 Terms PlanarTerms(const uint8_t* cb, const uint8_t* cr) {
+  return ChromaTerms(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cb))),
+                     _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cr))));
+}
+
+struct Steps {
+  __m512i up, down;
+};
+
+// Each of 32 samples' steps serves its pixel pair. The pack saturates t and -t to bytes lane by lane
+// (8 samples of each per 128-bit lane); the permutes spread them over the 64 pixels.
+NORVEX_AVX512 Steps PairSteps(__m512i t) {
+  const __m512i bytes = _mm512_packus_epi16(t, _mm512_sub_epi16(_mm512_setzero_si512(), t));
+  return {Permute(Index(kIndexes.pairUp), bytes), Permute(Index(kIndexes.pairDown), bytes)};
+}
+
+// One sample per pixel: terms of pixels 0-31 in a, 32-63 in b.
+NORVEX_AVX512 Steps PixelSteps(__m512i a, __m512i b) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i idx = Index(kIndexes.even);
+  return {_mm512_permutex2var_epi8(_mm512_max_epi16(a, zero), idx, _mm512_max_epi16(b, zero)),
+          _mm512_permutex2var_epi8(_mm512_max_epi16(_mm512_sub_epi16(zero, a), zero), idx,
+                                   _mm512_max_epi16(_mm512_sub_epi16(zero, b), zero))};
+}
+
+NORVEX_AVX512 __m512i Apply(__m512i y, const Steps& s) { return _mm512_subs_epu8(_mm512_adds_epu8(y, s.up), s.down); }
+
+// Stores 64 pixels of B, G, R bytes as 192 interleaved bytes.
+NORVEX_AVX512 void StoreBgr(uint8_t* dst, __m512i b, __m512i g, __m512i r) {
+  for (int k = 0; k < 3; ++k) {
+    const __m512i bg = _mm512_permutex2var_epi8(b, Index(kIndexes.blueGreen[k]), g);
+    const __m512i bgr = _mm512_mask_permutexvar_epi8(bg, kIndexes.redMask[k], Index(kIndexes.red[k]), r);
+    _mm512_storeu_si512(dst + 64 * k, bgr);
+  }
+}
+
+NORVEX_AVX512 void StoreRow(uint8_t* dst, __m512i y, const Steps s[3]) {
+  StoreBgr(dst, Apply(y, s[0]), Apply(y, s[1]), Apply(y, s[2]));
+}
+
+NORVEX_AVX512 __m512i Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+
+}  // namespace
+
+NORVEX_AVX512_ATTR size_t YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,
+                                         const uint8_t* cb, const uint8_t* cr, size_t width) {
+  size_t x = 0;
+  for (; x + 64 <= width; x += 64) {
+    const Terms t = PlanarTerms(cb + x / 2, cr + x / 2);
+    const Steps s[3] = {PairSteps(t.b), PairSteps(t.g), PairSteps(t.r)};
+    StoreRow(dst0 + 3 * x, Load(y0 + x), s);
+    if (dst1 != nullptr) StoreRow(dst1 + 3 * x, Load(y1 + x), s);
+  }
+  return x;
+}
+
+NORVEX_AVX512_ATTR size_t Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                           size_t width) {
+  size_t x = 0;
+  for (; x + 64 <= width; x += 64) {
+    const Terms a = PlanarTerms(cb + x, cr + x), b = PlanarTerms(cb + x + 32, cr + x + 32);
+    const Steps s[3] = {PixelSteps(a.b, b.b), PixelSteps(a.g, b.g), PixelSteps(a.r, b.r)};
+    StoreRow(dst + 3 * x, Load(y + x), s);
+  }
+  return x;
+}
+
+NORVEX_AVX512_ATTR size_t GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) {
+  size_t x = 0;
+  for (; x + 64 <= width; x += 64) {
+    const __m512i v = Load(y + x);
+    StoreBgr(dst + 3 * x, v, v, v);
+  }
+  return x;
+}
+
+NORVEX_AVX512_ATTR size_t PackedRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy) {
+  // Byte k of each four-byte group: YUY2 holds Y0 Cb Y1 Cr, UYVY Cb Y0 Cr Y1.
+  const __m512i lumaIdx = Index(uyvy ? kIndexes.odd : kIndexes.even);
+  const __m512i cbIdx = Index(kIndexes.quad[uyvy ? 0 : 1]), crIdx = Index(kIndexes.quad[uyvy ? 2 : 3]);
+  constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
+  size_t x = 0;
+  for (; x + 64 <= width; x += 64) {
+    const __m512i a = Load(src + 2 * x), b = Load(src + 2 * x + 64);
+    const __m512i y = _mm512_permutex2var_epi8(a, lumaIdx, b);
+    // 32 pairs span both registers' first halves: a holds pairs 0-15, b pairs 16-31.
+    const __m512i cbWords = _mm512_maskz_permutex2var_epi8(kLowBytes, a, cbIdx, b);
+    const __m512i crWords = _mm512_maskz_permutex2var_epi8(kLowBytes, a, crIdx, b);
+    const Terms t = ChromaTerms(cbWords, crWords);
+    const Steps s[3] = {PairSteps(t.b), PairSteps(t.g), PairSteps(t.r)};
+    StoreRow(dst + 3 * x, y, s);
+  }
+  return x;
+}
+
+bool Available() { return CpuHasAvx512BwVbmi(); }
+
+#undef NORVEX_AVX512
+#undef NORVEX_AVX512_ATTR
+
+}  // namespace norvex::avx512
+
+#endif  // __x86_64__

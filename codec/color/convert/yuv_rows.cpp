@@ -1,0 +1,201 @@
+#include "codec/color/convert/yuv_rows.h"
+
+#include <algorithm>
+
+#include "codec/core/color_tables.h"
+#include "codec/color/convert/x86/yuv_rows_simd.h"
+
+namespace norvex {
+
+namespace reference {
+
+namespace {
+
+// The chroma terms of one sample, looked up once and shared by the pixels it covers.
+struct ChromaTerms {
+  int32_t b, g, r;
+};
+
+inline ChromaTerms LookUp(uint8_t cb, uint8_t cr) {
+  const ColorTableSet& t = ColorTables;
+  return {t.BFromCb[cb], t.GFromCb[cb] + t.GFromCr[cr], t.RFromCr[cr]};
+}
+
+inline void PutBgr(uint8_t* d, uint8_t y, const ChromaTerms& c) {
+  const uint8_t* clip = ClipQuarter();
+  const int32_t yq = ColorTables.YQuarter[y];
+  d[0] = clip[yq + c.b];
+  d[1] = clip[yq + c.g];
+  d[2] = clip[yq + c.r];
+}
+
+template <int kY0, int kCb, int kY1, int kCr>
+void PackedRow(uint8_t* dst, const uint8_t* src, size_t width) {
+  for (size_t k = 0; k < width / 2; ++k, src += 4, dst += 6) {
+    const ChromaTerms c = LookUp(src[kCb], src[kCr]);
+    PutBgr(dst, src[kY0], c);
+    PutBgr(dst + 3, src[kY1], c);
+  }
+}
+
+}  // namespace
+
+void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                    const uint8_t* cr, size_t width) {
+  for (size_t k = 0; k < width / 2; ++k) {
+    const ChromaTerms c = LookUp(cb[k], cr[k]);
+    PutBgr(dst0 + 6 * k, y0[2 * k], c);
+    PutBgr(dst0 + 6 * k + 3, y0[2 * k + 1], c);
+    if (dst1 != nullptr) {
+      PutBgr(dst1 + 6 * k, y1[2 * k], c);
+      PutBgr(dst1 + 6 * k + 3, y1[2 * k + 1], c);
+    }
+  }
+}
+
+void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  for (size_t x = 0; x < width; ++x) PutBgr(dst + 3 * x, y[x], LookUp(cb[x], cr[x]));
+}
+
+void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) {
+  for (size_t x = 0; x < width; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = y[x];
+}
+
+void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRow<0, 1, 2, 3>(dst, src, width); }
+void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRow<1, 0, 3, 2>(dst, src, width); }
+
+void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  for (size_t k = 0; k < width / 2; ++k, dst += 4) {
+    dst[0] = y[2 * k];
+    dst[1] = cb[k];
+    dst[2] = y[2 * k + 1];
+    dst[3] = cr[k];
+  }
+}
+
+void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  for (size_t k = 0; k < width / 2; ++k, dst += 4) {
+    dst[0] = y[2 * k];
+    dst[1] = cb[2 * k];
+    dst[2] = y[2 * k + 1];
+    dst[3] = cr[2 * k];
+  }
+}
+
+void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
+  for (size_t c = 0; c < width / 2; ++c) {
+    dst[c] = static_cast<uint8_t>((a[2 * c] + a[2 * c + 1] + b[2 * c] + b[2 * c + 1]) >> 2);
+  }
+}
+
+}  // namespace reference
+
+#if defined(__x86_64__)
+
+namespace {
+// Asked on first use, so that no load-time order matters.
+bool HaveAvx2() {
+  static const bool avx2 = avx2::Available();
+  return avx2;
+}
+bool HaveAvx512() {
+  static const bool avx512 = avx512::Available();
+  return avx512;
+}
+constexpr size_t kChunk = 512;  // pixels of a packed row split at a time
+}  // namespace
+
+// Each entry takes the widest vector form the processor has, then the narrower ones, then the plain
+// form for the last pixels of the row.
+void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                    const uint8_t* cr, size_t width) {
+  size_t done = 0;
+  auto step = [&](auto form) {
+    done += form(dst0 + 3 * done, dst1 != nullptr ? dst1 + 3 * done : nullptr, y0 + done,
+                 y1 != nullptr ? y1 + done : nullptr, cb + done / 2, cr + done / 2, width - done);
+  };
+  if (HaveAvx512()) step(avx512::YuvRowsToBgr24);
+  if (HaveAvx2()) step(avx2::YuvRowsToBgr24);
+  step([](auto... args) { reference::YuvRowsToBgr24(args...); return size_t{0}; });
+}
+
+void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  size_t done = 0;
+  if (HaveAvx512()) done += avx512::Yuv444RowToBgr24(dst, y, cb, cr, width);
+  if (HaveAvx2()) done += avx2::Yuv444RowToBgr24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
+  reference::Yuv444RowToBgr24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
+}
+
+void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) {
+  size_t done = 0;
+  if (HaveAvx512()) done += avx512::GreyRowToBgr24(dst, y, width);
+  if (HaveAvx2()) done += avx2::GreyRowToBgr24(dst + 3 * done, y + done, width - done);
+  reference::GreyRowToBgr24(dst + 3 * done, y + done, width - done);
+}
+
+namespace {
+void PackedRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy) {
+  size_t x = HaveAvx512() ? avx512::PackedRowToBgr24(dst, src, width, uyvy) : 0;
+  if (HaveAvx2()) {
+    // Split into planes a chunk at a time and convert them as a 4:2:2 row.
+    alignas(32) uint8_t y[kChunk], cb[kChunk / 2], cr[kChunk / 2];
+    while (x + 32 <= width) {
+      const size_t n = std::min(kChunk, (width - x) & ~size_t{31});
+      sse2::SplitPackedRow(y, cb, cr, src + 2 * x, n, uyvy);
+      avx2::YuvRowsToBgr24(dst + 3 * x, nullptr, y, nullptr, cb, cr, n);
+      x += n;
+    }
+  }
+  if (uyvy) {
+    reference::UyvyRowToBgr24(dst + 3 * x, src + 2 * x, width - x);
+  } else {
+    reference::Yuy2RowToBgr24(dst + 3 * x, src + 2 * x, width - x);
+  }
+}
+}  // namespace
+
+void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRowToBgr24(dst, src, width, false); }
+void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRowToBgr24(dst, src, width, true); }
+
+void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  const size_t done = sse2::PlanarRowToYuy2(dst, y, cb, cr, width);
+  reference::PlanarRowToYuy2(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
+}
+
+void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  const size_t done = sse2::Yuv444RowToYuy2(dst, y, cb, cr, width);
+  reference::Yuv444RowToYuy2(dst + 2 * done, y + done, cb + done, cr + done, width - done);
+}
+
+void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
+  size_t done = HaveAvx2() ? avx2::Mean2x2Row(dst, a, b, width) : 0;
+  done += sse2::Mean2x2Row(dst + done / 2, a + done, b + done, width - done);
+  reference::Mean2x2Row(dst + done / 2, a + done, b + done, width - done);
+}
+
+#else
+
+
+void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                    const uint8_t* cr, size_t width) {
+  reference::YuvRowsToBgr24(dst0, dst1, y0, y1, cb, cr, width);
+}
+void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  reference::Yuv444RowToBgr24(dst, y, cb, cr, width);
+}
+void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) { reference::GreyRowToBgr24(dst, y, width); }
+void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { reference::Yuy2RowToBgr24(dst, src, width); }
+void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { reference::UyvyRowToBgr24(dst, src, width); }
+void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  reference::PlanarRowToYuy2(dst, y, cb, cr, width);
+}
+void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  reference::Yuv444RowToYuy2(dst, y, cb, cr, width);
+}
+void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
+  reference::Mean2x2Row(dst, a, b, width);
+}
+
+#endif
+
+}  // namespace norvex

@@ -1,0 +1,250 @@
+#include "codec/color/jpeg/jpeg_decoder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "codec/color/jpeg/jpeg_markers.h"
+#include "codec/color/jpeg/jpeg_scan.h"
+#include "codec/color/convert/planar_convert.h"
+#include "codec/norvex.h"
+
+namespace norvex {
+
+JpgInputState JpgInput;
+
+namespace {
+
+enum class Entry { kProbe, kFile, kMemory };
+
+// Owns what a decode takes: the plane buffer and the open file.
+struct DecodeScope {
+  JpgDecodeState state{};
+  ~DecodeScope() {
+    std::free(state.planeBuffer);
+    if (JpgInput.file != nullptr) std::fclose(JpgInput.file);
+    JpgInput.file = nullptr;
+    JpgInput.cursor = JpgInput.end = nullptr;
+  }
+};
+
+int32_t OpenFile(const char* path) {
+  JpgInput.file = nullptr;
+  JpgInput.cursor = JpgInput.end = nullptr;
+  FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  if (f == nullptr) return kJpgCannotOpen;
+  JpgInput.file = f;
+  const size_t got = std::fread(JpgInput.buffer, 1, sizeof JpgInput.buffer, f);
+  if (got == 0) return kJpgFileEnded;
+  JpgInput.cursor = JpgInput.buffer;
+  JpgInput.end = JpgInput.buffer + got;
+  return kJpgOk;
+}
+
+// The first byte goes into the bit buffer as it is.
+int32_t LoadFirstByte(JpgDecodeState* s) {
+  uint32_t b;
+  if (int32_t e = JpgNextByte(&b)) return e;
+  s->bitBuffer = b;
+  s->bitCount = 8;
+  return kJpgOk;
+}
+
+uint32_t RoundedWidth(uint32_t w) { return (w + 3) & ~3u; }
+uint32_t RoundedHeight(uint32_t h) { return (h + 1) & ~1u; }
+
+// Moves the planes together so that their rows are exactly the output width (W x H picture).
+void CompactPlanes(JpgDecodeState* s, uint32_t W, uint32_t H) {
+  if (s->bufW == W && s->bufH == H) return;
+  uint8_t* dst = s->planeBuffer;
+  const uint32_t first = s->firstId;
+  for (uint32_t c = first; c < first + s->componentCount; ++c) {
+    // Output plane size: chroma of kinds 0 and 1 is half width, of kind 0 half height.
+    const bool chroma = c != first && (s->kind == 0 || s->kind == 1);
+    const uint32_t w = chroma ? W / 2 : W;
+    const uint32_t h = chroma && s->kind == 0 ? H / 2 : H;
+    const uint8_t* src = s->plane[c];
+    for (uint32_t r = 0; r < h; ++r) {
+      std::memmove(dst, src + size_t{r} * s->stride[c], w);
+      dst += w;
+    }
+  }
+}
+
+void FillBitmapHeader(BITMAPINFOHEADER* h, uint32_t W, uint32_t H) {
+  h->biSize = 40;
+  h->biWidth = static_cast<LONG>(W);
+  h->biHeight = static_cast<LONG>(H);
+  h->biPlanes = 1;
+  h->biBitCount = 24;
+  h->biCompression = BI_RGB;
+  h->biSizeImage = 3 * W * H;
+  h->biXPelsPerMeter = 1;
+  h->biYPelsPerMeter = 1;
+  h->biClrUsed = 0;
+  h->biClrImportant = 0;
+}
+
+struct Output {
+  uint8_t* dst;
+  size_t capacity;
+  int32_t mode;  // the file decoder's non-zero modes are raw
+  BITMAPINFOHEADER* header;
+  JpgPicture* picture;
+};
+
+uint64_t OutputBytes(Entry entry, const Output& out, int32_t kind, uint64_t W, uint64_t H) {
+  const int32_t mode = entry == Entry::kFile && out.mode != 0 ? kJpgOutRaw : out.mode;
+  return JpgOutputSize(kind, mode, W, H);
+}
+
+// EOI or a restart marker in the marker loop: trim the planes and deliver them.
+int32_t Finish(JpgDecodeState* s, Entry entry, const Output& out) {
+  const uint32_t W = RoundedWidth(s->width), H = RoundedHeight(s->height);
+  s->width = W;
+  s->height = H;
+  const bool empty = W == 0 || H == 0;
+  if (!empty && OutputBytes(entry, out, s->kind, W, H) > out.capacity) return kJpgOutputTooSmall;
+  const int32_t kind = empty ? 0 : s->kind;
+  if (!empty) {
+    CompactPlanes(s, W, H);
+    const uint8_t* planes = s->planeBuffer;
+    const int32_t w = static_cast<int32_t>(W), h = static_cast<int32_t>(H);
+    const size_t raw = JpgOutputSize(kind, kJpgOutRaw, W, H);
+    const int32_t mode = entry == Entry::kFile && out.mode != 0 ? kJpgOutRaw : out.mode;
+    switch (mode) {
+      case kJpgOutBgr24: kToRgb24ByKind[kind](out.dst, planes, w, h); break;
+      case kJpgOutI420:
+        if (kToI420ByKind[kind] != nullptr) {
+          kToI420ByKind[kind](out.dst, planes, w, h);
+        } else {
+          std::memcpy(out.dst, planes, raw);
+        }
+        break;
+      case kJpgOutYuy2: kToYuy2ByKind[kind](out.dst, planes, w, h); break;
+      case kJpgOutRaw: std::memcpy(out.dst, planes, raw); break;
+      default: break;
+    }
+  }
+  if (entry == Entry::kFile && out.header != nullptr) {
+    if (out.mode == 0) {
+      FillBitmapHeader(out.header, W, H);
+    } else {
+      out.header->biWidth = static_cast<LONG>(W);
+      out.header->biHeight = static_cast<LONG>(H);
+      out.header->biCompression = static_cast<DWORD>(kind);
+    }
+  }
+  if (out.picture != nullptr) *out.picture = {static_cast<int32_t>(W), static_cast<int32_t>(H), kind};
+  return kJpgOk;
+}
+
+// The marker loop. For the probe the result is its answer.
+int32_t RunMarkers(JpgDecodeState* s, Entry entry, const Output& out) {
+  for (;;) {
+    // Search for FF, through the bit reader.
+    JpgAlignBits(s);
+    uint32_t b;
+    do {
+      if (int32_t e = JpgTakeBits(s, 8, &b)) return e;
+    } while (b != 0xFF);
+    bool codeNext;
+    do {
+      codeNext = false;
+      uint32_t code;
+      if (int32_t e = JpgTakeBits(s, 8, &code)) return e;
+      int32_t e = kJpgOk;
+      if (code == 0xC0) {
+        e = ParseJpgFrameHeader(s);
+        if (e == kJpgOk && entry == Entry::kProbe) return static_cast<int32_t>(3 * s->bufW * s->bufH);
+        if (e == kJpgOk && OutputBytes(entry, out, s->kind, RoundedWidth(s->width), RoundedHeight(s->height)) >
+                               out.capacity) {
+          e = kJpgOutputTooSmall;
+        }
+        if (e == kJpgOk) e = JpgAllocatePlanes(s);
+      } else if (code == 0xC4) {
+        e = entry == Entry::kFile ? ParseJpgHuffmanTables(s) : SkipJpgSegment(s);
+      } else if (code == 0xD8) {
+      } else if ((code >= 0xD0 && code <= 0xD7) || code == 0xD9) {
+        return entry == Entry::kProbe ? 0 : Finish(s, entry, out);
+      } else if (code == 0xDA) {
+        if (entry == Entry::kProbe) {
+          e = SkipJpgSegment(s);
+        } else {
+          e = entry == Entry::kFile ? DecodeJpgScan(s) : DecodeJpgScanDefaultTables(s);
+        }
+      } else if (code == 0xDB) {
+        e = entry == Entry::kProbe ? SkipJpgSegment(s) : ParseJpgQuantTables(s);
+      } else if (code == 0xDD) {
+        e = ParseJpgRestartInterval(s);
+      } else if ((code >= 0xE0 && code <= 0xEF) || code == 0xFE) {
+        e = SkipJpgSegment(s);
+      } else {
+        return kJpgBadMarker;
+      }
+      if (e == kJpgMarkerNext) {
+        codeNext = true;
+      } else if (e != kJpgOk) {
+        return e;
+      }
+    } while (codeNext);
+  }
+}
+
+}  // namespace
+
+uint64_t JpgOutputSize(int32_t kind, int32_t mode, uint64_t width, uint64_t height) {
+  const uint64_t px = width * height;
+  switch (mode) {
+    case kJpgOutBgr24: return 3 * px;
+    case kJpgOutI420: return 3 * px / 2;
+    case kJpgOutYuy2: return 2 * px;
+    case kJpgOutRaw:
+      switch (kind) {
+        case 0: return 3 * px / 2;
+        case 1: return 2 * px;
+        case 2: return 3 * px;
+        case 3: return px;
+        default: return 0;
+      }
+    default: return 0;
+  }
+}
+
+int32_t DecodeJpgMemory(uint8_t* dst, size_t dstCapacity, const uint8_t* src, int32_t srcLen, int32_t mode,
+                        JpgPicture* picture, JpgReader reader) {
+  if (src == nullptr || srcLen <= 0) return kJpgInputEnded;
+  DecodeScope scope;
+  JpgDecodeState* s = &scope.state;
+  JpgInput.file = nullptr;
+  JpgInput.cursor = src;
+  JpgInput.end = src + srcLen;
+  s->bulkFill = reader == JpgReader::kFast;
+  if (int32_t e = LoadFirstByte(s)) return e;
+  return RunMarkers(s, Entry::kMemory, Output{dst, dst == nullptr ? 0 : dstCapacity, mode, nullptr, picture});
+}
+
+int32_t DecodeJpgFile(const char* path, BITMAPINFOHEADER* header, uint8_t* out, size_t outCapacity,
+                      int32_t mode, JpgReader reader) {
+  DecodeScope scope;
+  JpgDecodeState* s = &scope.state;
+  s->bulkFill = reader == JpgReader::kFast;
+  if (int32_t e = OpenFile(path)) return e;
+  if (int32_t e = LoadFirstByte(s)) return e;
+  return RunMarkers(s, Entry::kFile, Output{out, out == nullptr ? 0 : outCapacity, mode, header, nullptr});
+}
+
+int32_t GetJpgFileBufferSize(const char* path) {
+  DecodeScope scope;
+  JpgDecodeState* s = &scope.state;
+  if (int32_t e = OpenFile(path)) return e;
+  if (int32_t e = LoadFirstByte(s)) return e;
+  return RunMarkers(s, Entry::kProbe, Output{nullptr, 0, 0, nullptr, nullptr});
+}
+
+}  // namespace norvex
+
+extern "C" int32_t NORVEX_API MJpgDecode_Internal(uint8_t* dst, const uint8_t* src, int32_t srcLen, int32_t mode) {
+  // The published form trusts the caller to have sized dst for the picture.
+  return norvex::DecodeJpgMemory(dst, SIZE_MAX, src, srcLen, mode);
+}

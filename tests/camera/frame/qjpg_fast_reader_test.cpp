@@ -1,0 +1,196 @@
+// The block decoders' fast reader against the byte-at-a-time reader alone: the same bytes in both work
+// buffers, the same result and the same reader state, on valid, faulty, corrupted and truncated frames.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "codec/camera/frame/qjpg_blocks.h"
+#include "codec/camera/frame/qjpg_entropy.h"
+#include "tests/support/qjpg_writer.h"
+
+namespace norvex {
+namespace {
+
+using qjpgtest::Fault;
+using qjpgtest::PayloadOptions;
+
+struct Outcome {
+  int result = -1;
+  std::vector<uint8_t> a, b;
+  QJPGDecoder d{};
+};
+
+Outcome RunMember(QJPGBlockDecoder decode, int width, int height, const std::vector<uint8_t>& bytes, uint32_t quantSet,
+            bool chromaTables) {
+  const qjpgtest::ExactBuffer payload = qjpgtest::ExactCopy(bytes);
+  Outcome o;
+  o.a.assign(3 * width * height, 0xA5);
+  o.b.assign(3 * width * height, 0x5A);
+  o.d.bufferA = o.a.data();
+  o.d.bufferB = o.b.data();
+  o.d.decodeWidth = width;
+  o.d.decodeHeight = height;
+  o.d.quantSet = quantSet;
+  o.d.chromaTables = chromaTables ? 0x20 : 0;
+  PrimeBitReader(&o.d, payload.get(), bytes.size());
+  o.result = decode(&o.d);
+  o.d.payload = nullptr;  // the copy is gone
+  return o;
+}
+
+void ExpectSame(const Outcome& fast, const Outcome& plain) {
+  ASSERT_EQ(fast.result, plain.result);
+  ASSERT_EQ(fast.d.readPosition, plain.d.readPosition);
+  ASSERT_EQ(fast.d.bitCount, plain.d.bitCount);
+  ASSERT_EQ(fast.d.bitBuffer, plain.d.bitBuffer);
+  ASSERT_EQ(fast.d.markerSeen, plain.d.markerSeen);
+  ASSERT_EQ(fast.d.thumbnailSize, plain.d.thumbnailSize);
+  for (int j = 0; j < 4; ++j) ASSERT_EQ(fast.d.predictor[j], plain.d.predictor[j]) << "component " << j;
+  ASSERT_TRUE(fast.a == plain.a) << "bufferA differs";
+  ASSERT_TRUE(fast.b == plain.b) << "bufferB differs";
+}
+
+// Planes of a picture: a smooth one (short codes, many DC-only blocks) or noise over ramps (long
+// codes, large values, many FF bytes in the coded data).
+qjpgtest::FramePlanes Picture(int mode, int width, int height, bool noisy, uint32_t seed) {
+  std::vector<uint8_t> rgb = qjpgtest::SmoothRgb(width, height);
+  if (noisy) {
+    std::mt19937 rng(seed);
+    for (uint8_t& v : rgb) v = static_cast<uint8_t>(rng() % 4 ? rng() : v);
+  }
+  if (mode >= 4) return qjpgtest::PlanesFromRgb(mode, rgb.data(), width, height);
+  std::vector<uint8_t> cells;
+  for (int y = 0; y < height; y += 2)
+    for (int x = 0; x < width; x += 2) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      cells.insert(cells.end(), {p[0], p[1], p[2], p[4]});
+    }
+  return qjpgtest::PlanesFromCells(mode, cells.data(), width, height);
+}
+
+// Every mode and quality, both pictures, every writer fault and random damage of the valid payload.
+TEST(FastReader, MatchesThePlainReader) {
+  const int W = 48, H = 32;
+  std::mt19937 rng(77);
+  for (int mode = 0; mode <= 7; ++mode) {
+    for (const bool highQuality : {false, true}) {
+      const QJPGBlockDecoder fast = SelectBlockDecoder(mode, highQuality);
+      const QJPGBlockDecoder plain = SelectPlainBlockDecoder(mode, highQuality);
+      for (const bool noisy : {false, true}) {
+        for (const int quantSet : {1, 3, 5}) {
+          const qjpgtest::FramePlanes planes = Picture(mode, W, H, noisy, 5 * mode + quantSet);
+          PayloadOptions o;
+          o.quantSet = quantSet;
+          o.byteTables = !highQuality;
+          o.chromaTables = mode >= 5 && quantSet != 3;
+          const std::vector<uint8_t> valid = qjpgtest::EncodePayload(planes, o);
+          const size_t lastMcu = qjpgtest::LastMcuStart(planes, o);
+          std::vector<std::vector<uint8_t>> payloads = {valid};
+          const struct { Fault fault; long block; size_t at; } faults[] = {
+              {Fault::DcOnlyAsZrl, -1, 0},         {Fault::InvalidDcCode, 7, 0},
+              {Fault::RunPast63, 3, 0},            {Fault::ZrlAt49, -1, 0},
+              {Fault::Truncate, -1, lastMcu - 3},  {Fault::Truncate, -1, lastMcu + 2},
+              {Fault::RemoveEnd, -1, 0},           {Fault::InsertEnd, -1, valid.size() / 3},
+              {Fault::ZeroPadding, -1, 9},
+          };
+          for (const auto& f : faults) {
+            PayloadOptions p = o;
+            p.fault = f.fault;
+            p.faultBlock = f.block;
+            p.faultByte = f.at;
+            payloads.push_back(qjpgtest::EncodePayload(planes, p));
+          }
+          for (int trial = 0; trial < 12; ++trial) {
+            std::vector<uint8_t> bytes = valid;
+            switch (trial % 4) {
+              case 0:  // a few bytes replaced
+                for (int i = 0; i < 3; ++i) bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+                break;
+              case 1:  // FF 00 pairs, FF markers and a stuffed first byte
+                for (int i = 0; i < 4; ++i) {
+                  const size_t at = rng() % bytes.size();
+                  bytes.insert(bytes.begin() + at, {0xFF, static_cast<uint8_t>(i % 2 ? 0 : rng())});
+                }
+                if (trial == 5) bytes.insert(bytes.begin(), {0xFF, 0x00});
+                break;
+              case 2:  // cut anywhere
+                bytes.resize(rng() % (bytes.size() + 1));
+                break;
+              default:  // one bit flipped
+                bytes[rng() % bytes.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                break;
+            }
+            payloads.push_back(bytes);
+          }
+          for (size_t i = 0; i < payloads.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " hq " << highQuality << " noisy " << noisy
+                                              << " set " << quantSet << " payload " << i);
+            ExpectSame(RunMember(fast, W, H, payloads[i], quantSet, o.chromaTables),
+                       RunMember(plain, W, H, payloads[i], quantSet, o.chromaTables));
+          }
+        }
+      }
+    }
+  }
+}
+
+// Every truncation of a noisy payload: the plain reader's end rules (the R-byte boundary, running out
+// inside the last MCU) hold at every length.
+TEST(FastReader, EveryTruncation) {
+  const int W = 32, H = 16;
+  for (const int mode : {0, 6}) {
+    const qjpgtest::FramePlanes planes = Picture(mode, W, H, true, 9);
+    PayloadOptions o;
+    o.quantSet = 1;
+    const std::vector<uint8_t> valid = qjpgtest::EncodePayload(planes, o);
+    for (size_t n = 0; n <= valid.size(); ++n) {
+      SCOPED_TRACE(::testing::Message() << "mode " << mode << " length " << n);
+      const std::vector<uint8_t> bytes(valid.begin(), valid.begin() + static_cast<long>(n));
+      ExpectSame(RunMember(SelectBlockDecoder(mode, true), W, H, bytes, 1, false),
+                 RunMember(SelectPlainBlockDecoder(mode, true), W, H, bytes, 1, false));
+    }
+  }
+}
+
+// The vector block stores and fills against the plain loops, for every step and every byte of the
+// step's group, in a buffer that ends where the last row's group ends (the sanitizers see any byte
+// beyond it); the group's other bytes must keep their values.
+TEST(BlockStores, MatchThePlainStores) {
+  std::mt19937 rng(3);
+  for (size_t step = 1; step <= 5; ++step) {
+    for (size_t phase = 0; phase < step; ++phase) {
+      for (int trial = 0; trial < 40; ++trial) {
+        int32_t samples[64];
+        for (int32_t& v : samples) {
+          const uint32_t kind = rng() % 8;
+          v = kind == 0 ? static_cast<int32_t>(rng()) : kind == 1 ? INT32_MIN : kind == 2 ? INT32_MAX
+            : static_cast<int32_t>(rng() % 800) - 272;
+        }
+        const size_t rowStep = 8 * step + trial % 3;
+        std::vector<uint8_t> bytes(7 * rowStep + 8 * step);
+        for (uint8_t& v : bytes) v = static_cast<uint8_t>(rng());
+        const qjpgtest::ExactBuffer fast = qjpgtest::ExactCopy(bytes);
+        std::vector<uint8_t> plain = bytes;
+        SCOPED_TRACE(::testing::Message() << "step " << step << " phase " << phase << " trial " << trial);
+        if (trial % 2) {
+          StoreBlockInGroup(samples, fast.get() + phase, step, rowStep, phase);
+          StoreBlockPlain(samples, plain.data() + phase, step, rowStep);
+        } else {
+          FillBlockInGroup(static_cast<uint8_t>(trial), fast.get() + phase, step, rowStep, phase);
+          FillBlock(static_cast<uint8_t>(trial), plain.data() + phase, step, rowStep);
+        }
+        ASSERT_EQ(std::memcmp(fast.get(), plain.data(), bytes.size()), 0);
+        std::vector<uint8_t> named = bytes, reference = bytes;  // the store under its own name
+        StoreBlock(samples, named.data() + phase, step, rowStep);
+        StoreBlockPlain(samples, reference.data() + phase, step, rowStep);
+        ASSERT_TRUE(named == reference);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace norvex

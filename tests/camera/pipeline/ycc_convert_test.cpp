@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "tests/camera/pipeline/camera_fixture.h"
+#include "codec/camera/pipeline/camera_matrix.h"
+#include "codec/camera/pipeline/chroma_smooth.h"
+#include "codec/camera/pipeline/mirror_rotate.h"
+#include "codec/camera/pipeline/ycc_convert.h"
+#include "codec/core/color_tables.h"
+
+namespace norvex {
+namespace {
+
+using testing::Bytes;
+using testing::RandomBytes;
+using testing::StepDecoder;
+
+// A mosaic of cells (Y1, Cb, Cr, Y2) laid out Y1 Cb / Cr Y2.
+struct Cell { uint8_t y1, cb, cr, y2; };
+Bytes Mosaic(const std::vector<Cell>& cells, int cellsAcross) {
+  const int w = 2 * cellsAcross, rows = 2 * int(cells.size() / cellsAcross);
+  Bytes m(size_t(w) * rows);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const size_t cy = i / cellsAcross, cx = i % cellsAcross;
+    uint8_t* p = &m[2 * cy * w + 2 * cx];
+    p[0] = cells[i].y1, p[1] = cells[i].cb, p[w] = cells[i].cr, p[w + 1] = cells[i].y2;
+  }
+  return m;
+}
+
+TEST(CameraMatrix, MosaicToBayerWritesGRBG) {
+  const Bytes src = Mosaic({{128, 128, 128, 128}, {255, 128, 128, 255}, {0, 128, 128, 0}}, 3);
+  const QJPGDecoder d = StepDecoder(6, 2);
+  Bytes dst(src.size());
+  MosaicToBayer(&d, dst.data(), src.data(), 6, 2);
+  EXPECT_EQ(dst, (Bytes{132, 135, 255, 255, 0, 0, 124, 132, 248, 255, 0, 0}));
+}
+
+// MosaicToBGR24Half, PackedYCbCrToBGR24 and the Bayer cell agree on every luma value.
+TEST(CameraMatrix, HalfPackedAndBayerAgree) {
+  const Bytes chroma = RandomBytes(512, 7);
+  std::vector<Cell> cells;
+  Bytes packed;
+  for (int y = 0; y < 256; ++y) {
+    cells.push_back({uint8_t(y), chroma[2 * y], chroma[2 * y + 1], uint8_t(255 - y)});
+    packed.insert(packed.end(), {uint8_t(y), chroma[2 * y], chroma[2 * y + 1]});
+  }
+  const Bytes mosaic = Mosaic(cells, 16);  // 32 x 32
+  const QJPGDecoder d = StepDecoder(32, 32);
+  Bytes half(3 * 256), fromPacked(3 * 256), bayer(mosaic.size());
+  MosaicToBGR24Half(&d, half.data(), mosaic.data(), 32, 32);
+  PackedYCbCrToBGR24(&d, fromPacked.data(), packed.data(), 16, 16);
+  MosaicToBayer(&d, bayer.data(), mosaic.data(), 32, 32);
+  EXPECT_EQ(half, fromPacked);
+  for (int i = 0; i < 256; ++i) {
+    const size_t top = 2 * (i / 16) * 32 + 2 * (i % 16);
+    EXPECT_EQ(half[3 * i], bayer[top + 32]) << i;     // B
+    EXPECT_EQ(half[3 * i + 1], bayer[top]) << i;      // G
+    EXPECT_EQ(half[3 * i + 2], bayer[top + 1]) << i;  // R
+  }
+}
+
+TEST(YccConvert, Yuy2ToBgr24Figures) {
+  const QJPGDecoder d = StepDecoder(4, 1);
+  const Bytes src = {128, 128, 128, 128, 100, 200, 100, 60};
+  Bytes dst(12);
+  YUY2ToBGR24(&d, dst.data(), src.data(), 4, 1);
+  EXPECT_EQ(dst, (Bytes{128, 128, 128, 128, 128, 128, 227, 123, 5, 227, 123, 5}));
+}
+
+// One chroma pair per 2x2 block in I420, YUY2 and planar 4:4:4 form gives the same BGR24.
+TEST(YccConvert, ThreeLayoutsShareOneRule) {
+  const int w = 10, h = 6, cw = w / 2, ch = h / 2;
+  const Bytes luma = RandomBytes(w * h, 1), u = RandomBytes(cw * ch, 2), v = RandomBytes(cw * ch, 3);
+  Bytes i420 = luma, yuy2(2 * w * h), planar(3 * w * h);
+  i420.insert(i420.end(), u.begin(), u.end());
+  i420.insert(i420.end(), v.begin(), v.end());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int c = (y / 2) * cw + x / 2;
+      yuy2[2 * (y * w + x)] = luma[y * w + x];
+      yuy2[2 * (y * w + x) + 1] = (x & 1) ? v[c] : u[c];
+      planar[y * w + x] = luma[y * w + x];
+      planar[w * h + y * w + x] = u[c];
+      planar[2 * w * h + y * w + x] = v[c];
+    }
+  const QJPGDecoder d = StepDecoder(w, h);
+  Bytes a(3 * w * h), b(3 * w * h), c(3 * w * h);
+  I420ToBGR24(&d, a.data(), i420.data(), w, h);
+  YUY2ToBGR24(&d, b.data(), yuy2.data(), w, h);
+  YUV444ToBGR24(&d, c.data(), planar.data(), w, h);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a, c);
+}
+
+// The vector forms against the plain ones over every chroma pair (U across, V down), random luma,
+// and widths that leave a tail of pairs.
+TEST(YccConvert, FastMatchesPlainForEveryChromaPair) {
+  {
+    const int w = 512, h = 256;
+    Bytes yuy2 = RandomBytes(2 * w * h, 11);
+    for (int r = 0; r < h; ++r)
+      for (int p = 0; p < w / 2; ++p) yuy2[4 * (r * w / 2 + p) + 1] = uint8_t(p), yuy2[4 * (r * w / 2 + p) + 3] = uint8_t(r);
+    const QJPGDecoder d = StepDecoder(w, h);
+    Bytes fast(3 * w * h), plain(3 * w * h);
+    YUY2ToBGR24(&d, fast.data(), yuy2.data(), w, h);
+    YUY2ToBGR24Plain(&d, plain.data(), yuy2.data(), w, h);
+    EXPECT_EQ(fast, plain);
+  }
+  {
+    const int w = 512, h = 512, cw = 256;
+    Bytes i420 = RandomBytes(w * h, 12);
+    for (int plane = 0; plane < 2; ++plane)
+      for (int r = 0; r < cw; ++r)
+        for (int c = 0; c < cw; ++c) i420.push_back(uint8_t(plane == 0 ? c : r));
+    const QJPGDecoder d = StepDecoder(w, h);
+    Bytes fast(3 * w * h), plain(3 * w * h);
+    I420ToBGR24(&d, fast.data(), i420.data(), w, h);
+    I420ToBGR24Plain(&d, plain.data(), i420.data(), w, h);
+    EXPECT_EQ(fast, plain);
+  }
+  for (int w : {2, 16, 18, 38, 50}) {
+    const int h = 4;
+    const Bytes yuy2 = RandomBytes(2 * w * h, w), i420 = RandomBytes(w * h * 3 / 2, w + 1);
+    const QJPGDecoder d = StepDecoder(w, h);
+    Bytes a(3 * w * h), b(3 * w * h), c(3 * w * h), e(3 * w * h);
+    YUY2ToBGR24(&d, a.data(), yuy2.data(), w, h);
+    YUY2ToBGR24Plain(&d, b.data(), yuy2.data(), w, h);
+    I420ToBGR24(&d, c.data(), i420.data(), w, h);
+    I420ToBGR24Plain(&d, e.data(), i420.data(), w, h);
+    EXPECT_EQ(a, b) << w;
+    EXPECT_EQ(c, e) << w;
+  }
+}
+
+TEST(YccConvert, Bgr24ToI420Figures) {
+  // Rows: white white red red / black black red red (B, G, R per pixel).
+  const Bytes src = {255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255,
+                     0,   0,   0,   0,   0,   0,   0, 0, 255, 0, 0, 255};
+  const QJPGDecoder d = StepDecoder(4, 2);
+  Bytes dst(4 * 2 + 2 + 2);
+  BGR24ToI420(&d, dst.data(), src.data(), 4, 2);
+  // Block 0 averages white and black chroma (128 each); block 1 is red: Y 76, Cb 84, Cr 255.
+  EXPECT_EQ(dst, (Bytes{255, 255, 76, 76, 0, 0, 76, 76, 128, 84, 128, 255}));
+  // Red over black rounds the chroma sums: Cb (84+84+128+128+2)>>2 = 106, Cr (766+2)>>2 = 192.
+  const Bytes mixed = {0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 0, 0};
+  const QJPGDecoder d2 = StepDecoder(2, 2);
+  Bytes out(6);
+  BGR24ToI420(&d2, out.data(), mixed.data(), 2, 2);
+  EXPECT_EQ(out, (Bytes{76, 76, 0, 0, 106, 192}));
+}
+
+TEST(YccConvert, Yuy2ToI420AveragesRowPairs) {
+  // 3 x 3: the last column and row are not converted.
+  const Bytes src = {10, 100, 11, 201, 12, 50,  //
+                     20, 103, 21, 200, 22, 50,  //
+                     30, 1, 31, 1, 32, 1};
+  Bytes dst(9 + 1 + 1, 0xEE);
+  YUY2ToI420(dst.data(), src.data(), 3, 3);
+  EXPECT_EQ(dst, (Bytes{10, 11, 0xEE, 20, 21, 0xEE, 0xEE, 0xEE, 0xEE, 101, 200}));
+}
+
+TEST(ChromaSmooth, KeepsEdgesAndConstantPlanes) {
+  const int w = 8, h = 6, cw = 4, ch = 3;
+  Bytes src = RandomBytes(w * h, 4);
+  const Bytes u = {10, 20, 40, 80, 0, 50, 250, 5, 9, 9, 0, 255};
+  src.insert(src.end(), u.begin(), u.end());
+  src.insert(src.end(), cw * ch, 77);  // constant V
+  const QJPGDecoder d = StepDecoder(w, h);
+  Bytes dst(src.size());
+  SmoothChromaI420(&d, dst.data(), src.data(), w, h);
+  EXPECT_TRUE(std::equal(src.begin(), src.begin() + w * h, dst.begin()));
+  const Bytes want = {10, (10 + 20 + 40) / 3, (20 + 40 + 80) / 3, 80,
+                      0, (20 + 9 + 0 + 50 + 250) / 5, (40 + 0 + 50 + 250 + 5) / 5, 5,
+                      9, (9 + 9 + 0) / 3, (9 + 0 + 255) / 3, 255};
+  EXPECT_EQ(Bytes(dst.begin() + w * h, dst.begin() + w * h + 12), want);
+  EXPECT_EQ(Bytes(dst.begin() + w * h + 12, dst.end()), Bytes(12, 77));
+}
+
+TEST(MirrorRotate, MirrorBgr24ReversesRows) {
+  for (int w : {1, 5, 12}) {
+    const int h = 3;
+    const Bytes src = RandomBytes(3 * w * h, w);
+    Bytes img = src;
+    MirrorBGR24(img.data(), w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(img[3 * (y * w + x) + k], src[3 * (y * w + w - 1 - x) + k]) << w;
+  }
+}
+
+TEST(MirrorRotate, MirrorYuy2ThreePairs) {
+  Bytes row = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  MirrorYUY2(row.data(), 6, 1);
+  EXPECT_EQ(row, (Bytes{11, 10, 9, 12, 7, 6, 5, 8, 3, 2, 1, 4}));
+}
+
+// Turning twice is the identity, and one turn is a mirror plus a top-to-bottom flip, odd heights too.
+TEST(MirrorRotate, RotateYuy2) {
+  for (int w : {2, 6, 8, 1282})
+    for (int h : {1, 4, 5}) {
+      const Bytes src = RandomBytes(2 * w * h, w * 10 + h);
+      Bytes turned = src, expected = src;
+      RotateYUY2(turned.data(), w, h);
+      MirrorYUY2(expected.data(), w, h);
+      FlipImageRows(expected.data(), w, h, 2);
+      EXPECT_EQ(turned, expected) << w << "x" << h;
+      RotateYUY2(turned.data(), w, h);
+      EXPECT_EQ(turned, src) << w << "x" << h;
+    }
+}
+
+}  // namespace
+}  // namespace norvex

@@ -1,0 +1,125 @@
+// The fast scan reader against the plain one, byte for byte, on valid and corrupted pictures; and the
+// flat-block shortcut against the inverse DCT.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "codec/color/jpeg/jpeg_decoder.h"
+#include "codec/color/jpeg/jpeg_scan.h"
+#include "codec/core/jpeg_tables.h"
+#include "tests/color/jpeg/jpeg_fixtures.h"
+
+namespace {
+
+using namespace jpegtest;
+using Bytes = std::vector<uint8_t>;
+
+struct Result {
+  int32_t code;
+  Bytes out;
+};
+
+Result Decode(const Bytes& jpeg, int32_t mode, norvex::JpgReader reader) {
+  const Bytes src(jpeg);  // exactly its size
+  Result r{0, Bytes(size_t(640) * 480 * 3, 0x3C)};
+  r.code = norvex::DecodeJpgMemory(r.out.data(), r.out.size(), src.data(), int32_t(src.size()), mode, nullptr, reader);
+  return r;
+}
+
+TEST(JpegReader, FastAndPlainAgreeOnValidPictures) {
+  for (const char* file : {"photo-640x480.jpg", "restart-100x75.jpg", "restart422-wizard.jpg", "q100-wizard.jpg",
+                           "grey22-100x75.jpg", "ff444-100x75.jpg", "app1thumb-200x255.jpg"}) {
+    const Bytes jpeg = ReadFile(DataPath(file));
+    const Result fast = Decode(jpeg, 3, norvex::JpgReader::kFast);
+    const Result plain = Decode(jpeg, 3, norvex::JpgReader::kPlain);
+    EXPECT_EQ(fast.code, 0) << file;
+    EXPECT_EQ(plain.code, 0) << file;
+    EXPECT_TRUE(fast.out == plain.out) << file;
+  }
+}
+
+// Corrupted entropy data, markers dropped into the scan, truncations: the same result and the same
+// bytes, and (under the sanitizers) no access outside a buffer.
+TEST(JpegReader, FastAndPlainAgreeOnCorruptedPictures) {
+  std::mt19937 rng(1234);
+  const char* files[] = {"s420-100x75.jpg", "restart-100x75.jpg", "s422-100x75.jpg", "grey-33x17.jpg",
+                         "ff444-100x75.jpg", "q5-wizard.jpg"};
+  int outcomes[1000] = {};
+  for (int round = 0; round < 600; ++round) {
+    Bytes jpeg = ReadFile(DataPath(files[round % 6]));
+    const size_t scan = FindMarker(jpeg, 0xDA);
+    std::uniform_int_distribution<size_t> anywhere(0, jpeg.size() - 1), inScan(scan + 14, jpeg.size() - 3);
+    switch (round % 4) {
+      case 0:  // a few random bytes in the entropy data
+        for (int i = 0; i < 3; ++i) jpeg[inScan(rng)] = uint8_t(rng());
+        break;
+      case 1: {  // a marker inside the entropy data
+        const size_t at = inScan(rng);
+        jpeg[at] = 0xFF;
+        jpeg[at + 1] = uint8_t(0xC0 + rng() % 64);
+        break;
+      }
+      case 2:  // cut anywhere
+        jpeg.resize(anywhere(rng) + 1);
+        break;
+      default:  // any byte anywhere, headers included
+        jpeg[anywhere(rng)] = uint8_t(rng());
+        jpeg[anywhere(rng)] ^= uint8_t(1u << (rng() % 8));
+        break;
+    }
+    const int32_t mode = int32_t(rng() % 4);
+    const Result fast = Decode(jpeg, mode, norvex::JpgReader::kFast);
+    const Result plain = Decode(jpeg, mode, norvex::JpgReader::kPlain);
+    ASSERT_EQ(fast.code, plain.code) << "round " << round;
+    ASSERT_TRUE(fast.out == plain.out) << "round " << round;
+    ++outcomes[fast.code];
+  }
+  EXPECT_GT(outcomes[0], 0);
+  EXPECT_GT(outcomes[3] + outcomes[4], 0);
+}
+
+TEST(JpegScan, FlatBlockShortcutMatchesTheInverseDct) {
+  std::mt19937 rng(99);
+  int32_t in[64] = {}, out[64];
+  for (int64_t i = -40000; i <= 40000 + 20000; ++i) {
+    // Every value a real picture can give, then random 32-bit ones (corrupt data wraps).
+    const int32_t dc = i <= 40000 ? int32_t(i) : int32_t(rng());
+    in[0] = dc;
+    norvex::InverseDct8x8(in, out);
+    const int32_t flat = norvex::JpgFlatBlockValue(dc);
+    for (int k = 0; k < 64; ++k) ASSERT_EQ(out[k], flat) << dc;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The file decoder reads the file's own tables: corrupt them (and the data) and compare the readers.
+TEST(JpegReader, FastAndPlainAgreeOnCorruptedTablesOfFiles) {
+  std::mt19937 rng(777);
+  const char* files[] = {"opt420-200x255.jpg", "optgrey-33x17.jpg", "optrestart-100x75.jpg", "im444-100x75.jpg"};
+  const std::string path = TempPath("tables.jpg");
+  int decoded = 0;
+  for (int round = 0; round < 200; ++round) {
+    Bytes jpeg = ReadFile(DataPath(files[round % 4]));
+    const size_t dht = FindMarker(jpeg, 0xC4);
+    std::uniform_int_distribution<size_t> inTables(dht + 4, dht + 40), anywhere(dht, jpeg.size() - 1);
+    jpeg[inTables(rng)] = uint8_t(rng());
+    if (round % 2) jpeg[anywhere(rng)] = uint8_t(rng());
+    WriteFile(path, jpeg);
+    Bytes fast(size_t(200) * 256 * 3, 0x11), plain(fast.size(), 0x11);
+    BITMAPINFOHEADER hf{}, hp{};
+    const int32_t a = norvex::DecodeJpgFile(path.c_str(), &hf, fast.data(), fast.size(), round % 3 == 0 ? 0 : 3,
+                                            norvex::JpgReader::kFast);
+    const int32_t b = norvex::DecodeJpgFile(path.c_str(), &hp, plain.data(), plain.size(), round % 3 == 0 ? 0 : 3,
+                                            norvex::JpgReader::kPlain);
+    ASSERT_EQ(a, b) << round;
+    ASSERT_TRUE(fast == plain) << round;
+    decoded += a == 0;
+  }
+  EXPECT_GT(decoded, 0);
+  std::remove(path.c_str());
+}
+
+}  // namespace

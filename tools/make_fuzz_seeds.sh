@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Rebuilds the kept seed corpora under fuzz/corpus/: small JPEG files from data/jpeg, camera frames and
+# driver scripts from the test frame writer (every mode, with and without faults), each target's set
+# minimised with libFuzzer's merge over its existing corpus.
+# usage: tools/make_fuzz_seeds.sh BUILD_DIR FUZZ_BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+fuzzbuild=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+raw=$(mktemp -d)
+trap 'rm -rf "$raw"' EXIT
+"$build/tools/norvex_fuzz_seeds" "$raw"
+mkdir -p "$raw/mjpg_fuzz" "$raw/jpeg_file_fuzz"
+for f in "$here"/../data/jpeg/*.jpg; do
+  [ "$(stat -c %s "$f")" -le 16384 ] || continue
+  b=$(basename "$f" .jpg)
+  cp "$f" "$raw/jpeg_file_fuzz/$b"
+  for m in 0 1 2 3; do { printf "\\x0$m"; cat "$f"; } > "$raw/mjpg_fuzz/$b-$m"; done
+done
+for exe in "$fuzzbuild"/fuzz/*_fuzz; do
+  [ -x "$exe" ] || continue
+  t=$(basename "$exe")
+  mkdir -p "$raw/$t" "$here/../fuzz/corpus/$t"
+  old="$raw/old-$t"
+  mv "$here/../fuzz/corpus/$t" "$old"
+  mkdir -p "$here/../fuzz/corpus/$t"
+  "$fuzzbuild/fuzz/$t" -merge=1 -timeout=10 "$here/../fuzz/corpus/$t" "$old" "$raw/$t" > "$raw/$t.log" 2>&1
+  echo "$t: $(ls "$here/../fuzz/corpus/$t" | wc -l) seeds, $(du -sk "$here/../fuzz/corpus/$t" | cut -f1) KB"
+done
