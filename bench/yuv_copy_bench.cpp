@@ -79,10 +79,10 @@ BENCHMARK(DDCopy<DDCopy_YUY2toRGB>)->Name("640x480/DDCopy_YUY2toRGB")->Args({kYu
 BENCHMARK(DDCopy<DDCopy_UYVYtoRGB>)->Name("640x480/DDCopy_UYVYtoRGB")->Args({kYuy2, kRgb});
 BENCHMARK(DDCopy<DDCopy_I420toYUY2>)->Name("640x480/DDCopy_I420toYUY2")->Args({kI420, kYuy2});
 BENCHMARK(DDCopy<DDCopy_UYVYtoYUY2>)->Name("640x480/DDCopy_UYVYtoYUY2")->Args({kYuy2, kYuy2});
-BENCHMARK(Planar<norvex::Yuv420ToRgb24>)->Name("640x480/Yuv420ToRgb24")->Args({kI420, kRgb});
-BENCHMARK(Planar<norvex::Yuv422ToRgb24>)->Name("640x480/Yuv422ToRgb24")->Args({kI422, kRgb});
-BENCHMARK(Planar<norvex::Yuv444ToRgb24>)->Name("640x480/Yuv444ToRgb24")->Args({kI444, kRgb});
-BENCHMARK(Planar<norvex::GrayToRgb24>)->Name("640x480/GrayToRgb24")->Args({kLuma, kRgb});
+BENCHMARK(Planar<norvex::Yuv420ToBGR24>)->Name("640x480/Yuv420ToBGR24")->Args({kI420, kRgb});
+BENCHMARK(Planar<norvex::Yuv422ToBGR24>)->Name("640x480/Yuv422ToBGR24")->Args({kI422, kRgb});
+BENCHMARK(Planar<norvex::Yuv444ToBGR24>)->Name("640x480/Yuv444ToBGR24")->Args({kI444, kRgb});
+BENCHMARK(Planar<norvex::GreyToBGR24>)->Name("640x480/GreyToBGR24")->Args({kLuma, kRgb});
 BENCHMARK(Planar<norvex::I420ToYUY2>)->Name("640x480/I420ToYUY2")->Args({kI420, kYuy2});
 BENCHMARK(Planar<norvex::I422ToYUY2>)->Name("640x480/I422ToYUY2")->Args({kI422, kYuy2});
 BENCHMARK(Planar<norvex::YUV444ToYUY2>)->Name("640x480/YUV444ToYUY2")->Args({kI444, kYuy2});
@@ -161,12 +161,12 @@ void RowsYuy2(benchmark::State& state, Form form) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Rows420, plain, norvex::reference::YuvRowsToBgr24)->Name("640x480/rows_I420toRGB/plain");
-BENCHMARK_CAPTURE(RowsYuy2, plain, norvex::reference::Yuy2RowToBgr24)->Name("640x480/rows_YUY2toRGB/plain");
+BENCHMARK_CAPTURE(Rows420, plain, norvex::reference::YuvRowsToBGR24)->Name("640x480/rows_I420toRGB/plain");
+BENCHMARK_CAPTURE(RowsYuy2, plain, norvex::reference::Yuy2RowToBGR24)->Name("640x480/rows_YUY2toRGB/plain");
 #if defined(__x86_64__)
-BENCHMARK_CAPTURE(Rows420, avx2, norvex::avx2::YuvRowsToBgr24)->Name("640x480/rows_I420toRGB/avx2");
-BENCHMARK_CAPTURE(Rows420, avx512, norvex::avx512::YuvRowsToBgr24)->Name("640x480/rows_I420toRGB/avx512");
+BENCHMARK_CAPTURE(Rows420, avx2, norvex::avx2::YuvRowsToBGR24)->Name("640x480/rows_I420toRGB/avx2");
+BENCHMARK_CAPTURE(Rows420, avx512, norvex::avx512::YuvRowsToBGR24)->Name("640x480/rows_I420toRGB/avx512");
 BENCHMARK_CAPTURE(RowsYuy2, avx512, [](uint8_t* d, const uint8_t* s, size_t w) {
-  norvex::avx512::PackedRowToBgr24(d, s, w, false);
+  norvex::avx512::PackedRowToBGR24(d, s, w, false);
 })->Name("640x480/rows_YUY2toRGB/avx512");
 #endif

@@ -68,7 +68,7 @@ struct DerivedStd {
 };
 
 constexpr DerivedStd DeriveStd(int id) {
-  const StdHuffmanSpec& s = kStdHuffmanSpecs[id];
+  const StdHuffmanDef& s = kStdHuffmanDefs[id];
   DerivedStd d{};
   FillTable(s.counts, s.values, CountCodes(s.counts), d.table, d.longest);
   return d;

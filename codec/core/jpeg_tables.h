@@ -23,13 +23,13 @@ inline constexpr int32_t ZigzagOrder[64] = {  // zig-zag position -> natural ind
 // The four typical Huffman tables of baseline JPEG (DC luminance, DC chrominance, AC luminance,
 // AC chrominance): the counts of code lengths 1..16 and the values in code order. Every Huffman
 // layout below is generated from this one list.
-struct StdHuffmanSpec {
+struct StdHuffmanDef {
   uint8_t counts[16];
   int32_t count;  // number of values
   uint8_t values[162];
 };
 
-inline constexpr StdHuffmanSpec kStdHuffmanSpecs[4] = {
+inline constexpr StdHuffmanDef kStdHuffmanDefs[4] = {
     {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
      12,
      {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B}},
@@ -64,7 +64,7 @@ inline constexpr StdHuffmanSpec kStdHuffmanSpecs[4] = {
       0xE8, 0xE9, 0xEA, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA}},
 };
 
-// Every layout of the four tables, built at compile time from kStdHuffmanSpecs.
+// Every layout of the four tables, built at compile time from kStdHuffmanDefs.
 struct StdHuffmanLayouts {
   int32_t count[4];
   int32_t bits32[4][16];
@@ -78,7 +78,7 @@ struct StdHuffmanLayouts {
 constexpr StdHuffmanLayouts MakeStdHuffmanLayouts() {
   StdHuffmanLayouts t{};
   for (int id = 0; id < 4; ++id) {
-    const StdHuffmanSpec& s = kStdHuffmanSpecs[id];
+    const StdHuffmanDef& s = kStdHuffmanDefs[id];
     t.count[id] = s.count;
     for (int l = 1; l <= 16; ++l) {
       t.bits32[id][l - 1] = s.counts[l - 1];
@@ -142,7 +142,7 @@ struct JpgHuffmanTable {
 int DeriveJpgHuffmanTable(const uint8_t counts[16], const uint8_t* huffval, JpgHuffmanTable* table,
                           int32_t* longest);
 
-// DC 0, DC 1, AC 0, AC 1 derived from kStdHuffmanSpecs, and their longest code lengths (9, 11, 16, 16).
+// DC 0, DC 1, AC 0, AC 1 derived from kStdHuffmanDefs, and their longest code lengths (9, 11, 16, 16).
 extern const JpgHuffmanTable StdJpgHuffmanTables[4];
 extern const int32_t StdJpgHuffmanLongest[4];
 

@@ -47,7 +47,7 @@ struct Session {
       case norvex::fuzz::kOpQuery:
       case norvex::fuzz::kOpGetFormat:
       case norvex::fuzz::kOpBegin: {
-        const StreamSpec s = StreamSpec::Read(in);
+        const StreamHeaders s = StreamHeaders::Read(in);
         BITMAPINFOHEADER input = s.Input(), output = s.Output();
         BITMAPINFOHEADER* out = (s.variant & 1) ? nullptr : &output;
         if (op == norvex::fuzz::kOpQuery) {
@@ -66,7 +66,7 @@ struct Session {
         break;
       }
       case norvex::fuzz::kOpDecompress: {
-        const StreamSpec s = StreamSpec::Read(in);
+        const StreamHeaders s = StreamHeaders::Read(in);
         BITMAPINFOHEADER input = s.Input(), output = s.Output();
         const std::vector<uint8_t> frame = in.Block(in.Bytes(3) % (1u << 20));
         input.biSizeImage = static_cast<DWORD>(frame.size());  // the host tells the frame's size

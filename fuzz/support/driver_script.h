@@ -27,15 +27,15 @@ enum DriverOp : uint8_t {
 
 // An input and output header pair, from 9 bytes: width, height (each 2 bytes, from -8), open flags,
 // mode, set, and a byte of variations of the output header.
-struct StreamSpec {
+struct StreamHeaders {
   int32_t width = 0, height = 0;
   uint8_t openFlags = 0, mode = 0, quantSet = 0;
   uint8_t variant = 0;  // 1 no output header, 2 other size, 4 16-bit, 8 top-down, 16 input not QJPG
 
   static constexpr int32_t kMin = -8, kMaxWidth = 360, kMaxHeight = 292;
 
-  static StreamSpec Read(FuzzInput& in) {
-    StreamSpec s;
+  static StreamHeaders Read(FuzzInput& in) {
+    StreamHeaders s;
     s.width = in.Range(kMin, kMaxWidth);
     s.height = in.Range(kMin, kMaxHeight);
     s.openFlags = in.Byte() & 0xF;
@@ -75,10 +75,10 @@ struct StreamSpec {
 
 struct DriverScript {
   std::vector<uint8_t> bytes;
-  StreamSpec stream;
+  StreamHeaders stream;
 
   void OpenStream(int32_t width, int32_t height, uint8_t openFlags, uint8_t mode, uint8_t quantSet) {
-    stream = StreamSpec{width, height, openFlags, mode, quantSet, 0};
+    stream = StreamHeaders{width, height, openFlags, mode, quantSet, 0};
     bytes.push_back(kOpQuery);
     stream.Write(bytes);
     bytes.push_back(kOpGetFormat);

@@ -22,7 +22,7 @@ using Bytes = std::vector<uint8_t>;
 size_t Plane(int64_t w, int64_t h) { return w > 0 && h > 0 ? size_t(w) * size_t(h) : 0; }
 size_t I420(int64_t w, int64_t h) { return Plane(w, h) + 2 * Plane(w / 2, h / 2); }
 size_t I422(int64_t w, int64_t h) { return Plane(w, h) + 2 * Plane(w / 2, h); }
-size_t Bgr24Bitmap(int64_t w, int64_t h) { return w > 0 && h > 0 ? size_t(norvex::Rgb24Stride(w)) * size_t(h) : 0; }
+size_t BGR24Bitmap(int64_t w, int64_t h) { return w > 0 && h > 0 ? size_t(norvex::BGR24Stride(w)) * size_t(h) : 0; }
 
 using Kernel = void (*)(uint8_t*, const uint8_t*, int32_t, int32_t);
 using Copy = void (*)(uint8_t*, const uint8_t*, uint32_t, uint32_t);
@@ -35,10 +35,10 @@ struct Routine {
 };
 
 const Routine kRoutines[] = {
-    {norvex::GrayToRgb24, nullptr, Plane, Bgr24Bitmap},
-    {norvex::Yuv420ToRgb24, nullptr, I420, Bgr24Bitmap},
-    {norvex::Yuv422ToRgb24, nullptr, I422, Bgr24Bitmap},
-    {norvex::Yuv444ToRgb24, nullptr, [](int64_t w, int64_t h) { return 3 * Plane(w, h); }, Bgr24Bitmap},
+    {norvex::GreyToBGR24, nullptr, Plane, BGR24Bitmap},
+    {norvex::Yuv420ToBGR24, nullptr, I420, BGR24Bitmap},
+    {norvex::Yuv422ToBGR24, nullptr, I422, BGR24Bitmap},
+    {norvex::Yuv444ToBGR24, nullptr, [](int64_t w, int64_t h) { return 3 * Plane(w, h); }, BGR24Bitmap},
     {norvex::I422ToI420, nullptr, I422, I420},
     {norvex::YUV444ToI420, nullptr, [](int64_t w, int64_t h) { return 3 * Plane(w, h); }, I420},
     {norvex::GreyToI420, nullptr, Plane, I420},
@@ -95,7 +95,7 @@ void RunYuvToRgb(FuzzInput& in) {
   FUZZ_CHECK(YUVToRGB(DataOrNull(src), nullptr, &header, w, h, kind) == 1);
   FUZZ_CHECK(header.biWidth == w && header.biHeight == h && header.biBitCount == 24);
   if (headerOnly) return;
-  Bytes dst(Bgr24Bitmap(w, h));
+  Bytes dst(BGR24Bitmap(w, h));
   FUZZ_CHECK(w <= 0 || h <= 0 || header.biSizeImage == dst.size());
   YUVToRGB(DataOrNull(src), dst.empty() ? nullptr : dst.data(), &header, w, h, kind);
 }
@@ -122,19 +122,19 @@ void RunRowKernels(FuzzInput& in) {
     FUZZ_CHECK(a == b);
   };
   if (w == 0) return;
-  norvex::YuvRowsToBgr24(a.data(), a1.data(), y0.data(), y1.data(), cb.data(), cr.data(), w);
-  norvex::reference::YuvRowsToBgr24(b.data(), b1.data(), y0.data(), y1.data(), cb.data(), cr.data(), w);
+  norvex::YuvRowsToBGR24(a.data(), a1.data(), y0.data(), y1.data(), cb.data(), cr.data(), w);
+  norvex::reference::YuvRowsToBGR24(b.data(), b1.data(), y0.data(), y1.data(), cb.data(), cr.data(), w);
   FUZZ_CHECK(a == b && a1 == b1);
-  same([&](uint8_t* d) { norvex::YuvRowsToBgr24(d, nullptr, y0.data(), nullptr, cb.data(), cr.data(), w); },
-       [&](uint8_t* d) { norvex::reference::YuvRowsToBgr24(d, nullptr, y0.data(), nullptr, cb.data(), cr.data(), w); });
-  same([&](uint8_t* d) { norvex::Yuv444RowToBgr24(d, y0.data(), cb.data(), cr.data(), w); },
-       [&](uint8_t* d) { norvex::reference::Yuv444RowToBgr24(d, y0.data(), cb.data(), cr.data(), w); });
-  same([&](uint8_t* d) { norvex::GreyRowToBgr24(d, y0.data(), w); },
-       [&](uint8_t* d) { norvex::reference::GreyRowToBgr24(d, y0.data(), w); });
-  same([&](uint8_t* d) { norvex::Yuy2RowToBgr24(d, packed.data(), w); },
-       [&](uint8_t* d) { norvex::reference::Yuy2RowToBgr24(d, packed.data(), w); });
-  same([&](uint8_t* d) { norvex::UyvyRowToBgr24(d, packed.data(), w); },
-       [&](uint8_t* d) { norvex::reference::UyvyRowToBgr24(d, packed.data(), w); });
+  same([&](uint8_t* d) { norvex::YuvRowsToBGR24(d, nullptr, y0.data(), nullptr, cb.data(), cr.data(), w); },
+       [&](uint8_t* d) { norvex::reference::YuvRowsToBGR24(d, nullptr, y0.data(), nullptr, cb.data(), cr.data(), w); });
+  same([&](uint8_t* d) { norvex::Yuv444RowToBGR24(d, y0.data(), cb.data(), cr.data(), w); },
+       [&](uint8_t* d) { norvex::reference::Yuv444RowToBGR24(d, y0.data(), cb.data(), cr.data(), w); });
+  same([&](uint8_t* d) { norvex::GreyRowToBGR24(d, y0.data(), w); },
+       [&](uint8_t* d) { norvex::reference::GreyRowToBGR24(d, y0.data(), w); });
+  same([&](uint8_t* d) { norvex::Yuy2RowToBGR24(d, packed.data(), w); },
+       [&](uint8_t* d) { norvex::reference::Yuy2RowToBGR24(d, packed.data(), w); });
+  same([&](uint8_t* d) { norvex::UyvyRowToBGR24(d, packed.data(), w); },
+       [&](uint8_t* d) { norvex::reference::UyvyRowToBGR24(d, packed.data(), w); });
   Bytes yuy2a(2 * w), yuy2b(2 * w);
   norvex::PlanarRowToYuy2(yuy2a.data(), y0.data(), cb.data(), cr.data(), w);
   norvex::reference::PlanarRowToYuy2(yuy2b.data(), y0.data(), cb.data(), cr.data(), w);

@@ -38,7 +38,7 @@ inline void Run(const uint8_t* data, size_t size) {
   // Learn the picture's size with the bounded decoder, which refuses large pictures before allocating.
   static uint8_t* const scratch = new uint8_t[kLargestOutput];
   JpgPicture pic{};
-  const int32_t sized = norvex::DecodeJpgMemory(scratch, kLargestOutput, src, srcLen, norvex::kJpgOutBgr24, &pic);
+  const int32_t sized = norvex::DecodeJpgMemory(scratch, kLargestOutput, src, srcLen, norvex::kJpgOutBGR24, &pic);
   if (sized == norvex::kJpgOutputTooSmall) return;
   const size_t bytes = sized == 0 ? norvex::JpgOutputSize(pic.kind, mode, uint64_t(pic.width), uint64_t(pic.height)) : 0;
 

@@ -10,7 +10,7 @@
 namespace norvex {
 namespace {
 
-TEST(ColorTables, DocumentedEntriesAndTies) {
+TEST(ColorTables, KnownEntriesAndTies) {
   const ColorTableSet& t = ColorTables;
   EXPECT_EQ(t.YFromR[125], 150);  // 149.5 rounds away from zero
   EXPECT_EQ(t.YFromG[125], 294);  // 293.5

@@ -194,7 +194,7 @@ std::vector<uint8_t> Counts(const CountsCase& c) {
 }
 
 TEST(JpgHuffman, RefusedTablesLeaveEverythingUntouched) {
-  const uint8_t* acLuma = kStdHuffmanSpecs[kStdAcLuma].counts;
+  const uint8_t* acLuma = kStdHuffmanDefs[kStdAcLuma].counts;
   const CountsCase cases[] = {
       {"no codes", {}},
       {"three 1-bit codes", {{1, 3}}},
@@ -218,7 +218,7 @@ TEST(JpgHuffman, RefusedTablesLeaveEverythingUntouched) {
 }
 
 TEST(JpgHuffman, CompleteCodesAreAcceptedWithinTheRecord) {
-  const uint8_t* acLuma = kStdHuffmanSpecs[kStdAcLuma].counts;
+  const uint8_t* acLuma = kStdHuffmanDefs[kStdAcLuma].counts;
   const CountsCase cases[] = {
       {"two 1-bit codes", {{1, 2}}},
       {"255 8-bit codes and one of 9 bits", {{8, 255}, {9, 1}}},

@@ -16,18 +16,18 @@ namespace {
 
 // ---- layouts --------------------------------------------------------------------------------------
 
-struct ComponentSpec {
+struct ComponentLayout {
   int blocksAcross, blocksDown;
   int quant;          // 0 luminance, 1 chrominance
   bool chromaCoded;   // Huffman tables 1 when chromaTables is set
   int divX, divY;     // plane size = W / divX x H / divY
 };
-struct ModeSpec {
+struct ModeLayout {
   int mcuWidth, mcuHeight, count;
-  ComponentSpec c[4];
+  ComponentLayout c[4];
 };
 
-ModeSpec Spec(int mode) {
+ModeLayout LayoutOf(int mode) {
   switch (mode) {
     case 0: case 1: case 2: case 3:
       return {16, 16, 4, {{1, 1, 0, false, 2, 2}, {1, 1, 1, false, 2, 2}, {1, 1, 1, false, 2, 2}, {1, 1, 0, false, 2, 2}}};
@@ -56,7 +56,7 @@ const Zigzag kZigzag;
 
 // ---- Huffman tables from libjpeg's defaults --------------------------------------------------------
 
-struct HuffSpec {
+struct HuffCodeTable {
   uint8_t bits[17];  // entry l = count of length l
   uint8_t val[256];
   int count;
@@ -65,7 +65,7 @@ struct HuffSpec {
 };
 
 struct StdTables {
-  HuffSpec t[4];  // DC 0, AC 0, DC 1, AC 1
+  HuffCodeTable t[4];  // DC 0, AC 0, DC 1, AC 1
   StdTables() {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -77,7 +77,7 @@ struct StdTables {
     const JHUFF_TBL* src[4] = {cinfo.dc_huff_tbl_ptrs[0], cinfo.ac_huff_tbl_ptrs[0], cinfo.dc_huff_tbl_ptrs[1],
                                cinfo.ac_huff_tbl_ptrs[1]};
     for (int i = 0; i < 4; ++i) {
-      HuffSpec& h = t[i];
+      HuffCodeTable& h = t[i];
       std::memset(&h, 0, sizeof h);
       std::memcpy(h.bits, src[i]->bits, 17);
       h.count = 0;
@@ -148,7 +148,7 @@ int BitLength(int v) {
   return n;
 }
 
-void PutValue(BitWriter& w, const HuffSpec& h, int symbol) { w.Put(h.code[symbol], h.size[symbol]); }
+void PutValue(BitWriter& w, const HuffCodeTable& h, int symbol) { w.Put(h.code[symbol], h.size[symbol]); }
 void PutMagnitude(BitWriter& w, int v, int size) {
   if (size) w.Put(static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1), size);
 }
@@ -161,7 +161,7 @@ struct Coder {
 
   bool FaultHere(Fault f) const { return opt.fault == f && (opt.faultBlock < 0 || opt.faultBlock == block); }
 
-  void CodeBlock(const int q[64], int& pred, const HuffSpec& dc, const HuffSpec& ac) {
+  void CodeBlock(const int q[64], int& pred, const HuffCodeTable& dc, const HuffCodeTable& ac) {
     int diff = std::clamp(q[0] - pred, -2047, 2047);
     pred += diff;
     const int ds = BitLength(diff);
@@ -214,7 +214,7 @@ struct Coder {
   }
 
   void Encode(const FramePlanes& p) {
-    const ModeSpec m = Spec(p.mode);
+    const ModeLayout m = LayoutOf(p.mode);
     const int set = opt.quantSet;
     const int mcusX = p.width / m.mcuWidth, mcusY = p.height / m.mcuHeight;
     int pred[4] = {0, 0, 0, 0};
@@ -222,7 +222,7 @@ struct Coder {
       for (int mx = 0; mx < mcusX; ++mx) {
         if (my == mcusY - 1 && mx == mcusX - 1) lastMcuStart = w.out.size();
         for (int c = 0; c < m.count; ++c) {
-          const ComponentSpec& cs = m.c[c];
+          const ComponentLayout& cs = m.c[c];
           const int tables = (cs.chromaCoded && opt.chromaTables) ? 1 : 0;
           for (int by = 0; by < cs.blocksDown; ++by) {
             for (int bx = 0; bx < cs.blocksAcross; ++bx) {
@@ -279,7 +279,7 @@ void PutU32LE(uint8_t* p, uint32_t v) {
 // ---- planes -------------------------------------------------------------------------------------------
 
 FramePlanes MakePlanes(int mode, int width, int height, const uint8_t* fill) {
-  const ModeSpec m = Spec(mode);
+  const ModeLayout m = LayoutOf(mode);
   FramePlanes p;
   p.mode = mode;
   p.width = width;
@@ -473,7 +473,7 @@ ExactBuffer ExactCopy(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, int width, int height, int quantSet,
                                 bool chromaTables) {
-  const ModeSpec m = Spec(mode);
+  const ModeLayout m = LayoutOf(mode);
   const bool mosaic = mode <= 3;
   std::vector<uint8_t> o;
   o.reserve(1024 + payload.size());
@@ -501,7 +501,7 @@ std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, i
   // DHT: the four Annex K tables.
   const int classId[4] = {0x00, 0x10, 0x01, 0x11};
   for (int i = 0; i < 4; ++i) {
-    const HuffSpec& h = Tables().t[i];
+    const HuffCodeTable& h = Tables().t[i];
     PutU16(o, 0xFFC4);
     PutU16(o, 2 + 1 + 16 + h.count);
     o.push_back(static_cast<uint8_t>(classId[i]));

@@ -51,7 +51,7 @@ bool Refused(const QJPGDecoder* d) {
 int32_t DecodeJpegFrame(QJPGDecoder* d, const uint8_t* payload, uint8_t* out, const FrameInfo* info) {
   int32_t mode;
   switch (info->outputFormat) {
-    case 0: mode = kJpgOutBgr24; break;
+    case 0: mode = kJpgOutBGR24; break;
     case kFourCCI420: mode = kJpgOutI420; break;
     case kFourCCYUY2: mode = kJpgOutYuy2; break;
     default: return kQJPGBadMode;

@@ -43,21 +43,4 @@ void FillBlock(uint8_t value, uint8_t* destination, size_t step, size_t rowStep)
 void StoreBlockInGroup(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep, size_t phase);
 void FillBlockInGroup(uint8_t value, uint8_t* destination, size_t step, size_t rowStep, size_t phase);
 
-// The stores under the layouts' own names.
-inline void PutMosaicBlock(const int32_t samples[64], uint8_t* destination, size_t width) {
-  StoreBlock(samples, destination, 2, 2 * width);
-}
-inline void PutYUY2Block(const int32_t samples[64], uint8_t* destination, size_t rowStep, bool isLuma) {
-  StoreBlock(samples, destination, isLuma ? 2 : 4, rowStep);
-}
-inline void FillYUY2Block(uint8_t value, uint8_t* destination, size_t rowStep, bool isLuma) {
-  FillBlock(value, destination, isLuma ? 2 : 4, rowStep);
-}
-inline void StoreBlockMMX(const int32_t samples[64], uint8_t* destination, size_t stride) {
-  StoreBlock(samples, destination, 1, stride);
-}
-inline void FillBlockMMX(uint8_t value, uint8_t* destination, size_t stride) {
-  FillBlock(value, destination, 1, stride);
-}
-
 }  // namespace norvex

@@ -73,7 +73,7 @@ void I420Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int3
     const uint8_t* us = uPlane + (y >> 1) * cw;
     const uint8_t* vs = vPlane + (y >> 1) * cw;
     uint8_t* d = dst + 3 * y * w;
-    const size_t done = vector ? I420RowToBgr24Avx2(d, ys, us, vs, cw) : 0;
+    const size_t done = vector ? I420RowToBGR24Avx2(d, ys, us, vs, cw) : 0;
     d += 6 * done;
     for (size_t c = done; c < cw; ++c, d += 6) {
       const ChromaOffsets o(us[c], vs[c]);
@@ -91,7 +91,7 @@ void Yuy2Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int3
   for (size_t y = 0; y < size_t(height); ++y) {
     const uint8_t* s = src + 2 * y * w;
     uint8_t* d = dst + 3 * y * w;
-    const size_t done = vector ? Yuy2RowToBgr24Avx2(d, s, pairs) : 0;
+    const size_t done = vector ? Yuy2RowToBGR24Avx2(d, s, pairs) : 0;
     s += 4 * done;
     d += 6 * done;
     for (size_t p = done; p < pairs; ++p, s += 4, d += 6) {

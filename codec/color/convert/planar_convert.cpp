@@ -29,18 +29,18 @@ Planes Geometry(int32_t width, int32_t height) {
 // Bottom-up bitmap row of picture row r.
 uint8_t* BitmapRow(uint8_t* dst, const Planes& p, size_t stride, size_t r) { return dst + (p.h - 1 - r) * stride; }
 
-size_t Stride(const Planes& p) { return static_cast<size_t>(Rgb24Stride(static_cast<int64_t>(p.w))); }
+size_t Stride(const Planes& p) { return static_cast<size_t>(BGR24Stride(static_cast<int64_t>(p.w))); }
 
 }  // namespace
 
-void GrayToRgb24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+void GreyToBGR24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   if (!Fits(width, height, false, false)) return;
   const Planes p = Geometry(width, height);
   const size_t stride = Stride(p);
-  for (size_t r = 0; r < p.h; ++r) GreyRowToBgr24(BitmapRow(dst, p, stride, r), src + r * p.w, p.w);
+  for (size_t r = 0; r < p.h; ++r) GreyRowToBGR24(BitmapRow(dst, p, stride, r), src + r * p.w, p.w);
 }
 
-void Yuv420ToRgb24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+void Yuv420ToBGR24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   if (!Fits(width, height, true, true)) return;
   const Planes p = Geometry(width, height);
   const size_t stride = Stride(p), cw = p.w / 2;
@@ -48,23 +48,23 @@ void Yuv420ToRgb24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t heig
   const uint8_t* cr = cb + cw * (p.h / 2);
   for (size_t r = 0; r < p.h; r += 2) {
     const uint8_t* y = src + r * p.w;
-    YuvRowsToBgr24(BitmapRow(dst, p, stride, r), BitmapRow(dst, p, stride, r + 1), y, y + p.w, cb + (r / 2) * cw,
+    YuvRowsToBGR24(BitmapRow(dst, p, stride, r), BitmapRow(dst, p, stride, r + 1), y, y + p.w, cb + (r / 2) * cw,
                    cr + (r / 2) * cw, p.w);
   }
 }
 
-void Yuv422ToRgb24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+void Yuv422ToBGR24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   if (!Fits(width, height, true, false)) return;
   const Planes p = Geometry(width, height);
   const size_t stride = Stride(p), cw = p.w / 2;
   const uint8_t* cb = src + p.lumaBytes;
   const uint8_t* cr = cb + cw * p.h;
   for (size_t r = 0; r < p.h; ++r) {
-    YuvRowsToBgr24(BitmapRow(dst, p, stride, r), nullptr, src + r * p.w, nullptr, cb + r * cw, cr + r * cw, p.w);
+    YuvRowsToBGR24(BitmapRow(dst, p, stride, r), nullptr, src + r * p.w, nullptr, cb + r * cw, cr + r * cw, p.w);
   }
 }
 
-void Yuv444ToRgb24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+void Yuv444ToBGR24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   if (!Fits(width, height, true, false)) return;
   const Planes p = Geometry(width, height);
   const size_t stride = Stride(p);
@@ -72,7 +72,7 @@ void Yuv444ToRgb24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t heig
   const uint8_t* cr = cb + p.lumaBytes;
   for (size_t r = 0; r < p.h; ++r) {
     const size_t at = r * p.w;
-    Yuv444RowToBgr24(BitmapRow(dst, p, stride, r), src + at, cb + at, cr + at, p.w);
+    Yuv444RowToBGR24(BitmapRow(dst, p, stride, r), src + at, cb + at, cr + at, p.w);
   }
 }
 
@@ -151,7 +151,7 @@ void GreyToYUY2(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height)
   }
 }
 
-const PlanarConverter kToRgb24ByKind[4] = {Yuv420ToRgb24, Yuv422ToRgb24, Yuv444ToRgb24, GrayToRgb24};
+const PlanarConverter kToBGR24ByKind[4] = {Yuv420ToBGR24, Yuv422ToBGR24, Yuv444ToBGR24, GreyToBGR24};
 const PlanarConverter kToI420ByKind[4] = {nullptr, I422ToI420, YUV444ToI420, GreyToI420};
 const PlanarConverter kToYuy2ByKind[4] = {I420ToYUY2, I422ToYUY2, YUV444ToYUY2, GreyToYUY2};
 

@@ -34,17 +34,17 @@ void Planar420ToYuy2(uint8_t* dst, const Planar420& p) {
   }
 }
 
-void Planar420ToBgr24(uint8_t* dst, const Planar420& p) {
+void Planar420ToBGR24(uint8_t* dst, const Planar420& p) {
   const size_t stride = 3 * p.w;
   for (size_t r = 0; r < p.h; r += 2) {
     const size_t c = (r / 2) * p.cw;
-    YuvRowsToBgr24(dst + (p.h - 1 - r) * stride, dst + (p.h - 2 - r) * stride, p.y + r * p.w, p.y + (r + 1) * p.w,
+    YuvRowsToBGR24(dst + (p.h - 1 - r) * stride, dst + (p.h - 2 - r) * stride, p.y + r * p.w, p.y + (r + 1) * p.w,
                    p.cb + c, p.cr + c, p.w);
   }
 }
 
 template <void (*Row)(uint8_t*, const uint8_t*, size_t)>
-void PackedToBgr24(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height) {
+void PackedToBGR24(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height) {
   const size_t w = width, h = height;
   for (size_t r = 0; r < h; ++r) Row(dst + (h - 1 - r) * 3 * w, src + r * 2 * w, w);
 }
@@ -75,19 +75,19 @@ void NORVEX_API DDCopy_UYVYtoYUY2(uint8_t* dst, const uint8_t* src, uint32_t wid
 }
 
 void NORVEX_API DDCopy_YV12toRGB(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height) {
-  if (Fits(width, height, true)) norvex::Planar420ToBgr24(dst, Planar420(src, width, height, true));
+  if (Fits(width, height, true)) norvex::Planar420ToBGR24(dst, Planar420(src, width, height, true));
 }
 
 void NORVEX_API DDCopy_I420toRGB(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height) {
-  if (Fits(width, height, true)) norvex::Planar420ToBgr24(dst, Planar420(src, width, height, false));
+  if (Fits(width, height, true)) norvex::Planar420ToBGR24(dst, Planar420(src, width, height, false));
 }
 
 void NORVEX_API DDCopy_UYVYtoRGB(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height) {
-  if (Fits(width, height, false)) norvex::PackedToBgr24<norvex::UyvyRowToBgr24>(dst, src, width, height);
+  if (Fits(width, height, false)) norvex::PackedToBGR24<norvex::UyvyRowToBGR24>(dst, src, width, height);
 }
 
 void NORVEX_API DDCopy_YUY2toRGB(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height) {
-  if (Fits(width, height, false)) norvex::PackedToBgr24<norvex::Yuy2RowToBgr24>(dst, src, width, height);
+  if (Fits(width, height, false)) norvex::PackedToBGR24<norvex::Yuy2RowToBGR24>(dst, src, width, height);
 }
 
 }  // extern "C"

@@ -40,7 +40,7 @@ void PackedRow(uint8_t* dst, const uint8_t* src, size_t width) {
 
 }  // namespace
 
-void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+void YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                     const uint8_t* cr, size_t width) {
   for (size_t k = 0; k < width / 2; ++k) {
     const ChromaTerms c = LookUp(cb[k], cr[k]);
@@ -53,16 +53,16 @@ void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8
   }
 }
 
-void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+void Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   for (size_t x = 0; x < width; ++x) PutBgr(dst + 3 * x, y[x], LookUp(cb[x], cr[x]));
 }
 
-void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) {
+void GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width) {
   for (size_t x = 0; x < width; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = y[x];
 }
 
-void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRow<0, 1, 2, 3>(dst, src, width); }
-void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRow<1, 0, 3, 2>(dst, src, width); }
+void Yuy2RowToBGR24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRow<0, 1, 2, 3>(dst, src, width); }
+void UyvyRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRow<1, 0, 3, 2>(dst, src, width); }
 
 void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   for (size_t k = 0; k < width / 2; ++k, dst += 4) {
@@ -107,55 +107,55 @@ constexpr size_t kChunk = 512;  // pixels of a packed row split at a time
 
 // Each entry takes the widest vector form the processor has, then the narrower ones, then the plain
 // form for the last pixels of the row.
-void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+void YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                     const uint8_t* cr, size_t width) {
   size_t done = 0;
   auto step = [&](auto form) {
     done += form(dst0 + 3 * done, dst1 != nullptr ? dst1 + 3 * done : nullptr, y0 + done,
                  y1 != nullptr ? y1 + done : nullptr, cb + done / 2, cr + done / 2, width - done);
   };
-  if (HaveAvx512()) step(avx512::YuvRowsToBgr24);
-  if (HaveAvx2()) step(avx2::YuvRowsToBgr24);
-  step([](auto... args) { reference::YuvRowsToBgr24(args...); return size_t{0}; });
+  if (HaveAvx512()) step(avx512::YuvRowsToBGR24);
+  if (HaveAvx2()) step(avx2::YuvRowsToBGR24);
+  step([](auto... args) { reference::YuvRowsToBGR24(args...); return size_t{0}; });
 }
 
-void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+void Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   size_t done = 0;
-  if (HaveAvx512()) done += avx512::Yuv444RowToBgr24(dst, y, cb, cr, width);
-  if (HaveAvx2()) done += avx2::Yuv444RowToBgr24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
-  reference::Yuv444RowToBgr24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
+  if (HaveAvx512()) done += avx512::Yuv444RowToBGR24(dst, y, cb, cr, width);
+  if (HaveAvx2()) done += avx2::Yuv444RowToBGR24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
+  reference::Yuv444RowToBGR24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
 }
 
-void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) {
+void GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width) {
   size_t done = 0;
-  if (HaveAvx512()) done += avx512::GreyRowToBgr24(dst, y, width);
-  if (HaveAvx2()) done += avx2::GreyRowToBgr24(dst + 3 * done, y + done, width - done);
-  reference::GreyRowToBgr24(dst + 3 * done, y + done, width - done);
+  if (HaveAvx512()) done += avx512::GreyRowToBGR24(dst, y, width);
+  if (HaveAvx2()) done += avx2::GreyRowToBGR24(dst + 3 * done, y + done, width - done);
+  reference::GreyRowToBGR24(dst + 3 * done, y + done, width - done);
 }
 
 namespace {
-void PackedRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy) {
-  size_t x = HaveAvx512() ? avx512::PackedRowToBgr24(dst, src, width, uyvy) : 0;
+void PackedRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy) {
+  size_t x = HaveAvx512() ? avx512::PackedRowToBGR24(dst, src, width, uyvy) : 0;
   if (HaveAvx2()) {
     // Split into planes a chunk at a time and convert them as a 4:2:2 row.
     alignas(32) uint8_t y[kChunk], cb[kChunk / 2], cr[kChunk / 2];
     while (x + 32 <= width) {
       const size_t n = std::min(kChunk, (width - x) & ~size_t{31});
       sse2::SplitPackedRow(y, cb, cr, src + 2 * x, n, uyvy);
-      avx2::YuvRowsToBgr24(dst + 3 * x, nullptr, y, nullptr, cb, cr, n);
+      avx2::YuvRowsToBGR24(dst + 3 * x, nullptr, y, nullptr, cb, cr, n);
       x += n;
     }
   }
   if (uyvy) {
-    reference::UyvyRowToBgr24(dst + 3 * x, src + 2 * x, width - x);
+    reference::UyvyRowToBGR24(dst + 3 * x, src + 2 * x, width - x);
   } else {
-    reference::Yuy2RowToBgr24(dst + 3 * x, src + 2 * x, width - x);
+    reference::Yuy2RowToBGR24(dst + 3 * x, src + 2 * x, width - x);
   }
 }
 }  // namespace
 
-void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRowToBgr24(dst, src, width, false); }
-void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRowToBgr24(dst, src, width, true); }
+void Yuy2RowToBGR24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRowToBGR24(dst, src, width, false); }
+void UyvyRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRowToBGR24(dst, src, width, true); }
 
 void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   const size_t done = sse2::PlanarRowToYuy2(dst, y, cb, cr, width);
@@ -176,16 +176,16 @@ void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) 
 #else
 
 
-void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+void YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                     const uint8_t* cr, size_t width) {
-  reference::YuvRowsToBgr24(dst0, dst1, y0, y1, cb, cr, width);
+  reference::YuvRowsToBGR24(dst0, dst1, y0, y1, cb, cr, width);
 }
-void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
-  reference::Yuv444RowToBgr24(dst, y, cb, cr, width);
+void Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  reference::Yuv444RowToBGR24(dst, y, cb, cr, width);
 }
-void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) { reference::GreyRowToBgr24(dst, y, width); }
-void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { reference::Yuy2RowToBgr24(dst, src, width); }
-void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width) { reference::UyvyRowToBgr24(dst, src, width); }
+void GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width) { reference::GreyRowToBGR24(dst, y, width); }
+void Yuy2RowToBGR24(uint8_t* dst, const uint8_t* src, size_t width) { reference::Yuy2RowToBGR24(dst, src, width); }
+void UyvyRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width) { reference::UyvyRowToBGR24(dst, src, width); }
 void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   reference::PlanarRowToYuy2(dst, y, cb, cr, width);
 }

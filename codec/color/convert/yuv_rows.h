@@ -10,13 +10,13 @@
 namespace norvex {
 
 // Two luma rows sharing one chroma row (4:2:0); y1/dst1 null converts y0 alone (4:2:2). width even.
-void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+void YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                     const uint8_t* cr, size_t width);
-void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
-void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width);
+void Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+void GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width);
 // Packed rows of 2·width bytes: YUY2 (Y0 Cb Y1 Cr) and UYVY (Cb Y0 Cr Y1). width even.
-void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width);
-void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width);
+void Yuy2RowToBGR24(uint8_t* dst, const uint8_t* src, size_t width);
+void UyvyRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width);
 // Y(2k) Cb(k) Y(2k+1) Cr(k) for every pixel pair. width even.
 void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
 // 4:4:4 rows to YUY2: the even pixel's chroma serves the pair. width even.
@@ -25,12 +25,12 @@ void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const ui
 void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width);
 
 namespace reference {
-void YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+void YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                     const uint8_t* cr, size_t width);
-void Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
-void GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width);
-void Yuy2RowToBgr24(uint8_t* dst, const uint8_t* src, size_t width);
-void UyvyRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width);
+void Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+void GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width);
+void Yuy2RowToBGR24(uint8_t* dst, const uint8_t* src, size_t width);
+void UyvyRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width);
 void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
 void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
 void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width);

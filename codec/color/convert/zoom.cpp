@@ -129,7 +129,7 @@ inline void Store16(uint8_t* p, uint16_t v) {
 }
 
 // 24-bit pixels: every channel byte on its own; the last pixel repeated.
-void WidenRgb24(uint8_t* out, const uint8_t* in, size_t w) {
+void WidenBGR24(uint8_t* out, const uint8_t* in, size_t w) {
   for (size_t c = 0; c + 1 < w; ++c)
     for (size_t k = 0; k < 3; ++k) {
       out[6 * c + k] = in[3 * c + k];
@@ -138,7 +138,7 @@ void WidenRgb24(uint8_t* out, const uint8_t* in, size_t w) {
   for (size_t k = 0; k < 3; ++k) out[6 * w - 6 + k] = out[6 * w - 3 + k] = in[3 * w - 3 + k];
 }
 
-void AverageRgb24(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t bytes) {
+void AverageBGR24(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) out[i] = Avg(a[i], b[i]);
 }
 
@@ -200,7 +200,7 @@ void NORVEX_API ZOOM2XHPHYV12(uint8_t* dst, const uint8_t* src, int32_t width, i
 }
 
 void NORVEX_API rgbx2_24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
-  norvex::ZoomRgb<3, norvex::WidenRgb24, norvex::AverageRgb24>(dst, src, width, height);
+  norvex::ZoomRgb<3, norvex::WidenBGR24, norvex::AverageBGR24>(dst, src, width, height);
 }
 
 void NORVEX_API rgbx2_16(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {

@@ -113,7 +113,7 @@ int32_t Finish(JpgDecodeState* s, Entry entry, const Output& out) {
     const size_t raw = JpgOutputSize(kind, kJpgOutRaw, W, H);
     const int32_t mode = entry == Entry::kFile && out.mode != 0 ? kJpgOutRaw : out.mode;
     switch (mode) {
-      case kJpgOutBgr24: kToRgb24ByKind[kind](out.dst, planes, w, h); break;
+      case kJpgOutBGR24: kToBGR24ByKind[kind](out.dst, planes, w, h); break;
       case kJpgOutI420:
         if (kToI420ByKind[kind] != nullptr) {
           kToI420ByKind[kind](out.dst, planes, w, h);
@@ -196,7 +196,7 @@ int32_t RunMarkers(JpgDecodeState* s, Entry entry, const Output& out) {
 uint64_t JpgOutputSize(int32_t kind, int32_t mode, uint64_t width, uint64_t height) {
   const uint64_t px = width * height;
   switch (mode) {
-    case kJpgOutBgr24: return 3 * px;
+    case kJpgOutBGR24: return 3 * px;
     case kJpgOutI420: return 3 * px / 2;
     case kJpgOutYuy2: return 2 * px;
     case kJpgOutRaw:

@@ -12,7 +12,7 @@ namespace norvex {
 
 // Output of the memory decoder (the file decoder uses 0 and raw).
 enum JpgOutputMode : int32_t {
-  kJpgOutBgr24 = 0,  // bottom-up bitmap, 3 W H bytes
+  kJpgOutBGR24 = 0,  // bottom-up bitmap, 3 W H bytes
   kJpgOutI420 = 1,   // 3 W H / 2
   kJpgOutYuy2 = 2,   // 2 W H
   kJpgOutRaw = 3,    // the planes as decoded: 3 W H / 2, 2 W H, 3 W H or W H by kind

@@ -89,7 +89,7 @@ int32_t NORVEX_API YUVToRGB(const uint8_t* yuv, uint8_t* rgb, BITMAPINFOHEADER* 
                             int32_t height, int32_t kind) {
   using namespace norvex;
   if (rgb != nullptr) {
-    const PlanarConverter convert = kind >= 0 && kind <= 3 ? kToRgb24ByKind[kind] : Yuv420ToRgb24;
+    const PlanarConverter convert = kind >= 0 && kind <= 3 ? kToBGR24ByKind[kind] : Yuv420ToBGR24;
     convert(rgb, yuv, width, height);
   }
   header->biSize = 40;
@@ -98,7 +98,7 @@ int32_t NORVEX_API YUVToRGB(const uint8_t* yuv, uint8_t* rgb, BITMAPINFOHEADER* 
   header->biPlanes = 1;
   header->biBitCount = 24;
   header->biCompression = BI_RGB;
-  header->biSizeImage = static_cast<DWORD>(Rgb24Stride(width) * height);
+  header->biSizeImage = static_cast<DWORD>(BGR24Stride(width) * height);
   header->biXPelsPerMeter = 1;
   header->biYPelsPerMeter = 1;
   header->biClrUsed = 0;

@@ -60,7 +60,7 @@ struct JpgDecodeState {
   int32_t kind;
   uint16_t maxCodeLength[4];
   uint32_t width, height;
-  // Reader and bookkeeping beyond the documented fields.
+  // Reader and bookkeeping beyond the fields above.
   uint8_t firstId;      // identifier of the first frame component
   bool frameSeen;       // a frame header was parsed
   bool markerLoaded;    // a marker's two bytes went into the bit buffer: fill on demand only

@@ -42,7 +42,7 @@ BITMAPINFOHEADER StreamFormat(LONG w, LONG h, LONG openFlags = 0, LONG modeAndSe
   return b;
 }
 
-BITMAPINFOHEADER Rgb24(LONG w, LONG h) {
+BITMAPINFOHEADER BGR24(LONG w, LONG h) {
   BITMAPINFOHEADER b{};
   b.biSize = sizeof b;
   b.biWidth = w;
@@ -159,22 +159,22 @@ TEST_F(Driver, FormatRules) {
   };
   BITMAPINFOHEADER mjpg = StreamFormat(320, 240);
   mjpg.biCompression = MakeFourCC('M', 'J', 'P', 'G');
-  BITMAPINFOHEADER rgb16 = Rgb24(320, 240);
+  BITMAPINFOHEADER rgb16 = BGR24(320, 240);
   rgb16.biBitCount = 16;
-  BITMAPINFOHEADER yuy2 = Rgb24(320, 240);
+  BITMAPINFOHEADER yuy2 = BGR24(320, 240);
   yuy2.biCompression = MakeFourCC('Y', 'U', 'Y', '2');
   const Case cases[] = {
-      {StreamFormat(320, 240), true, Rgb24(320, 240), ICERR_OK},
+      {StreamFormat(320, 240), true, BGR24(320, 240), ICERR_OK},
       {StreamFormat(320, 240), false, {}, ICERR_OK},
-      {StreamFormat(322, 240), true, Rgb24(322, 240), ICERR_BADFORMAT},
+      {StreamFormat(322, 240), true, BGR24(322, 240), ICERR_BADFORMAT},
       {StreamFormat(320, 242), false, {}, ICERR_BADFORMAT},
-      {StreamFormat(320, 240), true, Rgb24(320, -240), ICERR_BADFORMAT},  // top-down output
-      {StreamFormat(320, 240), true, Rgb24(640, 480), ICERR_BADFORMAT},
+      {StreamFormat(320, 240), true, BGR24(320, -240), ICERR_BADFORMAT},  // top-down output
+      {StreamFormat(320, 240), true, BGR24(640, 480), ICERR_BADFORMAT},
       {StreamFormat(320, 240), true, rgb16, ICERR_BADFORMAT},
       {StreamFormat(320, 240), true, yuy2, ICERR_BADFORMAT},
       {mjpg, false, {}, ICERR_BADFORMAT},
       {StreamFormat(0, 240), false, {}, ICERR_BADFORMAT},
-      {StreamFormat(320, -240), true, Rgb24(320, -240), ICERR_BADFORMAT},
+      {StreamFormat(320, -240), true, BGR24(320, -240), ICERR_BADFORMAT},
       {StreamFormat(-320, 240), false, {}, ICERR_BADFORMAT},
       // 3 x w x h must fit a signed 32-bit size.
       {StreamFormat(26756, 26756), false, {}, ICERR_BADFORMAT},
@@ -216,13 +216,13 @@ TEST_F(Driver, GetFormatAnswersTheSizeThenFillsA24BitHeader) {
 
 TEST_F(Driver, BeginFillsAMissingImageSizeOnly) {
   BITMAPINFOHEADER in = StreamFormat(320, 240);
-  BITMAPINFOHEADER out = Rgb24(320, 240);
+  BITMAPINFOHEADER out = BGR24(320, 240);
   ASSERT_EQ(ICDecompressBegin(hic, &in, &out), ICERR_OK);
   EXPECT_EQ(out.biSizeImage, 230400u);
   out.biSizeImage = 999;
   ASSERT_EQ(ICDecompressBegin(hic, &in, &out), ICERR_OK);
   EXPECT_EQ(out.biSizeImage, 999u);
-  BITMAPINFOHEADER bad = Rgb24(320, -240);
+  BITMAPINFOHEADER bad = BGR24(320, -240);
   EXPECT_EQ(ICDecompressBegin(hic, &in, &bad), ICERR_BADFORMAT);
   EXPECT_EQ(bad.biSizeImage, 0u);
   EXPECT_EQ(GetStateRecord().state, 1u);  // a refused begin changes nothing
@@ -231,7 +231,7 @@ TEST_F(Driver, BeginFillsAMissingImageSizeOnly) {
 
 TEST_F(Driver, BeginEndCycleKeepsExactlyOneDecoder) {
   BITMAPINFOHEADER in = StreamFormat(640, 480);
-  BITMAPINFOHEADER out = Rgb24(640, 480);
+  BITMAPINFOHEADER out = BGR24(640, 480);
   const int64_t decoderBytes = 2 * 3 * 640 * 480;
   const int64_t base = HeapInUse();
   EXPECT_EQ(ICDecompressEnd(hic), ICERR_UNSUPPORTED);  // idle
@@ -251,7 +251,7 @@ TEST_F(Driver, BeginEndCycleKeepsExactlyOneDecoder) {
 
 TEST_F(Driver, DecompressBeginsByItself) {
   BITMAPINFOHEADER in = StreamFormat(320, 240);
-  BITMAPINFOHEADER out = Rgb24(320, 240);
+  BITMAPINFOHEADER out = BGR24(320, 240);
   std::vector<uint8_t> frame = Frame(2, 0, {0xFF, 0xD9});
   std::vector<uint8_t> picture(230400);
   EXPECT_EQ(GetStateRecord().state, 0u);
@@ -260,7 +260,7 @@ TEST_F(Driver, DecompressBeginsByItself) {
   EXPECT_EQ(out.biSizeImage, 230400u);
   // A refused format inside the automatic begin is answered as begin answers it.
   EXPECT_EQ(ICDecompressEnd(hic), ICERR_OK);
-  BITMAPINFOHEADER bad = Rgb24(320, 200);
+  BITMAPINFOHEADER bad = BGR24(320, 200);
   EXPECT_EQ(ICDecompress(hic, 0, &in, frame.data(), &bad, picture.data()), ICERR_BADFORMAT);
   EXPECT_EQ(GetStateRecord().state, 0u);
   EXPECT_EQ(ICSendMessage(hic, ICM_DECOMPRESS, 0, 0), ICERR_BADPARAM);
@@ -268,7 +268,7 @@ TEST_F(Driver, DecompressBeginsByItself) {
 
 TEST_F(Driver, CorruptFramesAreAnsweredZeroAndNeverReadPastTheirSize) {
   BITMAPINFOHEADER in = StreamFormat(320, 240);
-  BITMAPINFOHEADER out = Rgb24(320, 240);
+  BITMAPINFOHEADER out = BGR24(320, 240);
   std::vector<uint8_t> picture(230400, 0x5A);
   ASSERT_EQ(ICDecompressBegin(hic, &in, &out), ICERR_OK);
   // payloadLength claims far more than the frame holds; biSizeImage tells the real size.
@@ -301,7 +301,7 @@ TEST_F(Driver, DecompressesAsTheFrameDecoderDoes) {
         qjpgtest::ExactCopy(qjpgtest::MakeFrame(qjpgtest::EncodePayload(planes, o), qjpgtest::FrameFlags(6, 3)));
     BITMAPINFOHEADER in = qjpgtest::MakeStreamFormat(w, h, 0, 6, 3);
     in.biSizeImage = static_cast<DWORD>(frame.size);
-    BITMAPINFOHEADER out = Rgb24(w, h);
+    BITMAPINFOHEADER out = BGR24(w, h);
     std::vector<uint8_t> viaDriver(3 * w * h, 0x5A), direct(3 * w * h, 0x5A);
     EXPECT_EQ(ICDecompress(hic, 0, &in, frame.get(), &out, viaDriver.data()), ICERR_OK);
     EXPECT_EQ(ICDecompressEnd(hic), ICERR_OK);  // the next frame starts from fresh buffers, as here

@@ -213,7 +213,7 @@ TEST(BlockDecoders, DequantisationByMember) {
 }
 
 // Corrupt payloads (random bytes, and valid frames with random bytes flipped) end in one of the
-// documented results and never write outside the mode's layout.
+// expected results and never write outside the mode's layout.
 TEST(BlockDecoders, CorruptPayloadsStayInTheirLayout) {
   std::mt19937 rng(2024);
   const int W = 32, H = 16;

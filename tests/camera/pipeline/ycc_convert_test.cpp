@@ -59,7 +59,7 @@ TEST(CameraMatrix, HalfPackedAndBayerAgree) {
   }
 }
 
-TEST(YccConvert, Yuy2ToBgr24Figures) {
+TEST(YccConvert, Yuy2ToBGR24Figures) {
   const QJPGDecoder d = StepDecoder(4, 1);
   const Bytes src = {128, 128, 128, 128, 100, 200, 100, 60};
   Bytes dst(12);
@@ -132,7 +132,7 @@ TEST(YccConvert, FastMatchesPlainForEveryChromaPair) {
   }
 }
 
-TEST(YccConvert, Bgr24ToI420Figures) {
+TEST(YccConvert, BGR24ToI420Figures) {
   // Rows: white white red red / black black red red (B, G, R per pixel).
   const Bytes src = {255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255,
                      0,   0,   0,   0,   0,   0,   0, 0, 255, 0, 0, 255};
@@ -176,7 +176,7 @@ TEST(ChromaSmooth, KeepsEdgesAndConstantPlanes) {
   EXPECT_EQ(Bytes(dst.begin() + w * h + 12, dst.end()), Bytes(12, 77));
 }
 
-TEST(MirrorRotate, MirrorBgr24ReversesRows) {
+TEST(MirrorRotate, MirrorBGR24ReversesRows) {
   for (int w : {1, 5, 12}) {
     const int h = 3;
     const Bytes src = RandomBytes(3 * w * h, w);

@@ -38,7 +38,7 @@ struct Picture {
   }
 };
 
-Bytes ModelRgb24(const Picture& p) {
+Bytes ModelBGR24(const Picture& p) {
   const size_t stride = ((24 * size_t(p.w) + 31) >> 3) & ~size_t{3};
   Bytes out(stride * p.h, kCanary);
   for (int r = 0; r < p.h; ++r)
@@ -74,25 +74,25 @@ Bytes ModelYuy2(const Picture& p) {
   return out;
 }
 
-enum Output { kRgb24, kI420, kYuy2 };
+enum Output { kBGR24, kI420, kYuy2 };
 
 bool InContract(int kind, Output out, int w, int h) {
   if (w <= 0 || h <= 0) return false;
-  const bool chroma = kind != 3 || out != kRgb24;
+  const bool chroma = kind != 3 || out != kBGR24;
   if (chroma && w % 2 != 0) return false;
   if ((kind == 0 || out == kI420) && h % 2 != 0) return false;
   return true;
 }
 
-// Every converter through the kind tables, against the model, on buffers of exactly the documented
+// Every converter through the kind tables, against the model, on buffers of exactly the stated
 // size (the sanitizer build sees any access beyond them); outside the contract nothing is written.
 TEST(PlanarConverters, MatchModelOrWriteNothingForEveryKindAndSize) {
   const int sizes[][2] = {{2, 2}, {4, 2}, {6, 4}, {10, 6}, {34, 18}, {66, 34}, {3, 2}, {5, 3}, {2, 3},
                           {1, 1}, {7, 1}, {0, 2}, {2, 0}, {-2, 2}, {2, -2}};
-  const PlanarConverter* tables[] = {kToRgb24ByKind, kToI420ByKind, kToYuy2ByKind};
+  const PlanarConverter* tables[] = {kToBGR24ByKind, kToI420ByKind, kToYuy2ByKind};
   uint32_t seed = 1;
   for (int kind = 0; kind < 4; ++kind) {
-    for (Output out : {kRgb24, kI420, kYuy2}) {
+    for (Output out : {kBGR24, kI420, kYuy2}) {
       const PlanarConverter convert = tables[out][kind];
       if (kind == 0 && out == kI420) {
         EXPECT_EQ(convert, nullptr);
@@ -110,7 +110,7 @@ TEST(PlanarConverters, MatchModelOrWriteNothingForEveryKindAndSize) {
         }
         const Bytes src = Random(Picture{kind, w, h, Bytes()}.Size(), seed++);
         const Picture pic{kind, w, h, src};
-        const Bytes want = out == kRgb24 ? ModelRgb24(pic) : out == kI420 ? ModelI420(pic) : ModelYuy2(pic);
+        const Bytes want = out == kBGR24 ? ModelBGR24(pic) : out == kI420 ? ModelI420(pic) : ModelYuy2(pic);
         Bytes dst(want.size(), kCanary);
         convert(dst.data(), src.data(), w, h);
         EXPECT_EQ(dst, want);
@@ -131,31 +131,31 @@ TEST(PlanarConverters, Yuv444ArithmeticIsExactOverAllSamplePairs) {
       src[2 * n + size_t(r) * w + c] = static_cast<uint8_t>(17 * c + 31 * r);
     }
   Bytes dst(3 * n);
-  Yuv444ToRgb24(dst.data(), src.data(), w, h);
-  EXPECT_EQ(dst, ModelRgb24(Picture{2, w, h, src}));
+  Yuv444ToBGR24(dst.data(), src.data(), w, h);
+  EXPECT_EQ(dst, ModelBGR24(Picture{2, w, h, src}));
 }
 
 TEST(PlanarConverters, WorkedValues) {
   {  // grey rows bottom-up
     const Bytes src = {10, 20, 30, 40, 50, 60, 70, 80};
     Bytes dst(24);
-    GrayToRgb24(dst.data(), src.data(), 4, 2);
+    GreyToBGR24(dst.data(), src.data(), 4, 2);
     EXPECT_EQ(dst, (Bytes{50, 50, 50, 60, 60, 60, 70, 70, 70, 80, 80, 80, 10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40}));
   }
   {  // 4:2:0 white, and the clamps of Y 0 with Cr 255
     Bytes src(12, 255);
     src[8] = src[9] = src[10] = src[11] = 128;
     Bytes dst(24);
-    Yuv420ToRgb24(dst.data(), src.data(), 4, 2);
+    Yuv420ToBGR24(dst.data(), src.data(), 4, 2);
     EXPECT_EQ(dst, Bytes(24, 255));
     src = {0, 0, 0, 0, 0, 0, 0, 0, 128, 128, 255, 255};
-    Yuv420ToRgb24(dst.data(), src.data(), 4, 2);
+    Yuv420ToBGR24(dst.data(), src.data(), 4, 2);
     for (int px = 0; px < 8; ++px) EXPECT_EQ(Bytes(&dst[3 * px], &dst[3 * px + 3]), (Bytes{0, 0, 178}));
   }
   {  // W = 6: stride 20, bytes 18 and 19 of every row untouched
     Bytes src(6 * 2 + 2 * 3 * 1, 128);
     Bytes dst(40, kCanary);
-    Yuv420ToRgb24(dst.data(), src.data(), 6, 2);
+    Yuv420ToBGR24(dst.data(), src.data(), 6, 2);
     for (int row = 0; row < 2; ++row) {
       EXPECT_EQ(dst[row * 20 + 17], 128);
       EXPECT_EQ(dst[row * 20 + 18], kCanary);

@@ -46,11 +46,11 @@ TEST(SwscaleReference, ConvertersAndCopiesAreAtMostOneBelow) {
     void (*convert)(uint8_t*, const uint8_t*, int32_t, int32_t);
     void (*copy)(uint8_t*, const uint8_t*, uint32_t, uint32_t);
   } const cases[] = {
-      {"yuvj420p", "Yuv420ToRgb24", Yuv420ToRgb24, nullptr},
+      {"yuvj420p", "Yuv420ToBGR24", Yuv420ToBGR24, nullptr},
       {"yuvj420p", "DDCopy_I420toRGB", nullptr, DDCopy_I420toRGB},
-      {"yuvj422p", "Yuv422ToRgb24", Yuv422ToRgb24, nullptr},
-      {"yuvj444p", "Yuv444ToRgb24", Yuv444ToRgb24, nullptr},
-      {"gray", "GrayToRgb24", GrayToRgb24, nullptr},
+      {"yuvj422p", "Yuv422ToBGR24", Yuv422ToBGR24, nullptr},
+      {"yuvj444p", "Yuv444ToBGR24", Yuv444ToBGR24, nullptr},
+      {"gray", "GreyToBGR24", GreyToBGR24, nullptr},
       {"yuyv422", "DDCopy_YUY2toRGB", nullptr, DDCopy_YUY2toRGB},
       {"uyvy422", "DDCopy_UYVYtoRGB", nullptr, DDCopy_UYVYtoRGB},
   };

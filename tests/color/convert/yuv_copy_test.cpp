@@ -37,7 +37,7 @@ struct Frame {
   }
 };
 
-Bytes ModelBgr24(const Frame& f) {
+Bytes ModelBGR24(const Frame& f) {
   Bytes out(size_t(3) * f.w * f.h);
   for (int r = 0; r < f.h; ++r)
     for (int c = 0; c < f.w; ++c)
@@ -67,7 +67,7 @@ const CopyCase kCopies[] = {
     {"DDCopy_YUY2toRGB", DDCopy_YUY2toRGB, kYUY2, true},
 };
 
-// Every copy against the layout model on buffers of exactly the documented size; outside the contract
+// Every copy against the layout model on buffers of exactly the stated size; outside the contract
 // (odd or zero width, zero height, odd height of a planar input) nothing is written.
 TEST(YuvCopies, MatchLayoutModelOrWriteNothing) {
   const int sizes[][2] = {{2, 2}, {4, 2}, {6, 4}, {18, 10}, {66, 6}, {2, 1}, {6, 3}, {3, 2}, {1, 1}, {0, 2}, {2, 0}};
@@ -85,7 +85,7 @@ TEST(YuvCopies, MatchLayoutModelOrWriteNothing) {
       }
       const Bytes src = test::Random(Frame{k.in, w, h, Bytes()}.Size(), seed++);
       const Frame f{k.in, w, h, src};
-      const Bytes want = k.toRgb ? ModelBgr24(f) : ModelYuy2(f);
+      const Bytes want = k.toRgb ? ModelBGR24(f) : ModelYuy2(f);
       Bytes dst(want.size(), kCanary);
       k.copy(dst.data(), src.data(), w, h);
       EXPECT_EQ(dst, want);

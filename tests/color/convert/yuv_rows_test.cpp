@@ -49,32 +49,32 @@ std::vector<Kernel> Kernels() {
   auto yuy2 = [](auto f) {
     return [f](uint8_t* o, const uint8_t* in, size_t w) { return f(o, in, in + w, in + w + w / 2, w); };
   };
-  k.push_back({"rows 4:2:0", 3, 6, rows(reference::YuvRowsToBgr24), rows(YuvRowsToBgr24), {}});
-  k.push_back({"row 4:2:2", 2, 3, row422(reference::YuvRowsToBgr24), row422(YuvRowsToBgr24), {}});
-  k.push_back({"row 4:4:4", 3, 3, row444(reference::Yuv444RowToBgr24), row444(Yuv444RowToBgr24), {}});
-  k.push_back({"grey row", 1, 3, reference::GreyRowToBgr24, GreyRowToBgr24, {}});
-  k.push_back({"YUY2 row", 2, 3, reference::Yuy2RowToBgr24, Yuy2RowToBgr24, {}});
-  k.push_back({"UYVY row", 2, 3, reference::UyvyRowToBgr24, UyvyRowToBgr24, {}});
+  k.push_back({"rows 4:2:0", 3, 6, rows(reference::YuvRowsToBGR24), rows(YuvRowsToBGR24), {}});
+  k.push_back({"row 4:2:2", 2, 3, row422(reference::YuvRowsToBGR24), row422(YuvRowsToBGR24), {}});
+  k.push_back({"row 4:4:4", 3, 3, row444(reference::Yuv444RowToBGR24), row444(Yuv444RowToBGR24), {}});
+  k.push_back({"grey row", 1, 3, reference::GreyRowToBGR24, GreyRowToBGR24, {}});
+  k.push_back({"YUY2 row", 2, 3, reference::Yuy2RowToBGR24, Yuy2RowToBGR24, {}});
+  k.push_back({"UYVY row", 2, 3, reference::UyvyRowToBGR24, UyvyRowToBGR24, {}});
   k.push_back({"planar to YUY2", 2, 2, yuy2(reference::PlanarRowToYuy2), yuy2(PlanarRowToYuy2), {}});
   k.push_back({"4:4:4 to YUY2", 3, 2, row444(reference::Yuv444RowToYuy2), row444(Yuv444RowToYuy2), {}});
 #if defined(__x86_64__)
   if (avx512::Available()) {
-    k[0].forms.push_back({"avx512", rows(avx512::YuvRowsToBgr24)});
-    k[1].forms.push_back({"avx512", row422(avx512::YuvRowsToBgr24)});
-    k[2].forms.push_back({"avx512", row444(avx512::Yuv444RowToBgr24)});
-    k[3].forms.push_back({"avx512", avx512::GreyRowToBgr24});
+    k[0].forms.push_back({"avx512", rows(avx512::YuvRowsToBGR24)});
+    k[1].forms.push_back({"avx512", row422(avx512::YuvRowsToBGR24)});
+    k[2].forms.push_back({"avx512", row444(avx512::Yuv444RowToBGR24)});
+    k[3].forms.push_back({"avx512", avx512::GreyRowToBGR24});
     k[4].forms.push_back({"avx512", [](uint8_t* o, const uint8_t* in, size_t w) {
-                            return avx512::PackedRowToBgr24(o, in, w, false);
+                            return avx512::PackedRowToBGR24(o, in, w, false);
                           }});
     k[5].forms.push_back({"avx512", [](uint8_t* o, const uint8_t* in, size_t w) {
-                            return avx512::PackedRowToBgr24(o, in, w, true);
+                            return avx512::PackedRowToBGR24(o, in, w, true);
                           }});
   }
   if (avx2::Available()) {
-    k[0].forms.push_back({"avx2", rows(avx2::YuvRowsToBgr24)});
-    k[1].forms.push_back({"avx2", row422(avx2::YuvRowsToBgr24)});
-    k[2].forms.push_back({"avx2", row444(avx2::Yuv444RowToBgr24)});
-    k[3].forms.push_back({"avx2", avx2::GreyRowToBgr24});
+    k[0].forms.push_back({"avx2", rows(avx2::YuvRowsToBGR24)});
+    k[1].forms.push_back({"avx2", row422(avx2::YuvRowsToBGR24)});
+    k[2].forms.push_back({"avx2", row444(avx2::Yuv444RowToBGR24)});
+    k[3].forms.push_back({"avx2", avx2::GreyRowToBGR24});
   }
   k[6].forms.push_back({"sse2", yuy2(sse2::PlanarRowToYuy2)});
   k[7].forms.push_back({"sse2", row444(sse2::Yuv444RowToYuy2)});

@@ -1,4 +1,4 @@
-// The file exports and their documented figures: probe answers, rounded sizes, bitmap files.
+// The file exports and their fixed figures: probe answers, rounded sizes, bitmap files.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -131,7 +131,7 @@ TEST(JpegMemoryDecoder, ModesOneAndTwoFollowTheRawPlanes) {
   }
 }
 
-TEST(JpegBitmapFile, ConvertWritesTheDocumentedFile) {
+TEST(JpegBitmapFile, ConvertWritesTheExpectedFile) {
   const std::string bmp = TempPath("17x9.bmp");
   ASSERT_EQ(ConvertJpgToBitmap(DataPath("s420-17x9.jpg").c_str(), bmp.c_str()), 1);
   const Bytes file = ReadFile(bmp);
@@ -267,7 +267,7 @@ TEST(YuvToRgb, FillsTheHeaderAndConvertsByKind) {
   };
   for (int32_t kind = 0; kind < 4; ++kind) {
     Bytes expected(size_t(3) * W * H, 0);
-    norvex::kToRgb24ByKind[kind](expected.data(), yuv.data(), W, H);
+    norvex::kToBGR24ByKind[kind](expected.data(), yuv.data(), W, H);
     EXPECT_EQ(convert(kind), expected) << kind;
   }
   EXPECT_EQ(convert(7), convert(0));

@@ -48,7 +48,7 @@ NORVEX_AVX2 void Convert16(uint8_t* dst, __m128i ylo, __m128i yhi, __m256i u, __
 
 }  // namespace
 
-__attribute__((target("avx2"))) size_t Yuy2RowToBgr24Avx2(uint8_t* dst, const uint8_t* src, size_t pairs) {
+__attribute__((target("avx2"))) size_t Yuy2RowToBGR24Avx2(uint8_t* dst, const uint8_t* src, size_t pairs) {
   size_t p = 0;
   for (; p + 8 <= pairs; p += 8) {
     const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * p));  // Y0 U Y1 V x 8
@@ -60,7 +60,7 @@ __attribute__((target("avx2"))) size_t Yuy2RowToBgr24Avx2(uint8_t* dst, const ui
   return p;
 }
 
-__attribute__((target("avx2"))) size_t I420RowToBgr24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u,
+__attribute__((target("avx2"))) size_t I420RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u,
                                                            const uint8_t* v, size_t pairs) {
   size_t p = 0;
   for (; p + 8 <= pairs; p += 8) {
@@ -81,8 +81,8 @@ bool YccConvertAvx2Available() { return CpuHasAvx2(); }
 #else
 
 namespace norvex {
-size_t Yuy2RowToBgr24Avx2(uint8_t*, const uint8_t*, size_t) { return 0; }
-size_t I420RowToBgr24Avx2(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
+size_t Yuy2RowToBGR24Avx2(uint8_t*, const uint8_t*, size_t) { return 0; }
+size_t I420RowToBGR24Avx2(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
 bool YccConvertAvx2Available() { return false; }
 }  // namespace norvex
 

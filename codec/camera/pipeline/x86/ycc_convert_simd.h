@@ -7,8 +7,8 @@
 namespace norvex {
 
 // Converts whole steps of 8 chroma pairs (16 pixels) and returns the pairs converted.
-size_t Yuy2RowToBgr24Avx2(uint8_t* dst, const uint8_t* src, size_t pairs);
-size_t I420RowToBgr24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
+size_t Yuy2RowToBGR24Avx2(uint8_t* dst, const uint8_t* src, size_t pairs);
+size_t I420RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
 bool YccConvertAvx2Available();
 
 }  // namespace norvex

@@ -107,7 +107,7 @@ NORVEX_AVX2 void StoreRow(uint8_t* dst, const uint8_t* y, const Steps s[3]) {
 
 }  // namespace
 
-__attribute__((target("avx2"))) size_t YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0,
+__attribute__((target("avx2"))) size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0,
                                                       const uint8_t* y1, const uint8_t* cb, const uint8_t* cr,
                                                       size_t width) {
   size_t x = 0;
@@ -120,7 +120,7 @@ __attribute__((target("avx2"))) size_t YuvRowsToBgr24(uint8_t* dst0, uint8_t* ds
   return x;
 }
 
-__attribute__((target("avx2"))) size_t Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb,
+__attribute__((target("avx2"))) size_t Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb,
                                                         const uint8_t* cr, size_t width) {
   size_t x = 0;
   for (; x + 32 <= width; x += 32) {
@@ -131,7 +131,7 @@ __attribute__((target("avx2"))) size_t Yuv444RowToBgr24(uint8_t* dst, const uint
   return x;
 }
 
-__attribute__((target("avx2"))) size_t GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) {
+__attribute__((target("avx2"))) size_t GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width) {
   size_t x = 0;
   for (; x + 32 <= width; x += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + x));

@@ -115,7 +115,7 @@ NORVEX_AVX512 __m512i Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
 
 }  // namespace
 
-NORVEX_AVX512_ATTR size_t YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,
+NORVEX_AVX512_ATTR size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,
                                          const uint8_t* cb, const uint8_t* cr, size_t width) {
   size_t x = 0;
   for (; x + 64 <= width; x += 64) {
@@ -127,7 +127,7 @@ NORVEX_AVX512_ATTR size_t YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uin
   return x;
 }
 
-NORVEX_AVX512_ATTR size_t Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+NORVEX_AVX512_ATTR size_t Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                            size_t width) {
   size_t x = 0;
   for (; x + 64 <= width; x += 64) {
@@ -138,7 +138,7 @@ NORVEX_AVX512_ATTR size_t Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const
   return x;
 }
 
-NORVEX_AVX512_ATTR size_t GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width) {
+NORVEX_AVX512_ATTR size_t GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width) {
   size_t x = 0;
   for (; x + 64 <= width; x += 64) {
     const __m512i v = Load(y + x);
@@ -147,7 +147,7 @@ NORVEX_AVX512_ATTR size_t GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t 
   return x;
 }
 
-NORVEX_AVX512_ATTR size_t PackedRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy) {
+NORVEX_AVX512_ATTR size_t PackedRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy) {
   // Byte k of each four-byte group: YUY2 holds Y0 Cb Y1 Cr, UYVY Cb Y0 Cr Y1.
   const __m512i lumaIdx = Index(uyvy ? kIndexes.odd : kIndexes.even);
   const __m512i cbIdx = Index(kIndexes.quad[uyvy ? 0 : 1]), crIdx = Index(kIndexes.quad[uyvy ? 2 : 3]);

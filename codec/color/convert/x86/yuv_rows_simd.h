@@ -10,21 +10,21 @@ namespace norvex {
 #if defined(__x86_64__)
 namespace avx2 {  // 32 pixels a step
 bool Available();
-size_t YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                       const uint8_t* cr, size_t width);
-size_t Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
-size_t GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width);
+size_t Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+size_t GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width);
 size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width);  // 64 pixels a step
 }  // namespace avx2
 
 namespace avx512 {  // AVX-512 BW and VBMI, 64 pixels a step
 bool Available();
-size_t YuvRowsToBgr24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                       const uint8_t* cr, size_t width);
-size_t Yuv444RowToBgr24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
-size_t GreyRowToBgr24(uint8_t* dst, const uint8_t* y, size_t width);
+size_t Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+size_t GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width);
 // Packed rows: uyvy selects the Cb Y0 Cr Y1 order over Y0 Cb Y1 Cr.
-size_t PackedRowToBgr24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy);
+size_t PackedRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy);
 }  // namespace avx512
 
 namespace sse2 {
