@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "codec/camera/frame/clamp_tables.h"
 #include "codec/camera/pipeline/camera_matrix.h"
 #include "codec/camera/pipeline/chroma_smooth.h"
-#include "codec/camera/frame/clamp_tables.h"
 #include "codec/camera/pipeline/demosaic.h"
 #include "codec/camera/pipeline/mirror_rotate.h"
 #include "codec/camera/pipeline/plane_filter.h"
@@ -45,8 +45,8 @@ QJPGDecoder Decoder() {
 }
 
 void NsPerPixel(benchmark::State& state, int64_t pixels, int64_t bytes) {
-  state.counters["ns/px"] =
-      benchmark::Counter(double(pixels) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns/px"] = benchmark::Counter(
+      double(pixels) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
@@ -92,9 +92,13 @@ void PostProcess(benchmark::State& state, PostStep step, bool enhance) {
 }
 
 template <auto Demosaic>
-void DemosaicStep(QJPGDecoder* d, uint8_t* dst, const uint8_t* src) { Demosaic(d, dst, src, kW, kH, 2); }
+void DemosaicStep(QJPGDecoder* d, uint8_t* dst, const uint8_t* src) {
+  Demosaic(d, dst, src, kW, kH, 2);
+}
 template <auto Convert>
-void Plain(QJPGDecoder* d, uint8_t* dst, const uint8_t* src) { Convert(d, dst, src, kW, kH); }
+void Plain(QJPGDecoder* d, uint8_t* dst, const uint8_t* src) {
+  Convert(d, dst, src, kW, kH);
+}
 
 }  // namespace
 
@@ -133,23 +137,21 @@ BENCHMARK_CAPTURE(Step, fromi420plain, kI420, kBgr, kPixels, Plain<norvex::I420T
 BENCHMARK_CAPTURE(Step, fromyuy2plain, kYuy2, kBgr, kPixels, Plain<norvex::YUY2ToBGR24Plain>)
     ->Name("Camera/YUY2ToBGR24_plain");
 BENCHMARK_CAPTURE(Step, from444, kBgr, kBgr, kPixels, Plain<norvex::YUV444ToBGR24>)->Name("Camera/YUV444ToBGR24");
-BENCHMARK_CAPTURE(Step, yuy2toi420, kYuy2, kI420, kPixels,
-                  [](QJPGDecoder*, uint8_t* dst, const uint8_t* src) { norvex::YUY2ToI420(dst, src, kW, kH); })
-    ->Name("Camera/YUY2ToI420");
+BENCHMARK_CAPTURE(Step, yuy2toi420, kYuy2, kI420, kPixels, [](QJPGDecoder*, uint8_t* dst, const uint8_t* src) {
+  norvex::YUY2ToI420(dst, src, kW, kH);
+})->Name("Camera/YUY2ToI420");
 BENCHMARK_CAPTURE(Step, smooth, kI420, kI420, kPixels, Plain<norvex::SmoothChromaI420>)
     ->Name("Camera/SmoothChromaI420");
-BENCHMARK_CAPTURE(Step, levels, kYuy2, kYuy2, kPixels,
-                  [](QJPGDecoder* d, uint8_t* dst, const uint8_t* src) {
-                    d->autoLevelThreshold = 20;
-                    norvex::AutoLevelsYUY2(d, dst, src, kW, kH);
-                  })
-    ->Name("Camera/AutoLevelsYUY2");
-BENCHMARK_CAPTURE(Step, mirror, 0, kBgr, kPixels,
-                  [](QJPGDecoder*, uint8_t* dst, const uint8_t*) { norvex::MirrorBGR24(dst, kW, kH); })
-    ->Name("Camera/MirrorBGR24");
-BENCHMARK_CAPTURE(Step, rotate, 0, kYuy2, kPixels,
-                  [](QJPGDecoder*, uint8_t* dst, const uint8_t*) { norvex::RotateYUY2(dst, kW, kH); })
-    ->Name("Camera/RotateYUY2");
+BENCHMARK_CAPTURE(Step, levels, kYuy2, kYuy2, kPixels, [](QJPGDecoder* d, uint8_t* dst, const uint8_t* src) {
+  d->autoLevelThreshold = 20;
+  norvex::AutoLevelsYUY2(d, dst, src, kW, kH);
+})->Name("Camera/AutoLevelsYUY2");
+BENCHMARK_CAPTURE(Step, mirror, 0, kBgr, kPixels, [](QJPGDecoder*, uint8_t* dst, const uint8_t*) {
+  norvex::MirrorBGR24(dst, kW, kH);
+})->Name("Camera/MirrorBGR24");
+BENCHMARK_CAPTURE(Step, rotate, 0, kYuy2, kPixels, [](QJPGDecoder*, uint8_t* dst, const uint8_t*) {
+  norvex::RotateYUY2(dst, kW, kH);
+})->Name("Camera/RotateYUY2");
 // 320 x 240 to 352 x 288, per output pixel.
 BENCHMARK_CAPTURE(Step, upscale, 2 * 320 * 240, 2 * 352 * 288, 352 * 288,
                   [](QJPGDecoder* d, uint8_t* dst, const uint8_t* src) {

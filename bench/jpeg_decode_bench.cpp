@@ -26,8 +26,8 @@ void Ours(benchmark::State& state, int32_t mode, norvex::JpgReader reader) {
   const std::vector<uint8_t> jpeg = Picture(kPictures[state.range(0)]);
   std::vector<uint8_t> out(size_t{1280} * 960 * 3);
   for (auto _ : state) {
-    const int32_t r = norvex::DecodeJpgMemory(out.data(), out.size(), jpeg.data(), int32_t(jpeg.size()), mode,
-                                              nullptr, reader);
+    const int32_t r =
+        norvex::DecodeJpgMemory(out.data(), out.size(), jpeg.data(), int32_t(jpeg.size()), mode, nullptr, reader);
     if (r != 0) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(out.data());
   }

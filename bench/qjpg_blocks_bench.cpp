@@ -8,9 +8,9 @@
 #include "codec/camera/frame/qjpg_entropy.h"
 
 #if __has_include(<jpeglib.h>)
-#include <cstdio>
-
 #include <jpeglib.h>
+
+#include <cstdio>
 
 #include "tests/support/qjpg_writer.h"
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #if __has_include(<jpeglib.h>)
+#include <jpeglib.h>
+
 #include <cstddef>
 #include <cstdio>
-
-#include <jpeglib.h>
 
 #include "codec/norvex.h"
 #include "tests/support/qjpg_writer.h"
@@ -122,11 +122,15 @@ void BM_TurboJpegMode6(benchmark::State& state) {
 BENCHMARK(BM_TurboJpegMode6)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMicrosecond);
 #endif
 
-#define NORVEX_QJPG_BENCH(mode)                                                                             \
-  BENCHMARK_CAPTURE(BM_QJPGDecode, mode##_normal, mode, false)->Args({320, 240})->Args({640, 480})->Unit(  \
-      benchmark::kMicrosecond);                                                                            \
-  BENCHMARK_CAPTURE(BM_QJPGDecode, mode##_high, mode, true)->Args({320, 240})->Args({640, 480})->Unit(     \
-      benchmark::kMicrosecond)
+#define NORVEX_QJPG_BENCH(mode)                                \
+  BENCHMARK_CAPTURE(BM_QJPGDecode, mode##_normal, mode, false) \
+      ->Args({320, 240})                                       \
+      ->Args({640, 480})                                       \
+      ->Unit(benchmark::kMicrosecond);                         \
+  BENCHMARK_CAPTURE(BM_QJPGDecode, mode##_high, mode, true)    \
+      ->Args({320, 240})                                       \
+      ->Args({640, 480})                                       \
+      ->Unit(benchmark::kMicrosecond)
 
 NORVEX_QJPG_BENCH(0);
 NORVEX_QJPG_BENCH(1);

@@ -115,9 +115,7 @@ void LibyuvYuy2ToRgb24Full(benchmark::State& state) {
 
 // One step, but limited-range BT.601 and 32-bit output: the nearest single call.
 void LibyuvYuy2ToArgb(benchmark::State& state) {
-  Run(state, kYuy2, kLuma * 4, [](uint8_t* d, const uint8_t* s) {
-    libyuv::YUY2ToARGB(s, 2 * kW, d, 4 * kW, kW, -kH);
-  });
+  Run(state, kYuy2, kLuma * 4, [](uint8_t* d, const uint8_t* s) { libyuv::YUY2ToARGB(s, 2 * kW, d, 4 * kW, kW, -kH); });
 }
 
 void LibyuvI420ToYuy2(benchmark::State& state) {
@@ -135,8 +133,8 @@ BENCHMARK(LibyuvI420ToYuy2)->Name("640x480/libyuv_I420ToYUY2");
 #endif
 
 // The row kernels over a 640x480 frame, each form alone (the plain one is the reference).
-#include "codec/color/convert/yuv_rows.h"
 #include "codec/color/convert/x86/yuv_rows_simd.h"
+#include "codec/color/convert/yuv_rows.h"
 
 namespace {
 

@@ -59,8 +59,7 @@ LRESULT NORVEX_API DriverProc(DWORD_PTR dwDriverId, HDRVR hDriver, UINT uMsg, LP
 // Camera frame decoder: one decoder per stream of QJPG frames described by streamFormat.
 QJPGDecoder* NORVEX_API QJPGOpen(const BITMAPINFOHEADER* streamFormat);
 // Decodes one frame (14-byte header and payload) into output; 1 when decoded, 0 otherwise.
-BOOL NORVEX_API QJPGDecode(QJPGDecoder* decoder, const uint8_t* frame, uint8_t* output,
-                           const QJPGDecodeParams* params);
+BOOL NORVEX_API QJPGDecode(QJPGDecoder* decoder, const uint8_t* frame, uint8_t* output, const QJPGDecodeParams* params);
 void NORVEX_API QJPGClose(QJPGDecoder* decoder);
 
 // Decodes one baseline JPEG picture held in memory (the standard Huffman tables; DHT is ignored) into
@@ -76,8 +75,8 @@ int32_t NORVEX_API ConvertJpgToBitmap(const char* jpgPath, const char* bmpPath);
 int32_t NORVEX_API JPEGToYUV(const char* path, uint8_t* out, int32_t* width, int32_t* height, int32_t* kind);
 
 // Converts planes of a kind to a bottom-up BGR24 bitmap (rgb may be null) and fills header; always 1.
-int32_t NORVEX_API YUVToRGB(const uint8_t* yuv, uint8_t* rgb, BITMAPINFOHEADER* header, int32_t width,
-                            int32_t height, int32_t kind);
+int32_t NORVEX_API YUVToRGB(const uint8_t* yuv, uint8_t* rgb, BITMAPINFOHEADER* header, int32_t width, int32_t height,
+                            int32_t kind);
 
 // 16-bit linear PCM to G.711 mu-law: dst[i] is the mu-law byte of src[i], for i below count.
 void NORVEX_API G711Compress(uint8_t* dst, const int16_t* src, int32_t count);

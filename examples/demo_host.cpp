@@ -117,7 +117,8 @@ int DecodeBundledCameraFrames(const char* libPath) {
     std::memcpy(&input, fmt.data(), sizeof input);
     input.biSizeImage = static_cast<DWORD>(frame.size());
     BITMAPINFOHEADER output{};
-    if (ICDecompressGetFormat(hic, &input, &output) != ICERR_OK || ICDecompressBegin(hic, &input, &output) != ICERR_OK) {
+    if (ICDecompressGetFormat(hic, &input, &output) != ICERR_OK ||
+        ICDecompressBegin(hic, &input, &output) != ICERR_OK) {
       std::printf("  %-26s -> format refused\n", framePath.filename().c_str());
       continue;
     }
@@ -129,8 +130,8 @@ int DecodeBundledCameraFrames(const char* libPath) {
       std::printf("  %-26s -> not decoded\n", framePath.filename().c_str());
       continue;
     }
-    std::printf("  %-26s -> %s (%d x %d, frame mode %u)\n", framePath.filename().c_str(), bmp.c_str(),
-                output.biWidth, output.biHeight, static_cast<unsigned>(input.biYPelsPerMeter & 0xFFFF));
+    std::printf("  %-26s -> %s (%d x %d, frame mode %u)\n", framePath.filename().c_str(), bmp.c_str(), output.biWidth,
+                output.biHeight, static_cast<unsigned>(input.biYPelsPerMeter & 0xFFFF));
     ++written;
   }
   ICClose(hic);

@@ -266,8 +266,7 @@ static_assert(offsetof(ICDECOMPRESS, ckid) == 5 * sizeof(void*));
 static_assert(sizeof(ICDECOMPRESS) == 6 * sizeof(void*));
 
 // The entry every installable driver exports.
-typedef LRESULT(CALLBACK* DRIVERPROC)(DWORD_PTR dwDriverId, HDRVR hDriver, UINT uMsg, LPARAM lParam1,
-                                      LPARAM lParam2);
+typedef LRESULT(CALLBACK* DRIVERPROC)(DWORD_PTR dwDriverId, HDRVR hDriver, UINT uMsg, LPARAM lParam1, LPARAM lParam2);
 
 // --- Windows, dialogs and painting ----------------------------------------------------------------
 enum : UINT {

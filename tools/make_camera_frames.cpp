@@ -1,13 +1,13 @@
 // Writes the bundled camera frames (data/camera/NAME.fmt and NAME.qjpg) from a photograph, with the
 // test-side frame writer. Run once by hand (`make camera-frames`); the results are committed.
 // usage: make_camera_frames PHOTO.jpg OUTPUT_DIR   (PHOTO at least 640 x 480)
+#include <jpeglib.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "tests/support/qjpg_writer.h"
 
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
   const Picture small = Shrink(photo, w, h, 2);
   bool ok = true;
 
-  auto frame = [&](const std::string& name, const qjpgtest::FramePlanes& planes, int mode, uint32_t openFlags,
-                   int outW, int outH) {
+  auto frame = [&](const std::string& name, const qjpgtest::FramePlanes& planes, int mode, uint32_t openFlags, int outW,
+                   int outH) {
     qjpgtest::PayloadOptions options;
     options.quantSet = set;
     options.chromaTables = mode >= 5;
@@ -130,8 +130,7 @@ int main(int argc, char** argv) {
           h);
   }
   for (int mode = 4; mode <= 7; ++mode) {
-    frame("mode" + std::to_string(mode) + "-yuv", qjpgtest::PlanesFromRgb(mode, small.rgb.data(), w, h), mode, 0, w,
-          h);
+    frame("mode" + std::to_string(mode) + "-yuv", qjpgtest::PlanesFromRgb(mode, small.rgb.data(), w, h), mode, 0, w, h);
   }
   // DoubleSize: a 640 x 480 mosaic whose cells are the 320 x 240 picture's pixels.
   const std::vector<uint8_t> pixelCells = PixelCells(small);
@@ -139,8 +138,8 @@ int main(int argc, char** argv) {
   // ReducedFrames: 320 x 240 frames shown at 352 x 288.
   frame("mode6-reduced", qjpgtest::PlanesFromRgb(6, small.rgb.data(), w, h), 6, 8, 352, 288);
   // A whole JPEG picture.
-  ok &= Write(dir, "mode8-jpeg", qjpgtest::MakeStreamFormat(w, h, 0, 8, 0),
-              qjpgtest::MakeFrame(qjpgtest::EncodeBaselineJpeg(small.rgb.data(), w, h, 85),
-                                  qjpgtest::FrameFlags(8, 0)));
+  ok &=
+      Write(dir, "mode8-jpeg", qjpgtest::MakeStreamFormat(w, h, 0, 8, 0),
+            qjpgtest::MakeFrame(qjpgtest::EncodeBaselineJpeg(small.rgb.data(), w, h, 85), qjpgtest::FrameFlags(8, 0)));
   return ok ? 0 : 1;
 }

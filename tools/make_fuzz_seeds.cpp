@@ -38,7 +38,8 @@ struct Fault {
 Bytes Cells(int w, int h) {
   const Bytes rgb = qjpgtest::SmoothRgb(w, h);
   Bytes cells;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) cells.insert(cells.end(), {rgb[i], rgb[i + 1], rgb[i + 2], rgb[i + 1]});
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    cells.insert(cells.end(), {rgb[i], rgb[i + 1], rgb[i + 2], rgb[i + 1]});
   return cells;
 }
 
@@ -51,9 +52,8 @@ Bytes Frame(int mode, int w, int h, uint32_t openFlags, int set, uint32_t extraF
     payload = qjpgtest::EncodeBaselineJpeg(qjpgtest::SmoothRgb(fw, fh).data(), fw, fh, 75);
   } else {
     const std::vector<uint8_t> rgb = qjpgtest::SmoothRgb(fw, fh);
-    qjpgtest::FramePlanes planes =
-        mode <= 3 ? qjpgtest::PlanesFromCells(mode, Cells(fw / 2, fh / 2).data(), fw, fh)
-                  : qjpgtest::PlanesFromRgb(mode, rgb.data(), fw, fh);
+    qjpgtest::FramePlanes planes = mode <= 3 ? qjpgtest::PlanesFromCells(mode, Cells(fw / 2, fh / 2).data(), fw, fh)
+                                             : qjpgtest::PlanesFromRgb(mode, rgb.data(), fw, fh);
     qjpgtest::PayloadOptions options;
     options.quantSet = set;
     options.chromaTables = (extraFlags & 0x20) != 0;
@@ -82,14 +82,10 @@ int main(int argc, char** argv) {
   }
   outDir = argv[1];
   mkdir(outDir.c_str(), 0755);
-  const Fault faults[] = {{"clean", qjpgtest::Fault::None, 0},
-                          {"dczrl", qjpgtest::Fault::DcOnlyAsZrl, 0},
-                          {"baddc", qjpgtest::Fault::InvalidDcCode, 0},
-                          {"run63", qjpgtest::Fault::RunPast63, 0},
-                          {"zrl49", qjpgtest::Fault::ZrlAt49, 0},
-                          {"trunc", qjpgtest::Fault::Truncate, 40},
-                          {"noend", qjpgtest::Fault::RemoveEnd, 0},
-                          {"midend", qjpgtest::Fault::InsertEnd, 30},
+  const Fault faults[] = {{"clean", qjpgtest::Fault::None, 0},          {"dczrl", qjpgtest::Fault::DcOnlyAsZrl, 0},
+                          {"baddc", qjpgtest::Fault::InvalidDcCode, 0}, {"run63", qjpgtest::Fault::RunPast63, 0},
+                          {"zrl49", qjpgtest::Fault::ZrlAt49, 0},       {"trunc", qjpgtest::Fault::Truncate, 40},
+                          {"noend", qjpgtest::Fault::RemoveEnd, 0},     {"midend", qjpgtest::Fault::InsertEnd, 30},
                           {"zeros", qjpgtest::Fault::ZeroPadding, 3}};
   const uint32_t formats[] = {0, norvex::fuzz::kFormatI420, norvex::fuzz::kFormatYuy2};
 
@@ -124,7 +120,8 @@ int main(int argc, char** argv) {
       c.format = mode >= 6 ? formats[(size[0] / 4) % 3] : 0;
       c.requestFlags = size[0] % 8 == 4 ? 0x1 : 0;
       const Bytes frame = Frame(mode, c.width, c.height, 0, 1, 0, faults[0]);
-      const std::string name = "m" + std::to_string(mode) + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
+      const std::string name =
+          "m" + std::to_string(mode) + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
       Write("camera_frame_fuzz", name, Concat(c.Bytes(), frame));
     }
   }
@@ -183,7 +180,8 @@ int main(int argc, char** argv) {
     const Bytes payload(frame.begin() + 14, frame.end());
     const Bytes jfif = qjpgtest::WrapAsJfif(payload, mode, w, h, 3, false);
     Write("jpeg_file_fuzz", "wrap" + std::to_string(mode), jfif);
-    for (uint8_t m = 0; m < 4; ++m) Write("mjpg_fuzz", "wrap" + std::to_string(mode) + "-" + std::to_string(m), Concat({m}, jfif));
+    for (uint8_t m = 0; m < 4; ++m)
+      Write("mjpg_fuzz", "wrap" + std::to_string(mode) + "-" + std::to_string(m), Concat({m}, jfif));
   }
   return 0;
 }

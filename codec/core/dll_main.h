@@ -6,6 +6,6 @@
 namespace norvex {
 // Handle the library was loaded with (set before any export can run).
 HINSTANCE LoadedModule();
-}
+}  // namespace norvex
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);

@@ -78,18 +78,17 @@ constexpr DerivedStd kDerivedStd[4] = {DeriveStd(0), DeriveStd(1), DeriveStd(2),
 
 }  // namespace
 
-int DeriveJpgHuffmanTable(const uint8_t counts[16], const uint8_t* huffval, JpgHuffmanTable* table,
-                          int32_t* longest) {
+int DeriveJpgHuffmanTable(const uint8_t counts[16], const uint8_t* huffval, JpgHuffmanTable* table, int32_t* longest) {
   const int total = CountCodes(counts);
   if (total < 0) return 0;
   FillTable(counts, huffval, total, *table, *longest);
   return 1;
 }
 
-constexpr JpgHuffmanTable StdJpgHuffmanTables[4] = {kDerivedStd[0].table, kDerivedStd[1].table,
-                                                    kDerivedStd[2].table, kDerivedStd[3].table};
-constexpr int32_t StdJpgHuffmanLongest[4] = {kDerivedStd[0].longest, kDerivedStd[1].longest,
-                                             kDerivedStd[2].longest, kDerivedStd[3].longest};
+constexpr JpgHuffmanTable StdJpgHuffmanTables[4] = {kDerivedStd[0].table, kDerivedStd[1].table, kDerivedStd[2].table,
+                                                    kDerivedStd[3].table};
+constexpr int32_t StdJpgHuffmanLongest[4] = {kDerivedStd[0].longest, kDerivedStd[1].longest, kDerivedStd[2].longest,
+                                             kDerivedStd[3].longest};
 
 int32_t HuffmanMaxCodeLength[2][2] = {};
 

@@ -14,6 +14,7 @@ inline constexpr int32_t BitMask[24] = {  // 2^n - 1
 inline constexpr int16_t ExtendMask[12] = {  // 2^n - 1, for the EXTEND step
     0x000, 0x001, 0x003, 0x007, 0x00F, 0x01F, 0x03F, 0x07F, 0x0FF, 0x1FF, 0x3FF, 0x7FF};
 
+// clang-format off
 inline constexpr int32_t ZigzagOrder[64] = {  // zig-zag position -> natural index
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
     12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -63,6 +64,7 @@ inline constexpr StdHuffmanDef kStdHuffmanDefs[4] = {
       0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7,
       0xE8, 0xE9, 0xEA, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA}},
 };
+// clang-format on
 
 // Every layout of the four tables, built at compile time from kStdHuffmanDefs.
 struct StdHuffmanLayouts {
@@ -106,13 +108,13 @@ inline constexpr StdHuffmanLayouts kStdHuffmanLayouts = MakeStdHuffmanLayouts();
 
 // The four tables, in every layout the library reads.
 enum StdHuffmanId : int { kStdDcLuma = 0, kStdDcChroma = 1, kStdAcLuma = 2, kStdAcChroma = 3 };
-inline constexpr const int32_t (&StdHuffmanCount)[4] = kStdHuffmanLayouts.count;  // 12, 12, 162, 162
+inline constexpr const int32_t (&StdHuffmanCount)[4] = kStdHuffmanLayouts.count;        // 12, 12, 162, 162
 inline constexpr const int32_t (&StdHuffmanBits32)[4][16] = kStdHuffmanLayouts.bits32;  // lengths 1..16
 inline constexpr const int32_t (&StdHuffmanVal32)[4][162] = kStdHuffmanLayouts.val32;
 inline constexpr const uint8_t (&StdHuffmanBits8)[4][17] = kStdHuffmanLayouts.bits8;  // entry 0 unused
 inline constexpr const uint8_t (&StdHuffmanVal8)[4][162] = kStdHuffmanLayouts.val8;
 inline constexpr const uint16_t (&StdHuffmanCode)[4][256] = kStdHuffmanLayouts.code;  // by symbol
-inline constexpr const int32_t (&StdHuffmanSize)[4][256] = kStdHuffmanLayouts.size;  // 0: not in table
+inline constexpr const int32_t (&StdHuffmanSize)[4][256] = kStdHuffmanLayouts.size;   // 0: not in table
 
 // 128 zeros, 0..255, 128 x 255; RangeLimit points at the origin (entry 128).
 struct RangeLimitStore {
@@ -139,8 +141,7 @@ struct JpgHuffmanTable {
 // Derives the decoding form of a table from its 16 counts and values. Returns 1 and sets *longest,
 // or 0 for a table with no codes, more than 256 values, or counts that over-subscribe a code length;
 // a refused table leaves *table and *longest untouched.
-int DeriveJpgHuffmanTable(const uint8_t counts[16], const uint8_t* huffval, JpgHuffmanTable* table,
-                          int32_t* longest);
+int DeriveJpgHuffmanTable(const uint8_t counts[16], const uint8_t* huffval, JpgHuffmanTable* table, int32_t* longest);
 
 // DC 0, DC 1, AC 0, AC 1 derived from kStdHuffmanDefs, and their longest code lengths (9, 11, 16, 16).
 extern const JpgHuffmanTable StdJpgHuffmanTables[4];

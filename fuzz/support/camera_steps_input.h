@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "codec/camera/frame/clamp_tables.h"
 #include "codec/camera/pipeline/camera_matrix.h"
 #include "codec/camera/pipeline/chroma_smooth.h"
-#include "codec/camera/frame/clamp_tables.h"
 #include "codec/camera/pipeline/demosaic.h"
 #include "codec/camera/pipeline/mirror_rotate.h"
 #include "codec/camera/pipeline/plane_filter.h"
@@ -66,7 +66,7 @@ inline void Run(const uint8_t* data, size_t size) {
   using Demosaic = void (*)(const QJPGDecoder*, uint8_t*, const uint8_t*, int32_t, int32_t, int32_t);
   using Filter = void (*)(const QJPGDecoder*, uint8_t*, const uint8_t*, int32_t, int32_t);
   const std::pair<Demosaic, Demosaic> demosaics[] = {{norvex::DemosaicEdgeDirected, norvex::DemosaicEdgeDirectedPlain},
-                                                      {norvex::DemosaicBilinear, norvex::DemosaicBilinearPlain}};
+                                                     {norvex::DemosaicBilinear, norvex::DemosaicBilinearPlain}};
   const std::pair<Filter, Filter> filters[] = {{norvex::FilterLumaPlane, norvex::FilterLumaPlanePlain},
                                                {norvex::FilterChromaPlane, norvex::FilterChromaPlanePlain}};
   for (const auto& pair : demosaics) {

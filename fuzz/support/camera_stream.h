@@ -9,16 +9,16 @@
 
 namespace norvex::fuzz {
 
-constexpr uint32_t kFormatI420 = 0x30323449;  // "I420"
-constexpr uint32_t kFormatYuy2 = 0x32595559;  // "YUY2"
+constexpr uint32_t kFormatI420 = 0x30323449;   // "I420"
+constexpr uint32_t kFormatYuy2 = 0x32595559;   // "YUY2"
 constexpr uint32_t kFormatOther = 0x33424752;  // "RGB3": refused by the planar modes
 
 struct StreamChoice {
   int32_t width = 0, height = 0;  // output size, from -2
-  uint32_t openFlags = 0;          // DoubleSize 1, NoJfifWrap 2, ModeInFrame 4, ReducedFrames 8
+  uint32_t openFlags = 0;         // DoubleSize 1, NoJfifWrap 2, ModeInFrame 4, ReducedFrames 8
   uint32_t mode = 0, quantSet = 0;
-  uint32_t requestFlags = 0;  // the decode call's flags word (high quality and overrides)
-  uint32_t format = 0;        // 0 BGR24, "I420", "YUY2" or another code
+  uint32_t requestFlags = 0;   // the decode call's flags word (high quality and overrides)
+  uint32_t format = 0;         // 0 BGR24, "I420", "YUY2" or another code
   uint16_t overrides[4] = {};  // autoLevelThreshold, colorEnhance, toneLevel, coringGain
 
   static constexpr int32_t kMinSize = -2, kMaxWidth = 360, kMaxHeight = 292;

@@ -46,7 +46,8 @@ struct StreamHeaders {
   }
   void Write(std::vector<uint8_t>& b) const {
     const uint32_t w = uint32_t(width - kMin), h = uint32_t(height - kMin);
-    const uint8_t bytes[] = {uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 8), uint8_t(h), openFlags, mode, quantSet, variant};
+    const uint8_t bytes[] = {uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 8), uint8_t(h),
+                             openFlags,       mode,       quantSet,        variant};
     b.insert(b.end(), bytes, bytes + sizeof bytes);
   }
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "codec/core/color_tables.h"
-#include "codec/core/inverse_dct.h"
 #include "codec/color/convert/planar_convert.h"
 #include "codec/color/convert/yuv_rows.h"
+#include "codec/core/color_tables.h"
+#include "codec/core/inverse_dct.h"
 #include "codec/norvex.h"
 #include "fuzz/support/fuzz_input.h"
 
@@ -89,7 +89,8 @@ void RunRoutine(FuzzInput& in) {
 void RunYuvToRgb(FuzzInput& in) {
   const int32_t kind = in.Range(-1, 4), w = in.Range(-2, 400), h = in.Range(-2, 70);
   const bool headerOnly = in.Flag();
-  size_t (*const planes[4])(int64_t, int64_t) = {I420, I422, [](int64_t x, int64_t y) { return 3 * Plane(x, y); }, Plane};
+  size_t (*const planes[4])(int64_t, int64_t) = {I420, I422, [](int64_t x, int64_t y) { return 3 * Plane(x, y); },
+                                                 Plane};
   Bytes src = in.Block(planes[kind >= 0 && kind <= 3 ? kind : 0](w, h));
   BITMAPINFOHEADER header{};
   FUZZ_CHECK(YUVToRGB(DataOrNull(src), nullptr, &header, w, h, kind) == 1);
@@ -166,11 +167,21 @@ void RunInverseDct(FuzzInput& in) {
 inline void Run(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   switch (in.Byte() % 5) {
-    case 0: RunRoutine(in); break;
-    case 1: RunFlip(in); break;
-    case 2: RunRowKernels(in); break;
-    case 3: RunInverseDct(in); break;
-    default: RunYuvToRgb(in); break;
+    case 0:
+      RunRoutine(in);
+      break;
+    case 1:
+      RunFlip(in);
+      break;
+    case 2:
+      RunRowKernels(in);
+      break;
+    case 3:
+      RunInverseDct(in);
+      break;
+    default:
+      RunYuvToRgb(in);
+      break;
   }
 }
 

@@ -40,7 +40,8 @@ inline void Run(const uint8_t* data, size_t size) {
   JpgPicture pic{};
   const int32_t sized = norvex::DecodeJpgMemory(scratch, kLargestOutput, src, srcLen, norvex::kJpgOutBGR24, &pic);
   if (sized == norvex::kJpgOutputTooSmall) return;
-  const size_t bytes = sized == 0 ? norvex::JpgOutputSize(pic.kind, mode, uint64_t(pic.width), uint64_t(pic.height)) : 0;
+  const size_t bytes =
+      sized == 0 ? norvex::JpgOutputSize(pic.kind, mode, uint64_t(pic.width), uint64_t(pic.height)) : 0;
 
   auto out = Exact(bytes);
   const int32_t result = MJpgDecode_Internal(out.get(), src, srcLen, mode);
@@ -50,9 +51,9 @@ inline void Run(const uint8_t* data, size_t size) {
   // error is met and not a refusal of the size).
   auto plain = Exact(bytes);
   const int32_t plainResult =
-      result == 0 ? norvex::DecodeJpgMemory(plain.get(), bytes, src, srcLen, mode, nullptr, norvex::JpgReader::kPlain)
-                  : norvex::DecodeJpgMemory(scratch, kLargestOutput, src, srcLen, mode, nullptr,
-                                            norvex::JpgReader::kPlain);
+      result == 0
+          ? norvex::DecodeJpgMemory(plain.get(), bytes, src, srcLen, mode, nullptr, norvex::JpgReader::kPlain)
+          : norvex::DecodeJpgMemory(scratch, kLargestOutput, src, srcLen, mode, nullptr, norvex::JpgReader::kPlain);
   FUZZ_CHECK(plainResult == result);
   if (result == 0) FUZZ_CHECK(bytes == 0 || std::memcmp(plain.get(), out.get(), bytes) == 0);
 

@@ -77,8 +77,7 @@ extern "C" INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplate
   std::lock_guard<std::recursive_mutex> guard(Lock());
   Transcript() = DialogTranscript{};
   HRSRC res = FindResourceA(hInstance, lpTemplateName, RT_DIALOG);
-  if (res == nullptr || lpDialogFunc == nullptr ||
-      SizeofResource(hInstance, res) != sizeof(DialogTemplate)) {
+  if (res == nullptr || lpDialogFunc == nullptr || SizeofResource(hInstance, res) != sizeof(DialogTemplate)) {
     return -1;
   }
   const auto* tmpl = static_cast<const DialogTemplate*>(LockResource(LoadResource(hInstance, res)));

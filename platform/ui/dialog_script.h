@@ -15,9 +15,7 @@ struct UserInput {
 };
 
 // A click of a push button: WM_COMMAND with BN_CLICKED and the control's id.
-inline UserInput Click(int controlId) {
-  return {WM_COMMAND, MAKEWPARAM(static_cast<WORD>(controlId), BN_CLICKED), 0};
-}
+inline UserInput Click(int controlId) { return {WM_COMMAND, MAKEWPARAM(static_cast<WORD>(controlId), BN_CLICKED), 0}; }
 // The window's system menu command, such as SC_CLOSE.
 inline UserInput SysCommand(WPARAM command) { return {WM_SYSCOMMAND, command, 0}; }
 
@@ -39,11 +37,11 @@ struct DeliveredMessage {
 struct DialogTranscript {
   bool created = false;
   std::vector<DeliveredMessage> messages;
-  std::vector<RECT> paintRects;    // rcPaint of every BeginPaint
-  std::vector<RECT> playedRects;   // the rectangle of every PlayEnhMetaFile that played
+  std::vector<RECT> paintRects;      // rcPaint of every BeginPaint
+  std::vector<RECT> playedRects;     // the rectangle of every PlayEnhMetaFile that played
   std::vector<RECT> metafileFrames;  // rclBounds of every metafile played
-  int openPaints = 0;  // BeginPaint without EndPaint when the box ended
-  bool ended = false;  // EndDialog was called
+  int openPaints = 0;                // BeginPaint without EndPaint when the box ended
+  bool ended = false;                // EndDialog was called
   INT_PTR result = 0;
 };
 

@@ -1,9 +1,10 @@
-#include <dlfcn.h>
+#include "platform/ui/resources.h"
 
-#include <cstring>
+#include <dlfcn.h>
 #include <strings.h>
 
-#include "platform/ui/resources.h"
+#include <cstring>
+
 #include "platform/ui/ui.h"
 
 namespace {

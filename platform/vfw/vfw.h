@@ -6,7 +6,5 @@
 extern "C" {
 
 // Default handling of a driver message the driver does not answer itself.
-LRESULT WINAPI DefDriverProc(DWORD_PTR dwDriverIdentifier, HDRVR hdrvr, UINT uMsg, LPARAM lParam1,
-                             LPARAM lParam2);
-
+LRESULT WINAPI DefDriverProc(DWORD_PTR dwDriverIdentifier, HDRVR hdrvr, UINT uMsg, LPARAM lParam1, LPARAM lParam2);
 }

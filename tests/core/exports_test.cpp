@@ -42,9 +42,7 @@ std::set<std::string> DynamicSymbols() {
   return names;
 }
 
-TEST(LibraryExports, DynamicSymbolsAreExactlyThePublishedNames) {
-  EXPECT_EQ(DynamicSymbols(), PublishedNames());
-}
+TEST(LibraryExports, DynamicSymbolsAreExactlyThePublishedNames) { EXPECT_EQ(DynamicSymbols(), PublishedNames()); }
 
 TEST(LibraryExports, EveryPublishedNameResolvesThroughDlopen) {
   void* lib = dlopen(NORVEX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);

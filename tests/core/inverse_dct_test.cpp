@@ -1,10 +1,11 @@
+#include "codec/core/inverse_dct.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
 
-#include "codec/core/inverse_dct.h"
 #include "codec/core/jpeg_tables.h"
 
 namespace norvex {
@@ -59,8 +60,7 @@ void ExactIdct(const Block& in, double out[64]) {
       for (int v = 0; v < 8; ++v) {
         for (int u = 0; u < 8; ++u) {
           const double cu = u ? 1.0 : std::sqrt(0.5), cv = v ? 1.0 : std::sqrt(0.5);
-          sum += cu * cv * in.v[8 * v + u] * std::cos((2 * x + 1) * u * pi / 16) *
-                 std::cos((2 * y + 1) * v * pi / 16);
+          sum += cu * cv * in.v[8 * v + u] * std::cos((2 * x + 1) * u * pi / 16) * std::cos((2 * y + 1) * v * pi / 16);
         }
       }
       out[8 * y + x] = sum / 4 + 128;
@@ -97,10 +97,18 @@ TEST(InverseDct, Avx2MatchesPlainByteForByte) {
     Block in;
     for (int i = 0; i < 64; ++i) {
       switch (n % 4) {
-        case 0: in.v[i] = uniform(-32768, 32767); break;                              // anything 16-bit
-        case 1: in.v[i] = uniform(-2047, 2047) * uniform(1, 16); break;               // dequantised
-        case 2: in.v[i] = uniform(0, 3) == 0 ? uniform(-1024, 1023) : 0; break;       // sparse
-        default: in.v[i] = uniform(0, 1) ? 32767 : uniform(0, 1) ? -32768 : 0; break;  // extremes
+        case 0:
+          in.v[i] = uniform(-32768, 32767);
+          break;  // anything 16-bit
+        case 1:
+          in.v[i] = uniform(-2047, 2047) * uniform(1, 16);
+          break;  // dequantised
+        case 2:
+          in.v[i] = uniform(0, 3) == 0 ? uniform(-1024, 1023) : 0;
+          break;  // sparse
+        default:
+          in.v[i] = uniform(0, 1) ? 32767 : uniform(0, 1) ? -32768 : 0;
+          break;  // extremes
       }
     }
     Block plain, fast;

@@ -94,18 +94,25 @@ TEST(StdHuffman, KnownCodes) {
   struct Case {
     int id, symbol, code, size;
   } cases[] = {
-      {kStdDcLuma, 0, 0b00, 2},          {kStdDcLuma, 1, 0b010, 3},        {kStdDcLuma, 11, 0b111111110, 9},
-      {kStdDcChroma, 0, 0b00, 2},        {kStdDcChroma, 11, 0b11111111110, 11},
-      {kStdAcLuma, 0x00, 0b1010, 4},     {kStdAcLuma, 0x01, 0b00, 2},      {kStdAcLuma, 0xF0, 0b11111111001, 11},
-      {kStdAcLuma, 0xFA, 0xFFFE, 16},    {kStdAcChroma, 0x00, 0b00, 2},    {kStdAcChroma, 0xF0, 0b1111111010, 10},
+      {kStdDcLuma, 0, 0b00, 2},
+      {kStdDcLuma, 1, 0b010, 3},
+      {kStdDcLuma, 11, 0b111111110, 9},
+      {kStdDcChroma, 0, 0b00, 2},
+      {kStdDcChroma, 11, 0b11111111110, 11},
+      {kStdAcLuma, 0x00, 0b1010, 4},
+      {kStdAcLuma, 0x01, 0b00, 2},
+      {kStdAcLuma, 0xF0, 0b11111111001, 11},
+      {kStdAcLuma, 0xFA, 0xFFFE, 16},
+      {kStdAcChroma, 0x00, 0b00, 2},
+      {kStdAcChroma, 0xF0, 0b1111111010, 10},
       {kStdAcChroma, 0xFA, 0xFFFE, 16},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StdHuffmanCode[c.id][c.symbol], c.code) << c.id << " " << c.symbol;
     EXPECT_EQ(StdHuffmanSize[c.id][c.symbol], c.size) << c.id << " " << c.symbol;
   }
-  EXPECT_EQ(StdHuffmanSize[kStdDcLuma][12], 0);     // not a DC category
-  EXPECT_EQ(StdHuffmanSize[kStdAcLuma][0x0B], 0);   // no such run/size
+  EXPECT_EQ(StdHuffmanSize[kStdDcLuma][12], 0);    // not a DC category
+  EXPECT_EQ(StdHuffmanSize[kStdAcLuma][0x0B], 0);  // no such run/size
 }
 
 // The encoder's per-symbol codes and the decoder's derived form describe the same code.

@@ -18,9 +18,9 @@ namespace {
 
 struct ComponentLayout {
   int blocksAcross, blocksDown;
-  int quant;          // 0 luminance, 1 chrominance
-  bool chromaCoded;   // Huffman tables 1 when chromaTables is set
-  int divX, divY;     // plane size = W / divX x H / divY
+  int quant;         // 0 luminance, 1 chrominance
+  bool chromaCoded;  // Huffman tables 1 when chromaTables is set
+  int divX, divY;    // plane size = W / divX x H / divY
 };
 struct ModeLayout {
   int mcuWidth, mcuHeight, count;
@@ -29,13 +29,22 @@ struct ModeLayout {
 
 ModeLayout LayoutOf(int mode) {
   switch (mode) {
-    case 0: case 1: case 2: case 3:
-      return {16, 16, 4, {{1, 1, 0, false, 2, 2}, {1, 1, 1, false, 2, 2}, {1, 1, 1, false, 2, 2}, {1, 1, 0, false, 2, 2}}};
-    case 4: return {8, 8, 3, {{1, 1, 0, false, 1, 1}, {1, 1, 1, false, 1, 1}, {1, 1, 1, false, 1, 1}}};
-    case 5: return {16, 16, 3, {{2, 2, 0, false, 1, 1}, {1, 1, 1, true, 2, 2}, {1, 1, 1, true, 2, 2}}};
-    case 6: return {16, 8, 3, {{2, 1, 0, false, 1, 1}, {1, 1, 1, true, 2, 1}, {1, 1, 1, true, 2, 1}}};
-    case 7: return {8, 8, 3, {{1, 1, 0, false, 1, 1}, {1, 1, 1, true, 1, 1}, {1, 1, 1, true, 1, 1}}};
-    default: return {0, 0, 0, {}};
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      return {
+          16, 16, 4, {{1, 1, 0, false, 2, 2}, {1, 1, 1, false, 2, 2}, {1, 1, 1, false, 2, 2}, {1, 1, 0, false, 2, 2}}};
+    case 4:
+      return {8, 8, 3, {{1, 1, 0, false, 1, 1}, {1, 1, 1, false, 1, 1}, {1, 1, 1, false, 1, 1}}};
+    case 5:
+      return {16, 16, 3, {{2, 2, 0, false, 1, 1}, {1, 1, 1, true, 2, 2}, {1, 1, 1, true, 2, 2}}};
+    case 6:
+      return {16, 8, 3, {{2, 1, 0, false, 1, 1}, {1, 1, 1, true, 2, 1}, {1, 1, 1, true, 2, 1}}};
+    case 7:
+      return {8, 8, 3, {{1, 1, 0, false, 1, 1}, {1, 1, 1, true, 1, 1}, {1, 1, 1, true, 1, 1}}};
+    default:
+      return {0, 0, 0, {}};
   }
 }
 
@@ -233,8 +242,8 @@ struct Coder {
               ForwardDct(s, f);
               int q[64];
               for (int i = 0; i < 64; ++i) {
-                const double factor = opt.byteTables ? norvex::QuantSetBytes[set][cs.quant][i]
-                                                     : norvex::QuantSetDouble[set][cs.quant][i];
+                const double factor =
+                    opt.byteTables ? norvex::QuantSetBytes[set][cs.quant][i] : norvex::QuantSetDouble[set][cs.quant][i];
                 const int v = static_cast<int>(std::lround(f[i] / factor));
                 q[i] = i == 0 ? v : std::clamp(v, -1023, 1023);
               }
@@ -365,10 +374,17 @@ std::vector<uint8_t> SmoothRgb(int width, int height) {
 size_t LayoutSize(int mode, int width, int height) {
   const size_t n = static_cast<size_t>(width) * height;
   switch (mode) {
-    case 0: case 1: case 2: case 3: return n;
-    case 5: return n + 2 * (static_cast<size_t>(width / 2) * (height / 2));
-    case 6: return 2 * n;
-    default: return 3 * n;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      return n;
+    case 5:
+      return n + 2 * (static_cast<size_t>(width / 2) * (height / 2));
+    case 6:
+      return 2 * n;
+    default:
+      return 3 * n;
   }
 }
 
@@ -377,12 +393,19 @@ namespace {
 size_t LayoutOffset(int mode, int width, int height, int c, int x, int y) {
   const size_t W = width, H = height;
   switch (mode) {
-    case 0: case 1: case 2: case 3:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
       return (2 * static_cast<size_t>(y) + (c >= 2)) * W + 2 * x + (c == 1 || c == 3);
-    case 4: return (y * W + x) * 3 + c;
-    case 5: return c == 0 ? y * W + x : W * H + (c == 2 ? (W / 2) * (H / 2) : 0) + y * (W / 2) + x;
-    case 6: return y * 2 * W + (c == 0 ? 2 * static_cast<size_t>(x) : 4 * static_cast<size_t>(x) + (c == 1 ? 1 : 3));
-    default: return c * W * H + y * W + x;
+    case 4:
+      return (y * W + x) * 3 + c;
+    case 5:
+      return c == 0 ? y * W + x : W * H + (c == 2 ? (W / 2) * (H / 2) : 0) + y * (W / 2) + x;
+    case 6:
+      return y * 2 * W + (c == 0 ? 2 * static_cast<size_t>(x) : 4 * static_cast<size_t>(x) + (c == 1 ? 1 : 3));
+    default:
+      return c * W * H + y * W + x;
   }
 }
 }  // namespace
@@ -565,8 +588,8 @@ RawDecode DecodeJfifRaw(const std::vector<uint8_t>& jfif, int mode, int width, i
   cinfo.do_fancy_upsampling = FALSE;
   jpeg_start_decompress(&cinfo);
   const int nc = cinfo.num_components;
-  const int imcuRows = static_cast<int>((cinfo.output_height + cinfo.max_v_samp_factor * 8 - 1) /
-                                        (cinfo.max_v_samp_factor * 8));
+  const int imcuRows =
+      static_cast<int>((cinfo.output_height + cinfo.max_v_samp_factor * 8 - 1) / (cinfo.max_v_samp_factor * 8));
   size_t stride[4] = {};
   for (int c = 0; c < nc && c < 4; ++c) {
     const jpeg_component_info& ci = cinfo.comp_info[c];

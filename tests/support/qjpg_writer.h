@@ -64,12 +64,12 @@ enum class Fault {
 };
 
 struct PayloadOptions {
-  int quantSet = 1;         // 0..5
-  bool byteTables = false;  // quantise with the byte factors (integer paths), else the doubles
+  int quantSet = 1;           // 0..5
+  bool byteTables = false;    // quantise with the byte factors (integer paths), else the doubles
   bool chromaTables = false;  // modes 5-7: Cb, Cr with the chrominance Huffman tables
   Fault fault = Fault::None;
-  long faultBlock = -1;   // block faults: block index in coding order (-1: every block that applies)
-  size_t faultByte = 0;   // byte faults
+  long faultBlock = -1;  // block faults: block index in coding order (-1: every block that applies)
+  size_t faultByte = 0;  // byte faults
 };
 
 // The entropy-coded payload of the planes, ending with FF D9 (unless a fault removes it).
@@ -81,8 +81,7 @@ size_t LastMcuStart(const FramePlanes& planes, const PayloadOptions& options);
 uint32_t FrameFlags(int mode, int quantSet, uint32_t extra = 0);
 // Header (payloadLength = payload size unless given) followed by the payload.
 std::vector<uint8_t> MakeFrame(const std::vector<uint8_t>& payload, uint32_t flags, uint16_t toneLevel = 0,
-                               uint16_t coringGain = 0, uint16_t autoLevelThreshold = 0,
-                               long payloadLength = -1);
+                               uint16_t coringGain = 0, uint16_t autoLevelThreshold = 0, long payloadLength = -1);
 // Stream format: output size, open flags (DoubleSize 1, NoJfifWrap 2, ModeInFrame 4, ReducedFrames 8),
 // mode | set << 16, compression "QJPG".
 BITMAPINFOHEADER MakeStreamFormat(int width, int height, uint32_t openFlags, uint32_t mode, uint32_t quantSet);
@@ -99,8 +98,8 @@ ExactBuffer ExactCopy(const std::vector<uint8_t>& bytes);
 
 // Mode 0-7 payload wrapped as a baseline JFIF file (DQT of the set's byte tables, SOF0 and SOS of the
 // mode's components, DHT of the Annex K tables).
-std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, int width, int height,
-                                int quantSet, bool chromaTables);
+std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, int width, int height, int quantSet,
+                                bool chromaTables);
 
 // libjpeg's raw planes of a wrapped payload (JDCT_ISLOW, raw_data_out), cropped to the mode's planes.
 struct RawDecode {

@@ -3,24 +3,24 @@
 
 #include <cstring>
 
+#include "codec/camera/decoder/frame_exports.h"
+#include "codec/camera/frame/decoder_record.h"
+#include "codec/camera/frame/qjpg_blocks.h"
+#include "codec/camera/frame/qjpg_entropy.h"
 #include "codec/camera/pipeline/camera_matrix.h"
 #include "codec/camera/pipeline/chroma_smooth.h"
 #include "codec/camera/pipeline/demosaic.h"
 #include "codec/camera/pipeline/grey_world.h"
+#include "codec/camera/pipeline/mirror_rotate.h"
 #include "codec/camera/pipeline/plane_filter.h"
 #include "codec/camera/pipeline/post_process.h"
-#include "codec/camera/frame/qjpg_blocks.h"
-#include "codec/camera/decoder/frame_exports.h"
-#include "codec/camera/frame/decoder_record.h"
-#include "codec/camera/frame/qjpg_entropy.h"
 #include "codec/camera/pipeline/tone_curve.h"
 #include "codec/camera/pipeline/upscale.h"
 #include "codec/camera/pipeline/ycc_convert.h"
 #include "codec/camera/pipeline/yuy2_levels.h"
-#include "codec/camera/pipeline/mirror_rotate.h"
-#include "codec/core/color_tables.h"
-#include "codec/color/jpeg/jpeg_decoder.h"
 #include "codec/color/convert/planar_convert.h"
+#include "codec/color/jpeg/jpeg_decoder.h"
+#include "codec/core/color_tables.h"
 
 namespace norvex {
 namespace {
@@ -51,15 +51,22 @@ bool Refused(const QJPGDecoder* d) {
 int32_t DecodeJpegFrame(QJPGDecoder* d, const uint8_t* payload, uint8_t* out, const FrameInfo* info) {
   int32_t mode;
   switch (info->outputFormat) {
-    case 0: mode = kJpgOutBGR24; break;
-    case kFourCCI420: mode = kJpgOutI420; break;
-    case kFourCCYUY2: mode = kJpgOutYuy2; break;
-    default: return kQJPGBadMode;
+    case 0:
+      mode = kJpgOutBGR24;
+      break;
+    case kFourCCI420:
+      mode = kJpgOutI420;
+      break;
+    case kFourCCYUY2:
+      mode = kJpgOutYuy2;
+      break;
+    default:
+      return kQJPGBadMode;
   }
   if (info->payloadLength > INT32_MAX) return kQJPGBadMode;
   JpgPicture picture{};
-  const int32_t r = DecodeJpgMemory(d->bufferA, d->bufferSize, payload, static_cast<int32_t>(info->payloadLength),
-                                    mode, &picture);
+  const int32_t r =
+      DecodeJpgMemory(d->bufferA, d->bufferSize, payload, static_cast<int32_t>(info->payloadLength), mode, &picture);
   if (r == kJpgOutputTooSmall) return kQJPGBadMode;  // larger than the stream's pictures
   if (r != 0) return r;
   if (static_cast<uint32_t>(picture.width) != info->outputWidth ||
@@ -255,11 +262,21 @@ int32_t DecodeFrame(QJPGDecoder* d, const uint8_t* payload, uint8_t* out, const 
 
   int32_t r;
   switch (d->frameMode) {
-    case 4: r = Packed444(d, out); break;
-    case 5: r = Planar420(d, out); break;
-    case 6: r = Packed422(d, out); break;
-    case 7: r = Planar444(d, out); break;
-    default: r = IsDoubleSize(d) ? MosaicHalfSize(d, out) : MosaicFullSize(d, out); break;
+    case 4:
+      r = Packed444(d, out);
+      break;
+    case 5:
+      r = Planar420(d, out);
+      break;
+    case 6:
+      r = Packed422(d, out);
+      break;
+    case 7:
+      r = Planar444(d, out);
+      break;
+    default:
+      r = IsDoubleSize(d) ? MosaicHalfSize(d, out) : MosaicFullSize(d, out);
+      break;
   }
   if (r != 0) return r;
   return CheckEndOfFrame(d);

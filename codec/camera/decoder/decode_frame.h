@@ -30,7 +30,8 @@ enum FrameInfoFlags : uint32_t {
   kInfoRotate180 = 0x20,
 };
 
-// Runs the frame mode's pipeline (results: QJPGResult, or in mode 8 the JPEG decoder's numbers) on payload (info->payloadLength bytes) into output.
+// Runs the frame mode's pipeline (results: QJPGResult, or in mode 8 the JPEG decoder's numbers) on payload
+// (info->payloadLength bytes) into output.
 int32_t DecodeFrame(QJPGDecoder* decoder, const uint8_t* payload, uint8_t* output, const FrameInfo* info);
 
 }  // namespace norvex

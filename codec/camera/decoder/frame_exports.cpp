@@ -53,11 +53,10 @@ int32_t QJPGDecodeSized(QJPGDecoder* d, const uint8_t* frame, size_t frameSize, 
   if (enhance) info.flags |= kInfoColorEnhance;
   if (frameFlags & kFrameMirror) info.flags |= kInfoMirror;
   if (frameFlags & kFrameRotate180) info.flags |= kInfoRotate180;
-  info.toneLevel = (requestFlags & kQJPGUseToneLevel) ? ParamWord(params, offsetof(QJPGDecodeParams, toneLevel))
-                                                      : header.toneLevel;
-  info.coringGain = (requestFlags & kQJPGUseCoringGain)
-                        ? ParamWord(params, offsetof(QJPGDecodeParams, coringGain))
-                        : header.coringGain;
+  info.toneLevel =
+      (requestFlags & kQJPGUseToneLevel) ? ParamWord(params, offsetof(QJPGDecodeParams, toneLevel)) : header.toneLevel;
+  info.coringGain = (requestFlags & kQJPGUseCoringGain) ? ParamWord(params, offsetof(QJPGDecodeParams, coringGain))
+                                                        : header.coringGain;
   info.autoLevelThreshold = (requestFlags & kQJPGUseAutoLevelThreshold)
                                 ? ParamWord(params, offsetof(QJPGDecodeParams, autoLevelThreshold))
                                 : header.autoLevelThreshold;

@@ -15,7 +15,10 @@ constexpr ui::DialogControl kAboutControls[] = {
 };
 
 constexpr ui::DialogTemplate kAboutTemplate = {
-    "About QV_QJPG", RECT{0, 0, 200, 100}, kAboutControls, 2,
+    "About QV_QJPG",
+    RECT{0, 0, 200, 100},
+    kAboutControls,
+    2,
 };
 
 // The logo, record by record: header, a solid brush, an ellipse with a rectangle inside, back to the
@@ -32,8 +35,10 @@ constexpr std::array<uint32_t, kLogoWords> MakeLogo() {
   };
   // EMR_HEADER: bounds in pixels, frame in 0.01 mm, signature, version, size, records, handles,
   // no description or palette, a 1024 x 768 device of 320 x 240 mm.
+  // clang-format off
   put({EMR_HEADER, kHeaderWords * 4, 0, 0, 99, 49, 0, 0, 3125, 1563, ENHMETA_SIGNATURE, 0x10000,
        kLogoWords * 4, kLogoRecords, 2, 0, 0, 0, 1024, 768, 320, 240, 0, 0, 0, 320000, 240000});
+  // clang-format on
   put({EMR_CREATEBRUSHINDIRECT, 24, 1, 0 /*BS_SOLID*/, 0x00C06020, 0});
   put({EMR_SELECTOBJECT, 12, 1});
   put({EMR_ELLIPSE, 24, 0, 0, 99, 49});

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "codec/camera/driver/about_box.h"
 #include "codec/camera/decoder/frame_exports.h"
+#include "codec/camera/driver/about_box.h"
 #include "codec/norvex.h"
 #include "platform/vfw/vfw.h"
 
@@ -64,9 +64,7 @@ LRESULT DrvClose(CodecInstance* instance) {
 
 }  // namespace
 
-int64_t DibImageSize(const BITMAPINFOHEADER& h) {
-  return (int64_t{h.biWidth} * h.biHeight * h.biBitCount + 7) / 8;
-}
+int64_t DibImageSize(const BITMAPINFOHEADER& h) { return (int64_t{h.biWidth} * h.biHeight * h.biBitCount + 7) / 8; }
 
 LRESULT DecompressQuery(CodecInstance*, const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out) {
   if (in == nullptr || in->biCompression != kQJPGFourCC) return ICERR_BADFORMAT;
@@ -113,8 +111,8 @@ LRESULT Decompress(CodecInstance* instance, const ICDECOMPRESS* icd) {
   // A frame that fails to decode is not reported; the output holds what was written.
   if (icd->lpInput != nullptr && icd->lpOutput != nullptr) {
     const uint32_t frameSize = icd->lpbiInput != nullptr ? icd->lpbiInput->biSizeImage : 0;
-    DecodeToBGR24(instance->decoder, static_cast<uint8_t*>(icd->lpOutput),
-                  static_cast<const uint8_t*>(icd->lpInput), frameSize);
+    DecodeToBGR24(instance->decoder, static_cast<uint8_t*>(icd->lpOutput), static_cast<const uint8_t*>(icd->lpInput),
+                  frameSize);
   }
   return ICERR_OK;
 }

@@ -12,8 +12,8 @@ struct QJPGDecoder;
 
 // One open of the driver; its address is the driver id the manager hands back with every message.
 struct CodecInstance {
-  uint32_t state;     // 0 idle, 1 begun
-  uint32_t reserved;  // carried in and out by the state record only
+  uint32_t state;        // 0 idle, 1 begun
+  uint32_t reserved;     // carried in and out by the state record only
   QJPGDecoder* decoder;  // meaningful while state is 1
 };
 

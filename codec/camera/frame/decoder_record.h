@@ -42,8 +42,8 @@ struct QJPGDecoder {
   // forms no pointer outside the frame; endPosition = payloadLength.
   const uint8_t* payload;
   size_t readPosition, endPosition;
-  uint32_t bitBuffer;  // unread bits, right-aligned, masked to bitCount bits
-  int32_t bitCount;    // at most 26
+  uint32_t bitBuffer;   // unread bits, right-aligned, masked to bitCount bits
+  int32_t bitCount;     // at most 26
   uint32_t markerSeen;  // the data ended in a marker, whose two bytes are in bitBuffer
 
   // Block decoding state, rewritten by every block decoder at its start.
@@ -55,8 +55,8 @@ struct QJPGDecoder {
   size_t thumbnailSize;  // bytes of the mode 6 DC thumbnail written into bufferB
 
   // Post-processing working storage.
-  uint32_t levelCounts[3][256];  // per-channel level counts (the first also serves the YUY2 levels)
-  uint64_t levelSums[3];         // per-channel sums of level x count
+  uint32_t levelCounts[3][256];   // per-channel level counts (the first also serves the YUY2 levels)
+  uint64_t levelSums[3];          // per-channel sums of level x count
   uint8_t channelCurves[3][256];  // LB, LG, LR
 };
 

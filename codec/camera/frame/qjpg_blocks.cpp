@@ -33,6 +33,7 @@ struct ModeLayout {
   ComponentLayout components[4];
 };
 
+// clang-format off
 constexpr ModeLayout kMosaicLayout = {16, 16, 4, false,
                                       {{1, 1, 0, false, 0, 0, 0, 2, 2, 1},    // Y1
                                        {1, 1, 1, false, 0, 0, 1, 2, 2, 1},    // Cb
@@ -54,15 +55,14 @@ constexpr ModeLayout kPacked444Layout = {8, 8, 3, false,
                                          {{1, 1, 0, false, 0, 0, 0, 3, 3, 1},
                                           {1, 1, 1, false, 0, 0, 1, 3, 3, 1},
                                           {1, 1, 1, false, 0, 0, 2, 3, 3, 1}}};
+// clang-format on
 
 int32_t WrapMul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 // Truncation of a double to 32 bits; out of range gives the processor's "integer indefinite".
-int32_t TruncToInt32(double x) {
-  return (x > -2147483649.0 && x < 2147483648.0) ? static_cast<int32_t>(x) : INT32_MIN;
-}
+int32_t TruncToInt32(double x) { return (x > -2147483649.0 && x < 2147483648.0) ? static_cast<int32_t>(x) : INT32_MIN; }
 
 uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -105,8 +105,10 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
   for (int selector = 0; selector < 2; ++selector) {
     for (int k = 0; k < 64; ++k) {
       const int32_t i = ZigzagOrder[k];
-      if constexpr (kFloat) zigzagQuant[selector][k] = QuantSetDouble[set][selector][i];
-      else zigzagQuant[selector][k] = QuantSetBytes[set][selector][i];
+      if constexpr (kFloat)
+        zigzagQuant[selector][k] = QuantSetDouble[set][selector][i];
+      else
+        zigzagQuant[selector][k] = QuantSetBytes[set][selector][i];
     }
   }
   d->thumbnailSize = 0;
@@ -131,8 +133,10 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
             uint8_t* dst = c.position + 8 * by * c.rowStep + 8 * bx * c.step;
             const Factor* q = zigzagQuant[c.quantSelector];
             const auto dequantise = [q](int32_t v, int32_t k) {
-              if constexpr (kFloat) return TruncToInt32(v * q[k]);
-              else return WrapMul(v, q[k]);
+              if constexpr (kFloat)
+                return TruncToInt32(v * q[k]);
+              else
+                return WrapMul(v, q[k]);
             };
             int r = -1;
             bool dequantised = false;  // the AC coefficients (not the DC) are
@@ -151,7 +155,8 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
             if (r < 0) {
               r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
               const int32_t dc = d->coefficients[0];
-              if (m.thumbnail) d->bufferB[d->thumbnailSize++] = kFloat ? ThumbnailFloat(dc, qd[0]) : ThumbnailInt(dc, qb[0]);
+              if (m.thumbnail)
+                d->bufferB[d->thumbnailSize++] = kFloat ? ThumbnailFloat(dc, qd[0]) : ThumbnailInt(dc, qb[0]);
               if (failed(r)) return r;
               r = DecodeAC(d, FrameAcTable(c.tableId), c.tableId);
               // Back to the fast reader for the next block unless the data has ended.
@@ -162,8 +167,8 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
             }
             const int32_t dc = d->coefficients[0];
             if (r == kQJPGDcOnly) {
-              FillBlockInGroup(kFloat ? DcOnlyValueFloat(dc, qd[0]) : DcOnlyValueInt(dc, qb[0]), dst, c.step,
-                               c.rowStep, phase[j]);
+              FillBlockInGroup(kFloat ? DcOnlyValueFloat(dc, qd[0]) : DcOnlyValueInt(dc, qb[0]), dst, c.step, c.rowStep,
+                               phase[j]);
               d->coefficients[0] = 0;
               continue;
             }
@@ -252,7 +257,8 @@ void StoreRowInWindow(__m128i v, uint8_t* window, __m128i shift, __m128i mask) {
   const __m128i spread = _mm_unpacklo_epi8(v, zero);  // one sample a 16-bit lane
   if constexpr (kStep == 2) {
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(window), _mm_or_si128(_mm_sll_epi16(spread, shift), _mm_andnot_si128(mask, old)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(window),
+                     _mm_or_si128(_mm_sll_epi16(spread, shift), _mm_andnot_si128(mask, old)));
   } else {
     auto* w = reinterpret_cast<__m128i*>(window);
     const __m128i old0 = _mm_loadu_si128(w), old1 = _mm_loadu_si128(w + 1);
@@ -266,7 +272,8 @@ void StoreRowInWindow(__m128i v, uint8_t* window, __m128i shift, __m128i mask) {
 template <size_t kStep>
 void StoreBlockWindowSse2(const int32_t samples[64], uint8_t* destination, size_t rowStep, size_t phase) {
   const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(8 * phase));
-  const __m128i mask = kStep == 2 ? _mm_sll_epi16(_mm_set1_epi16(0xFF), shift) : _mm_sll_epi32(_mm_set1_epi32(0xFF), shift);
+  const __m128i mask =
+      kStep == 2 ? _mm_sll_epi16(_mm_set1_epi16(0xFF), shift) : _mm_sll_epi32(_mm_set1_epi32(0xFF), shift);
   uint8_t* window = destination - phase;
   const auto* in = reinterpret_cast<const __m128i*>(samples);
   for (int r = 0; r < 8; r += 2, in += 4, window += 2 * rowStep) {
@@ -280,7 +287,8 @@ void StoreBlockWindowSse2(const int32_t samples[64], uint8_t* destination, size_
 template <size_t kStep>
 void FillBlockWindowSse2(uint8_t value, uint8_t* destination, size_t rowStep, size_t phase) {
   const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(8 * phase));
-  const __m128i mask = kStep == 2 ? _mm_sll_epi16(_mm_set1_epi16(0xFF), shift) : _mm_sll_epi32(_mm_set1_epi32(0xFF), shift);
+  const __m128i mask =
+      kStep == 2 ? _mm_sll_epi16(_mm_set1_epi16(0xFF), shift) : _mm_sll_epi32(_mm_set1_epi32(0xFF), shift);
   const __m128i v = _mm_set1_epi8(static_cast<char>(value));
   uint8_t* window = destination - phase;
   for (int r = 0; r < 8; ++r, window += rowStep) StoreRowInWindow<kStep>(v, window, shift, mask);
@@ -310,11 +318,16 @@ void StoreBlockPlain(const int32_t samples[64], uint8_t* destination, size_t ste
 void StoreBlock(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
   // The layouts' steps get their own loops.
   switch (step) {
-    case 1: return StoreBlockFast<1>(samples, destination, step, rowStep);
-    case 2: return StoreBlockFast<2>(samples, destination, step, rowStep);
-    case 3: return StoreBlockFast<3>(samples, destination, step, rowStep);
-    case 4: return StoreBlockFast<4>(samples, destination, step, rowStep);
-    default: return StoreBlockFast<0>(samples, destination, step, rowStep);
+    case 1:
+      return StoreBlockFast<1>(samples, destination, step, rowStep);
+    case 2:
+      return StoreBlockFast<2>(samples, destination, step, rowStep);
+    case 3:
+      return StoreBlockFast<3>(samples, destination, step, rowStep);
+    case 4:
+      return StoreBlockFast<4>(samples, destination, step, rowStep);
+    default:
+      return StoreBlockFast<0>(samples, destination, step, rowStep);
   }
 }
 
@@ -340,9 +353,12 @@ void FillBlockInGroup(uint8_t value, uint8_t* destination, size_t step, size_t r
 #endif
   (void)phase;
   switch (step) {  // constant steps let the compiler write whole rows
-    case 1: return FillBlockStep<1>(value, destination, rowStep);
-    case 3: return FillBlockStep<3>(value, destination, rowStep);
-    default: return FillBlock(value, destination, step, rowStep);
+    case 1:
+      return FillBlockStep<1>(value, destination, rowStep);
+    case 3:
+      return FillBlockStep<3>(value, destination, rowStep);
+    default:
+      return FillBlock(value, destination, step, rowStep);
   }
 }
 
@@ -356,12 +372,21 @@ int Decode444Packed(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, kPacked
 
 QJPGBlockDecoder SelectBlockDecoder(uint32_t frameMode, bool highQuality) {
   switch (frameMode) {
-    case 0: case 1: case 2: case 3: return highQuality ? DecodeMosaicFloat : DecodeMosaicInt;
-    case kModePacked444: return Decode444Packed;
-    case kMode420: return Decode420;
-    case kMode422: return highQuality ? Decode422Float : Decode422Int;
-    case kModePlanar444: return Decode444Planar;
-    default: return nullptr;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      return highQuality ? DecodeMosaicFloat : DecodeMosaicInt;
+    case kModePacked444:
+      return Decode444Packed;
+    case kMode420:
+      return Decode420;
+    case kMode422:
+      return highQuality ? Decode422Float : Decode422Int;
+    case kModePlanar444:
+      return Decode444Planar;
+    default:
+      return nullptr;
   }
 }
 
@@ -377,12 +402,21 @@ int Plain444Packed(QJPGDecoder* d) { return DecodeBlocks<true, false>(d, kPacked
 
 QJPGBlockDecoder SelectPlainBlockDecoder(uint32_t frameMode, bool highQuality) {
   switch (frameMode) {
-    case 0: case 1: case 2: case 3: return highQuality ? PlainMosaicFloat : PlainMosaicInt;
-    case kModePacked444: return Plain444Packed;
-    case kMode420: return Plain420;
-    case kMode422: return highQuality ? Plain422Float : Plain422Int;
-    case kModePlanar444: return Plain444Planar;
-    default: return nullptr;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      return highQuality ? PlainMosaicFloat : PlainMosaicInt;
+    case kModePacked444:
+      return Plain444Packed;
+    case kMode420:
+      return Plain420;
+    case kMode422:
+      return highQuality ? Plain422Float : Plain422Int;
+    case kModePlanar444:
+      return Plain444Planar;
+    default:
+      return nullptr;
   }
 }
 

@@ -15,11 +15,11 @@ enum QJPGResult : int {
   kQJPGOk = 0,
   kQJPGBadDcCode = 3,
   kQJPGBadAcCode = 4,
-  kQJPGBadMarker = 5,    // the data ended in a marker other than D9
-  kQJPGBadMode = 9,      // frame mode or output format not supported
-  kQJPGOutOfData = 11,   // the reader went past the end of the payload
-  kQJPGNoEndMarker = 13, // no FF D9 right after the last MCU
-  kQJPGDcOnly = 15,      // DecodeAC: the block ended right after its DC coefficient
+  kQJPGBadMarker = 5,     // the data ended in a marker other than D9
+  kQJPGBadMode = 9,       // frame mode or output format not supported
+  kQJPGOutOfData = 11,    // the reader went past the end of the payload
+  kQJPGNoEndMarker = 13,  // no FF D9 right after the last MCU
+  kQJPGDcOnly = 15,       // DecodeAC: the block ended right after its DC coefficient
 };
 
 // Decoding form of one Huffman table; bits and huffval point into StdHuffmanBits8 / StdHuffmanVal8.
@@ -29,7 +29,7 @@ struct HuffmanDecodeTable {
   uint8_t lookNbits[256];  // length (1..8) of the code the next 8 bits begin with, or 0
   uint8_t lookSym[256];    // its symbol
   int32_t valoffset[17];
-  int32_t maxcode[18];     // largest code of each length, -1 when none, 65535 at 17
+  int32_t maxcode[18];  // largest code of each length, -1 when none, 65535 at 17
 };
 
 // DC 0, DC 1, AC 0, AC 1 (the StdHuffmanId order); built at load, read-only afterwards.

@@ -18,8 +18,8 @@
 namespace norvex {
 
 struct FastReader {
-  uint64_t bits;   // unread bits, left-aligned (the next bit is bit 63), zero below count
-  int32_t count;   // valid bits in `bits`
+  uint64_t bits;      // unread bits, left-aligned (the next bit is bit 63), zero below count
+  int32_t count;      // valid bits in `bits`
   int32_t lookCount;  // count when the last code was looked up (the plain reader then held 8 bits)
   size_t position;    // next payload byte to load
 };
@@ -100,14 +100,15 @@ inline uint32_t FastTake(FastReader& f, int32_t n) {
 
 inline int32_t FastExtend(uint32_t v, int32_t s) {
   return static_cast<int32_t>(v) <= ExtendMask[s - 1] ? static_cast<int32_t>(v) - ExtendMask[s]
-                                                     : static_cast<int32_t>(v);
+                                                      : static_cast<int32_t>(v);
 }
 
 // One symbol with its magnitude. Returns false on a code it cannot take (longer codes are walked as
 // DecodeSymbol walks them; a bad code is left to the plain reader). On true, *value is the extended
 // magnitude (0 when the size is 0) and *symbol the symbol.
-[[gnu::always_inline]] inline bool FastSymbol(FastReader& f, const uint8_t* data, size_t end, const FastHuffmanEntry* fast,
-                       const HuffmanDecodeTable& t, int32_t longest, bool ac, uint32_t* symbol, int32_t* value) {
+[[gnu::always_inline]] inline bool FastSymbol(FastReader& f, const uint8_t* data, size_t end,
+                                              const FastHuffmanEntry* fast, const HuffmanDecodeTable& t,
+                                              int32_t longest, bool ac, uint32_t* symbol, int32_t* value) {
   if (f.count < kFastSymbolBits && !FastRefill(f, data, end)) return false;
   f.lookCount = f.count;
   const FastHuffmanEntry e = fast[f.bits >> (64 - kFastLookBits)];

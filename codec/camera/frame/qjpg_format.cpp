@@ -10,9 +10,11 @@ uint32_t ReadU32(const uint8_t* p) {
 }
 uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
+// clang-format off
 #define NORVEX_ALL64(v) \
   {v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, \
    v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v}
+// clang-format on
 
 }  // namespace
 
@@ -28,6 +30,7 @@ QJPGFrameHeader ReadQJPGFrameHeader(const uint8_t frame[kQJPGFrameHeaderSize]) {
 
 // The literals are part of the format: a coefficient times 5.818181818 truncates differently from one
 // times 64/11, so they are used exactly as written.
+// clang-format off
 const double QuantSetDouble[kQuantSetCount][2][64] = {
     {   // set 0
      {4.0, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0,
@@ -84,9 +87,11 @@ const double QuantSetDouble[kQuantSetCount][2][64] = {
       102.4, 102.4, 102.4, 102.4, 102.4, 102.4, 102.4, 102.4,
       102.4, 102.4, 102.4, 102.4, 102.4, 102.4, 102.4, 102.4}},
 };
+// clang-format on
 
 // The doubles rounded to the nearest byte, with one exception stored as the format has it: set 5
 // luminance entry 57 is 94 (its double is 93.0909).
+// clang-format off
 const uint8_t QuantSetBytes[kQuantSetCount][2][64] = {
     {  // set 0
      {4, 4, 4, 4, 4, 4, 4, 4,
@@ -143,6 +148,7 @@ const uint8_t QuantSetBytes[kQuantSetCount][2][64] = {
       102, 102, 102, 102, 102, 102, 102, 102,
       102, 102, 102, 102, 102, 102, 102, 102}},
 };
+// clang-format on
 
 #undef NORVEX_ALL64
 

@@ -26,8 +26,7 @@ void MosaicToBayer(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
   }
 }
 
-void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                       int32_t height) {
+void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width < 2 || height < 2) return;
   const size_t w = size_t(width);
@@ -45,8 +44,7 @@ void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* 
   }
 }
 
-void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                        int32_t height) {
+void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width <= 0 || height <= 0) return;
   const size_t n = size_t(width) * size_t(height);

@@ -12,11 +12,9 @@ namespace norvex {
 void MosaicToBayer(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 // Each 2x2 cell of the width x height mosaic becomes one B, G, R pixel ((width/2) x (height/2) pixels).
-void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                       int32_t height);
+void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 // width x height pixels of 3 bytes Y, Cb, Cr to B, G, R through the camera matrix.
-void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                        int32_t height);
+void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 }  // namespace norvex

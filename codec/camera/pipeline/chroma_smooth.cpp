@@ -28,8 +28,7 @@ void SmoothPlane(uint8_t* dst, const uint8_t* src, size_t cw, size_t ch) {
 
 }  // namespace
 
-void SmoothChromaI420(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_t* src, int32_t width,
-                      int32_t height) {
+void SmoothChromaI420(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   if (width < 2 || height < 2) return;
   const size_t luma = size_t(width) * size_t(height);
   const size_t cw = size_t(width / 2), ch = size_t(height / 2);

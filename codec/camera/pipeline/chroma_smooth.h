@@ -9,7 +9,6 @@ namespace norvex {
 
 // dst = src with the Y plane copied and each chroma plane smoothed: 3-tap means along the first and
 // last rows, 5-point crosses inside, the first and last sample of every row kept.
-void SmoothChromaI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                      int32_t height);
+void SmoothChromaI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 }  // namespace norvex

@@ -107,7 +107,7 @@ GreenSiteColors InterpolateAtGreen(const uint8_t* centre, int32_t width, const Q
   const int32_t* detailClamp = decoder->detailClamp;
 
   const int near[12] = {s(-1, -1), s(-1, 1), s(1, -1), s(1, 1), s(0, -2), s(0, 2),
-                        s(-2, 0), s(2, 0),  s(0, -1), s(0, 1), s(-1, 0), s(1, 0)};
+                        s(-2, 0),  s(2, 0),  s(0, -1), s(0, 1), s(-1, 0), s(1, 0)};
   const int hi = *std::max_element(near, near + 12), lo = *std::min_element(near, near + 12);
   const int M = (s(-1, -1) + s(-1, 1) + s(1, -1) + s(1, 1)) >> 2;
   int c = s(0, 0);
@@ -128,25 +128,28 @@ RedBlueSiteColors InterpolateAtRedBlue(const uint8_t* centre, int32_t width, con
   const uint8_t* clamp = decoder->sampleClamp;
   const int32_t* detailClamp = decoder->detailClamp;
 
-  const int near[16] = {s(0, -2),  s(0, 2),  s(-2, 0), s(2, 0),  s(-1, -1), s(-1, 1), s(1, -1), s(1, 1),
-                        s(0, -1),  s(0, 1),  s(-1, 0), s(1, 0),  s(-2, -2), s(-2, 2), s(2, -2), s(2, 2)};
+  const int near[16] = {s(0, -2), s(0, 2), s(-2, 0), s(2, 0), s(-1, -1), s(-1, 1), s(1, -1), s(1, 1),
+                        s(0, -1), s(0, 1), s(-1, 0), s(1, 0), s(-2, -2), s(-2, 2), s(2, -2), s(2, 2)};
   const int hi = *std::max_element(near, near + 16), lo = *std::min_element(near, near + 16);
   const int Cm = (s(0, -2) + s(0, 2) + s(-2, 0) + s(2, 0)) >> 2;
   int c = s(0, 0);
   if (c > hi + 48 || c < lo - 48) c = Cm;
 
   const int Gm = (2 * (s(0, -1) + s(0, 1) + s(-1, 0) + s(1, 0)) + s(-1, -2) + s(-1, 2) + s(1, -2) + s(1, 2) +
-                  s(-2, -1) + s(-2, 1) + s(2, -1) + s(2, 1)) >> 4;
+                  s(-2, -1) + s(-2, 1) + s(2, -1) + s(2, 1)) >>
+                 4;
   const int Dm = (s(-1, -1) + s(-1, 1) + s(1, -1) + s(1, 1)) >> 2;
   const int Km = (s(-2, -2) + s(-2, 2) + s(2, -2) + s(2, 2)) >> 2;
   const int Hs = s(0, -1) + s(0, 1), Vs = s(-1, 0) + s(1, 0);
   const int dH = std::abs(s(0, -1) - s(0, 1)), dV = std::abs(s(-1, 0) - s(1, 0));
   const int Xh = ((3 * (std::abs(s(1, 1) - s(1, 0)) + std::abs(s(1, -1) - s(1, 0)) + std::abs(s(-1, 1) - s(-1, 0)) +
-                        std::abs(s(-1, -1) - s(-1, 0)))) >> 2) +
+                        std::abs(s(-1, -1) - s(-1, 0)))) >>
+                  2) +
                  std::abs(c - s(0, -1)) + std::abs(c - s(0, 1)) + std::abs(s(-1, -1) - s(-1, 1)) +
                  std::abs(s(1, -1) - s(1, 1)) + 2 * dH;
   const int Yv = ((3 * (std::abs(s(1, -1) - s(0, -1)) + std::abs(s(-1, -1) - s(0, -1)) + std::abs(s(-1, 1) - s(0, 1)) +
-                        std::abs(s(1, 1) - s(0, 1)))) >> 2) +
+                        std::abs(s(1, 1) - s(0, 1)))) >>
+                  2) +
                  std::abs(c - s(1, 0)) + std::abs(c - s(-1, 0)) + std::abs(s(-1, 1) - s(1, 1)) +
                  std::abs(s(-1, -1) - s(1, -1)) + 2 * dV;
   const int detail = detailClamp[c - ((c + ((Cm + Km) >> 1)) >> 1)];
@@ -194,8 +197,8 @@ void EdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, 
 
 }  // namespace
 
-void DemosaicEdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                          int32_t height, int32_t bayerPhase) {
+void DemosaicEdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+                          int32_t bayerPhase) {
   static const bool vector = EdgeDirectedAvx2Available();
   EdgeDirected(decoder, dst, src, width, height, bayerPhase, vector);
 }
@@ -205,8 +208,8 @@ void DemosaicEdgeDirectedPlain(const QJPGDecoder* decoder, uint8_t* dst, const u
   EdgeDirected(decoder, dst, src, width, height, bayerPhase, false);
 }
 
-void DemosaicBilinear(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_t* src, int32_t width,
-                      int32_t height, int32_t bayerPhase) {
+void DemosaicBilinear(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+                      int32_t bayerPhase) {
   if (!Usable(width, height, bayerPhase)) return;
   static const bool vector = EdgeDirectedAvx2Available();
   const Phase p{kPhaseColors[bayerPhase]};

@@ -67,13 +67,11 @@ void FilterLumaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* sr
   FilterPlane<true>(decoder, dst, src, width, height, Vector());
 }
 
-void FilterChromaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                       int32_t height) {
+void FilterChromaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   FilterPlane<false>(decoder, dst, src, width, height, Vector());
 }
 
-void FilterLumaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                          int32_t height) {
+void FilterLumaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   FilterPlane<true>(decoder, dst, src, width, height, false);
 }
 

@@ -9,12 +9,10 @@
 namespace norvex {
 
 void FilterLumaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
-void FilterChromaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                       int32_t height);
+void FilterChromaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 // The same bytes sample by sample (the references of the vector forms).
-void FilterLumaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                          int32_t height);
+void FilterLumaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 void FilterChromaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
                             int32_t height);
 

@@ -94,7 +94,7 @@ void PostProcess(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t 
   const uint8_t* tone = decoder->toneLut;
 
   // 1. Level counts of the n pixels from pixel N/12 on.
-  uint32_t (&h)[3][256] = decoder->levelCounts;
+  uint32_t(&h)[3][256] = decoder->levelCounts;
   CountLevels(h, picture + 3 * (N / 12), n, fast);
 
   // 2. Tone curves and the counts after them.

@@ -82,8 +82,8 @@ void UpscaleLuma(uint8_t* dst, const uint8_t* src, int32_t sourceSamples, int32_
   ScaleChannel(dst, src, 2, sourceSamples, sourceRows, outputSamples, outputRows);
 }
 
-void UpscaleChroma(uint8_t* dst, const uint8_t* src, int32_t sourceSamples, int32_t sourceRows,
-                   int32_t outputSamples, int32_t outputRows) {
+void UpscaleChroma(uint8_t* dst, const uint8_t* src, int32_t sourceSamples, int32_t sourceRows, int32_t outputSamples,
+                   int32_t outputRows) {
   ScaleChannel(dst, src, 4, sourceSamples, sourceRows, outputSamples, outputRows);
 }
 

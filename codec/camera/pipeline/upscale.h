@@ -13,8 +13,8 @@ namespace norvex {
 // last whole group of 6 other than a remainder of 2 or 4 keep what dst held.
 void UpscaleLuma(uint8_t* dst, const uint8_t* src, int32_t sourceSamples, int32_t sourceRows, int32_t outputSamples,
                  int32_t outputRows);
-void UpscaleChroma(uint8_t* dst, const uint8_t* src, int32_t sourceSamples, int32_t sourceRows,
-                   int32_t outputSamples, int32_t outputRows);
+void UpscaleChroma(uint8_t* dst, const uint8_t* src, int32_t sourceSamples, int32_t sourceRows, int32_t outputSamples,
+                   int32_t outputRows);
 
 // dst (width x height YUY2) from src, a YUY2 picture of decoder->decodeWidth x decodeHeight.
 void UpscaleYUY2(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);

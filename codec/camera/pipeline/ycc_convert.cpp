@@ -108,8 +108,7 @@ void I420ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
   I420Rows(decoder, dst, src, width, height, Vector());
 }
 
-void I420ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                      int32_t height) {
+void I420ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   I420Rows(decoder, dst, src, width, height, false);
 }
 
@@ -117,13 +116,11 @@ void YUY2ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
   Yuy2Rows(decoder, dst, src, width, height, Vector());
 }
 
-void YUY2ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                      int32_t height) {
+void YUY2ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   Yuy2Rows(decoder, dst, src, width, height, false);
 }
 
-void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                   int32_t height) {
+void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width <= 0 || height <= 0) return;
   const size_t plane = decoder->decodePixels;

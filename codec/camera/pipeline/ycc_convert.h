@@ -16,13 +16,10 @@ void BGR24ToI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
 void I420ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 void YUY2ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 // The same bytes pixel pair by pixel pair (the references of the vector forms).
-void I420ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                      int32_t height);
-void YUY2ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                      int32_t height);
+void I420ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+void YUY2ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 // The Cb and Cr planes start decoder->decodePixels and 2 x decodePixels bytes after the Y plane.
-void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                   int32_t height);
+void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 // YUY2 to I420: luma copied, chroma of two rows averaged (truncating).
 void YUY2ToI420(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);

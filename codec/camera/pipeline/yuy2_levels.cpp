@@ -8,7 +8,7 @@ namespace norvex {
 namespace {
 // Thresholds above this can find a black point of 255 (a zero divisor) or none at all.
 constexpr uint32_t kMaxLevelThreshold = 2028;
-}
+}  // namespace
 
 void AutoLevelsYUY2(QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "codec/core/color_tables.h"
 #include "codec/color/convert/x86/yuv_rows_simd.h"
+#include "codec/core/color_tables.h"
 
 namespace norvex {
 
@@ -116,7 +116,10 @@ void YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8
   };
   if (HaveAvx512()) step(avx512::YuvRowsToBGR24);
   if (HaveAvx2()) step(avx2::YuvRowsToBGR24);
-  step([](auto... args) { reference::YuvRowsToBGR24(args...); return size_t{0}; });
+  step([](auto... args) {
+    reference::YuvRowsToBGR24(args...);
+    return size_t{0};
+  });
 }
 
 void Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
@@ -174,7 +177,6 @@ void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) 
 }
 
 #else
-
 
 void YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                     const uint8_t* cr, size_t width) {

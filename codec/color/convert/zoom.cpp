@@ -16,7 +16,9 @@ namespace {
 inline uint8_t Avg(int a, int b) { return static_cast<uint8_t>((a + b) >> 1); }
 inline uint8_t Avg4(int a, int b, int c, int d) { return static_cast<uint8_t>((a + b + c + d) >> 2); }
 
-std::unique_ptr<uint8_t[]> TakeBuffer(size_t bytes) { return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]); }
+std::unique_ptr<uint8_t[]> TakeBuffer(size_t bytes) {
+  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]);
+}
 
 // One input row to 2·w samples; the last column repeats its left neighbour.
 void WidenRow(uint8_t* out, const uint8_t* a, size_t w) {

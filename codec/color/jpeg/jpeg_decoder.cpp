@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codec/color/convert/planar_convert.h"
 #include "codec/color/jpeg/jpeg_markers.h"
 #include "codec/color/jpeg/jpeg_scan.h"
-#include "codec/color/convert/planar_convert.h"
 #include "codec/norvex.h"
 
 namespace norvex {
@@ -113,7 +113,9 @@ int32_t Finish(JpgDecodeState* s, Entry entry, const Output& out) {
     const size_t raw = JpgOutputSize(kind, kJpgOutRaw, W, H);
     const int32_t mode = entry == Entry::kFile && out.mode != 0 ? kJpgOutRaw : out.mode;
     switch (mode) {
-      case kJpgOutBGR24: kToBGR24ByKind[kind](out.dst, planes, w, h); break;
+      case kJpgOutBGR24:
+        kToBGR24ByKind[kind](out.dst, planes, w, h);
+        break;
       case kJpgOutI420:
         if (kToI420ByKind[kind] != nullptr) {
           kToI420ByKind[kind](out.dst, planes, w, h);
@@ -121,9 +123,14 @@ int32_t Finish(JpgDecodeState* s, Entry entry, const Output& out) {
           std::memcpy(out.dst, planes, raw);
         }
         break;
-      case kJpgOutYuy2: kToYuy2ByKind[kind](out.dst, planes, w, h); break;
-      case kJpgOutRaw: std::memcpy(out.dst, planes, raw); break;
-      default: break;
+      case kJpgOutYuy2:
+        kToYuy2ByKind[kind](out.dst, planes, w, h);
+        break;
+      case kJpgOutRaw:
+        std::memcpy(out.dst, planes, raw);
+        break;
+      default:
+        break;
     }
   }
   if (entry == Entry::kFile && out.header != nullptr) {
@@ -157,8 +164,8 @@ int32_t RunMarkers(JpgDecodeState* s, Entry entry, const Output& out) {
       if (code == 0xC0) {
         e = ParseJpgFrameHeader(s);
         if (e == kJpgOk && entry == Entry::kProbe) return static_cast<int32_t>(3 * s->bufW * s->bufH);
-        if (e == kJpgOk && OutputBytes(entry, out, s->kind, RoundedWidth(s->width), RoundedHeight(s->height)) >
-                               out.capacity) {
+        if (e == kJpgOk &&
+            OutputBytes(entry, out, s->kind, RoundedWidth(s->width), RoundedHeight(s->height)) > out.capacity) {
           e = kJpgOutputTooSmall;
         }
         if (e == kJpgOk) e = JpgAllocatePlanes(s);
@@ -196,18 +203,27 @@ int32_t RunMarkers(JpgDecodeState* s, Entry entry, const Output& out) {
 uint64_t JpgOutputSize(int32_t kind, int32_t mode, uint64_t width, uint64_t height) {
   const uint64_t px = width * height;
   switch (mode) {
-    case kJpgOutBGR24: return 3 * px;
-    case kJpgOutI420: return 3 * px / 2;
-    case kJpgOutYuy2: return 2 * px;
+    case kJpgOutBGR24:
+      return 3 * px;
+    case kJpgOutI420:
+      return 3 * px / 2;
+    case kJpgOutYuy2:
+      return 2 * px;
     case kJpgOutRaw:
       switch (kind) {
-        case 0: return 3 * px / 2;
-        case 1: return 2 * px;
-        case 2: return 3 * px;
-        case 3: return px;
-        default: return 0;
+        case 0:
+          return 3 * px / 2;
+        case 1:
+          return 2 * px;
+        case 2:
+          return 3 * px;
+        case 3:
+          return px;
+        default:
+          return 0;
       }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -224,8 +240,8 @@ int32_t DecodeJpgMemory(uint8_t* dst, size_t dstCapacity, const uint8_t* src, in
   return RunMarkers(s, Entry::kMemory, Output{dst, dst == nullptr ? 0 : dstCapacity, mode, nullptr, picture});
 }
 
-int32_t DecodeJpgFile(const char* path, BITMAPINFOHEADER* header, uint8_t* out, size_t outCapacity,
-                      int32_t mode, JpgReader reader) {
+int32_t DecodeJpgFile(const char* path, BITMAPINFOHEADER* header, uint8_t* out, size_t outCapacity, int32_t mode,
+                      JpgReader reader) {
   DecodeScope scope;
   JpgDecodeState* s = &scope.state;
   s->bulkFill = reader == JpgReader::kFast;

@@ -42,8 +42,8 @@ int32_t DecodeJpgMemory(uint8_t* dst, size_t dstCapacity, const uint8_t* src, in
 // Decodes a file with its own Huffman tables: mode 0 a BGR24 bitmap and a full 24-bit header, any
 // other mode the raw planes and only biWidth, biHeight and biCompression (the kind). Refuses with 14 a
 // picture whose output exceeds outCapacity, writing nothing.
-int32_t DecodeJpgFile(const char* path, BITMAPINFOHEADER* header, uint8_t* out, size_t outCapacity,
-                      int32_t mode, JpgReader reader = JpgReader::kFast);
+int32_t DecodeJpgFile(const char* path, BITMAPINFOHEADER* header, uint8_t* out, size_t outCapacity, int32_t mode,
+                      JpgReader reader = JpgReader::kFast);
 
 // bufW * bufH * 3 of the file's first frame header, 0 when RSTn or EOI comes first, or a JpgError.
 int32_t GetJpgFileBufferSize(const char* path);

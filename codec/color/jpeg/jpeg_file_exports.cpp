@@ -2,14 +2,14 @@
 // bitmap file writer behind ConvertJpgToBitmap.
 #include "codec/color/jpeg/jpeg_file_exports.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
-
-#include "codec/color/jpeg/jpeg_decoder.h"
 #include "codec/color/convert/planar_convert.h"
+#include "codec/color/jpeg/jpeg_decoder.h"
 #include "codec/norvex.h"
 
 namespace norvex {
@@ -85,8 +85,8 @@ int32_t NORVEX_API JPEGToYUV(const char* path, uint8_t* out, int32_t* width, int
   return 1;
 }
 
-int32_t NORVEX_API YUVToRGB(const uint8_t* yuv, uint8_t* rgb, BITMAPINFOHEADER* header, int32_t width,
-                            int32_t height, int32_t kind) {
+int32_t NORVEX_API YUVToRGB(const uint8_t* yuv, uint8_t* rgb, BITMAPINFOHEADER* header, int32_t width, int32_t height,
+                            int32_t kind) {
   using namespace norvex;
   if (rgb != nullptr) {
     const PlanarConverter convert = kind >= 0 && kind <= 3 ? kToBGR24ByKind[kind] : Yuv420ToBGR24;

@@ -21,7 +21,7 @@ enum JpgError : int32_t {
   kJpgScanSe = 7,
   kJpgScanAhAl = 8,
   kJpgCannotOpen = 9,
-  kJpgNoMemory = 10,        // no plane buffer, or a frame too large to address
+  kJpgNoMemory = 10,  // no plane buffer, or a frame too large to address
   kJpgDriLength = 11,
   kJpgUnsupported = 12,     // unsupported sampling or a frame, table or scan outside the decoder's bounds
   kJpgMarkerNext = 13,      // internal: a marker code is the next 8 bits of the bit reader
@@ -61,10 +61,10 @@ struct JpgDecodeState {
   uint16_t maxCodeLength[4];
   uint32_t width, height;
   // Reader and bookkeeping beyond the fields above.
-  uint8_t firstId;      // identifier of the first frame component
-  bool frameSeen;       // a frame header was parsed
-  bool markerLoaded;    // a marker's two bytes went into the bit buffer: fill on demand only
-  bool bulkFill;        // the scan may fill the bit buffer ahead of need
+  uint8_t firstId;    // identifier of the first frame component
+  bool frameSeen;     // a frame header was parsed
+  bool markerLoaded;  // a marker's two bytes went into the bit buffer: fill on demand only
+  bool bulkFill;      // the scan may fill the bit buffer ahead of need
 };
 
 // Next raw byte of the input, refilling from the file when the buffer is used up.

@@ -33,11 +33,16 @@ int32_t KindOfPattern(Factors y, Factors cb, Factors cr) {
 
 uint64_t JpgPlaneBufferSize(int32_t kind, uint64_t bufW, uint64_t bufH) {
   switch (kind) {
-    case 0: return 3 * bufW * bufH / 2;
-    case 1: return 2 * bufW * bufH;
-    case 2: return 3 * bufW * bufH;
-    case 3: return bufW * bufH;
-    default: return 0;
+    case 0:
+      return 3 * bufW * bufH / 2;
+    case 1:
+      return 2 * bufW * bufH;
+    case 2:
+      return 3 * bufW * bufH;
+    case 3:
+      return bufW * bufH;
+    default:
+      return 0;
   }
 }
 

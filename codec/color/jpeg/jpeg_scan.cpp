@@ -62,8 +62,8 @@ int32_t JpgFlatBlockValue(int32_t dc) {
 namespace {
 
 // Reads the SOS header; fills the tables of the scan.
-int32_t ReadScanHeader(JpgDecodeState* s, const JpgHuffmanTable* const tables[4],
-                       const int32_t longest[4], JpgScanTables* scan) {
+int32_t ReadScanHeader(JpgDecodeState* s, const JpgHuffmanTable* const tables[4], const int32_t longest[4],
+                       JpgScanTables* scan) {
   uint32_t length, ns;
   if (int32_t e = JpgSegmentWord(s, &length)) return e;
   if (length < 2) return kJpgBadMarker;
@@ -139,14 +139,13 @@ const JpgFastTable* const* StdFastTables() {
 
 int32_t DecodeJpgScan(JpgDecodeState* s) {
   const JpgHuffmanTable* const tables[4] = {&s->huff[0], &s->huff[1], &s->huff[2], &s->huff[3]};
-  const int32_t longest[4] = {s->maxCodeLength[0], s->maxCodeLength[1], s->maxCodeLength[2],
-                              s->maxCodeLength[3]};
+  const int32_t longest[4] = {s->maxCodeLength[0], s->maxCodeLength[1], s->maxCodeLength[2], s->maxCodeLength[3]};
   return ScanWith(s, tables, longest, nullptr);
 }
 
 int32_t DecodeJpgScanDefaultTables(JpgDecodeState* s) {
-  const JpgHuffmanTable* const tables[4] = {&StdJpgHuffmanTables[0], &StdJpgHuffmanTables[1],
-                                            &StdJpgHuffmanTables[2], &StdJpgHuffmanTables[3]};
+  const JpgHuffmanTable* const tables[4] = {&StdJpgHuffmanTables[0], &StdJpgHuffmanTables[1], &StdJpgHuffmanTables[2],
+                                            &StdJpgHuffmanTables[3]};
   return ScanWith(s, tables, StdJpgHuffmanLongest, StdFastTables());
 }
 

@@ -10,7 +10,7 @@ namespace norvex {
 // Called right after the SOS marker code. 0: every MCU decoded, reader byte-aligned; 13: a marker other
 // than RSTn met at a restart point, its code next; 6, 7, 8, 12: scan header refused; 3, 4: a block
 // cannot be decoded; 99, 999: the input failed in the header or at a restart marker.
-int32_t DecodeJpgScan(JpgDecodeState* state);              // tables from the file's DHT segments
+int32_t DecodeJpgScan(JpgDecodeState* state);               // tables from the file's DHT segments
 int32_t DecodeJpgScanDefaultTables(JpgDecodeState* state);  // StdJpgHuffmanTables
 
 // The sample value of every position of a block whose only non-zero coefficient is the dequantised

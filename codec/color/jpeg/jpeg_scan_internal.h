@@ -113,8 +113,7 @@ inline int32_t DecodeSymbol(JpgDecodeState* s, const JpgHuffmanTable& t, int32_t
 template <bool kFast>
 inline int32_t DecodeSymbol(JpgDecodeState* s, const JpgHuffmanTable& t, int32_t bound, uint32_t* sym);
 inline int32_t TakeExtended(JpgDecodeState* s, uint32_t size, int32_t* value);
-[[gnu::noinline]] inline int32_t SlowSymbol(JpgDecodeState* s, const JpgHuffmanTable& t, int32_t bound,
-                                            uint32_t* sym) {
+[[gnu::noinline]] inline int32_t SlowSymbol(JpgDecodeState* s, const JpgHuffmanTable& t, int32_t bound, uint32_t* sym) {
   return DecodeSymbol<true>(s, t, bound, sym);
 }
 [[gnu::noinline]] inline int32_t SlowExtended(JpgDecodeState* s, uint32_t size, int32_t* value) {
@@ -132,9 +131,7 @@ inline int32_t TakeExtended(JpgDecodeState* s, uint32_t size, int32_t* value) {
 }
 
 // The 32-bit product; corrupt data can overflow it, and it wraps as the inverse DCT's sums do.
-inline int32_t Dequantise(int32_t c, uint32_t q) {
-  return static_cast<int32_t>(static_cast<uint32_t>(c) * q);
-}
+inline int32_t Dequantise(int32_t c, uint32_t q) { return static_cast<int32_t>(static_cast<uint32_t>(c) * q); }
 
 inline uint8_t ClampSample(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
@@ -150,7 +147,7 @@ inline void StoreBlock(const int32_t* coef, uint8_t* out, uint32_t stride) {
 
 // Decodes, transforms and stores one block at out (rows stride bytes apart): the plain form.
 inline int32_t DecodeBlockPlain(JpgDecodeState* s, const JpgScanTables& scan, uint32_t c, uint8_t* out,
-                           uint32_t stride) {
+                                uint32_t stride) {
   int32_t* coef = s->coef;
   std::memset(coef, 0, sizeof s->coef);
   const uint8_t* q = s->quant[s->quantId[c] & 3];

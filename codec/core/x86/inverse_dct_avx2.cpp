@@ -19,8 +19,8 @@ NORVEX_AVX2 __m256i Shr9(__m256i x) { return _mm256_srai_epi32(x, 9); }
 // Eight butterflies side by side, one per lane; K = 4 for the column pass, 1 for the row pass.
 // The registers are named, not an array, so that the compiler keeps them all in registers.
 template <int32_t K>
-NORVEX_AVX2 void Idct8(__m256i& x0, __m256i& x1, __m256i& x2, __m256i& x3, __m256i& x4, __m256i& x5,
-                       __m256i& x6, __m256i& x7) {
+NORVEX_AVX2 void Idct8(__m256i& x0, __m256i& x1, __m256i& x2, __m256i& x3, __m256i& x4, __m256i& x5, __m256i& x6,
+                       __m256i& x7) {
   const __m256i a0 = Shr9(Mul(_mm256_add_epi32(Mul(x0, K), Mul(x4, K)), 362));
   const __m256i a1 = Shr9(Mul(_mm256_sub_epi32(Mul(x0, K), Mul(x4, K)), 362));
   const __m256i a2 = Shr9(_mm256_add_epi32(Mul(x2, K * 473), Mul(x6, K * 196)));
@@ -45,8 +45,8 @@ NORVEX_AVX2 void Idct8(__m256i& x0, __m256i& x1, __m256i& x2, __m256i& x3, __m25
   x7 = _mm256_sub_epi32(e0, s02);
 }
 
-NORVEX_AVX2 void Transpose8x8(__m256i& r0, __m256i& r1, __m256i& r2, __m256i& r3, __m256i& r4, __m256i& r5,
-                              __m256i& r6, __m256i& r7) {
+NORVEX_AVX2 void Transpose8x8(__m256i& r0, __m256i& r1, __m256i& r2, __m256i& r3, __m256i& r4, __m256i& r5, __m256i& r6,
+                              __m256i& r7) {
   const __m256i t0 = _mm256_unpacklo_epi32(r0, r1), t1 = _mm256_unpackhi_epi32(r0, r1);
   const __m256i t2 = _mm256_unpacklo_epi32(r2, r3), t3 = _mm256_unpackhi_epi32(r2, r3);
   const __m256i t4 = _mm256_unpacklo_epi32(r4, r5), t5 = _mm256_unpackhi_epi32(r4, r5);

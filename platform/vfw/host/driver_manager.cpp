@@ -105,8 +105,8 @@ LRESULT ICSendMessage(HIC hic, UINT msg, DWORD_PTR dw1, DWORD_PTR dw2) {
                    static_cast<LPARAM>(dw2));
 }
 
-LRESULT ICDecompress(HIC hic, DWORD dwFlags, LPBITMAPINFOHEADER lpbiFormat, LPVOID lpData,
-                     LPBITMAPINFOHEADER lpbi, LPVOID lpBits) {
+LRESULT ICDecompress(HIC hic, DWORD dwFlags, LPBITMAPINFOHEADER lpbiFormat, LPVOID lpData, LPBITMAPINFOHEADER lpbi,
+                     LPVOID lpBits) {
   ICDECOMPRESS icd{};
   icd.dwFlags = dwFlags;
   icd.lpbiInput = lpbiFormat;

@@ -21,9 +21,8 @@ LRESULT ICClose(HIC hic);
 LRESULT ICSendMessage(HIC hic, UINT msg, DWORD_PTR dw1, DWORD_PTR dw2);
 
 // ICM_DECOMPRESS with a record built from the arguments (ckid 0).
-LRESULT ICDecompress(HIC hic, DWORD dwFlags, LPBITMAPINFOHEADER lpbiFormat, LPVOID lpData,
-                     LPBITMAPINFOHEADER lpbi, LPVOID lpBits);
-
+LRESULT ICDecompress(HIC hic, DWORD dwFlags, LPBITMAPINFOHEADER lpbiFormat, LPVOID lpData, LPBITMAPINFOHEADER lpbi,
+                     LPVOID lpBits);
 }
 
 // The manager's shorthands, as video applications know them.
@@ -50,8 +49,7 @@ inline LRESULT ICConfigure(HIC hic, HWND owner) {
   return ICSendMessage(hic, ICM_CONFIGURE, reinterpret_cast<DWORD_PTR>(owner), 0);
 }
 inline LRESULT ICDecompressQuery(HIC hic, const void* in, const void* out) {
-  return ICSendMessage(hic, ICM_DECOMPRESS_QUERY, reinterpret_cast<DWORD_PTR>(in),
-                       reinterpret_cast<DWORD_PTR>(out));
+  return ICSendMessage(hic, ICM_DECOMPRESS_QUERY, reinterpret_cast<DWORD_PTR>(in), reinterpret_cast<DWORD_PTR>(out));
 }
 inline LRESULT ICDecompressGetFormat(HIC hic, const void* in, void* out) {
   return ICSendMessage(hic, ICM_DECOMPRESS_GET_FORMAT, reinterpret_cast<DWORD_PTR>(in),
@@ -59,7 +57,6 @@ inline LRESULT ICDecompressGetFormat(HIC hic, const void* in, void* out) {
 }
 inline LRESULT ICDecompressGetFormatSize(HIC hic, const void* in) { return ICDecompressGetFormat(hic, in, nullptr); }
 inline LRESULT ICDecompressBegin(HIC hic, const void* in, void* out) {
-  return ICSendMessage(hic, ICM_DECOMPRESS_BEGIN, reinterpret_cast<DWORD_PTR>(in),
-                       reinterpret_cast<DWORD_PTR>(out));
+  return ICSendMessage(hic, ICM_DECOMPRESS_BEGIN, reinterpret_cast<DWORD_PTR>(in), reinterpret_cast<DWORD_PTR>(out));
 }
 inline LRESULT ICDecompressEnd(HIC hic) { return ICSendMessage(hic, ICM_DECOMPRESS_END, 0, 0); }

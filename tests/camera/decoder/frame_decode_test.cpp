@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "codec/camera/pipeline/camera_matrix.h"
 #include "codec/camera/frame/clamp_tables.h"
-#include "codec/camera/pipeline/demosaic.h"
-#include "codec/camera/pipeline/mirror_rotate.h"
 #include "codec/camera/frame/decoder_record.h"
 #include "codec/camera/frame/qjpg_tables.h"
+#include "codec/camera/pipeline/camera_matrix.h"
+#include "codec/camera/pipeline/demosaic.h"
+#include "codec/camera/pipeline/mirror_rotate.h"
 #include "codec/camera/pipeline/tone_curve.h"
 #include "codec/core/color_tables.h"
 #include "tests/camera/decoder/frame_test_util.h"
@@ -30,8 +30,8 @@ PayloadOptions Set(int quantSet, bool chromaTables = false) {
   if (bgr.size() < 3 * pixels) return ::testing::AssertionFailure() << "picture too small";
   for (size_t i = 0; i < pixels; ++i) {
     if (bgr[3 * i] != b || bgr[3 * i + 1] != g || bgr[3 * i + 2] != r) {
-      return ::testing::AssertionFailure() << "pixel " << i << " is " << int(bgr[3 * i]) << " " << int(bgr[3 * i + 1])
-                                           << " " << int(bgr[3 * i + 2]);
+      return ::testing::AssertionFailure()
+             << "pixel " << i << " is " << int(bgr[3 * i]) << " " << int(bgr[3 * i + 1]) << " " << int(bgr[3 * i + 2]);
     }
   }
   return ::testing::AssertionSuccess();
@@ -78,8 +78,8 @@ TEST(QJPGOpen, SizesBuffersAndRefusals) {
   EXPECT_EQ(modeAndSet.decoder->quantSet, 7u);
 
   // Sizes that are not positive, and buffers that do not fit 32 bits (3 x 37838^2 and 4 x 32768^2).
-  const int sizes[][3] = {{0, 240, 0}, {320, 0, 0}, {-320, 240, 0}, {320, -240, 0}, {37838, 37838, 0},
-                          {32768, 32768, 1}};
+  const int sizes[][3] = {{0, 240, 0},    {320, 0, 0},       {-320, 240, 0},
+                          {320, -240, 0}, {37838, 37838, 0}, {32768, 32768, 1}};
   for (const auto& size : sizes) {
     const BITMAPINFOHEADER f{40, size[0], size[1], 1, 24, 0, 0, size[2], 6 | (3 << 16), 0, 0};
     EXPECT_EQ(QJPGOpen(&f), nullptr) << size[0] << "x" << size[1];
@@ -190,7 +190,8 @@ TEST(AgainstLibjpeg, MosaicAndPackedModesFollowItsPlanesThroughTheColourSteps) {
     }
   for (int mode = 0; mode <= 4; ++mode) {
     const int set = 3;
-    const FramePlanes planes = mode <= 3 ? PlanesFromCells(mode, cells.data(), w, h) : PlanesFromRgb(mode, rgb.data(), w, h);
+    const FramePlanes planes =
+        mode <= 3 ? PlanesFromCells(mode, cells.data(), w, h) : PlanesFromRgb(mode, rgb.data(), w, h);
     const std::vector<uint8_t> payload = EncodePayload(planes, Set(set));
     const RawDecode raw = DecodeJfifRaw(WrapAsJfif(payload, mode, w, h, set, false), mode, w, h);
     ASSERT_TRUE(raw.ok && raw.warnings == 0) << raw.message;

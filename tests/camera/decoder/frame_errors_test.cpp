@@ -118,14 +118,14 @@ TEST(FrameErrors, FramesTheBuffersOrStepsCannotTakeAreRefusedUntouched) {
       {32, 16, 1, 4}, {32, 16, 1, 5}, {32, 16, 1, 6}, {32, 16, 1, 7},  // DoubleSize, modes 4-7
       {64, 32, 8, 5}, {64, 32, 8, 2}, {64, 32, 8, 7},                  // ReducedFrames but mode 6
       {2, 2, 0, 0},   {5, 4, 0, 3},   {4, 5, 0, 1},                    // mosaics too small or odd
-      {1, 1, 8, 6},                                                     // nothing to decode
+      {1, 1, 8, 6},                                                    // nothing to decode
   };
   for (const Case& c : cases) {
     Stream s(c.w, c.h, c.openFlags, c.mode, 3);
     ASSERT_NE(s.decoder, nullptr);
     const auto frame = FaultyFrame(int(c.mode), Fault::None);
-    EXPECT_EQ(s.Decode(frame, 0, 0, 3 * size_t(c.w) * c.h), 9) << c.w << "x" << c.h << " flags " << c.openFlags
-                                                               << " mode " << c.mode;
+    EXPECT_EQ(s.Decode(frame, 0, 0, 3 * size_t(c.w) * c.h), 9)
+        << c.w << "x" << c.h << " flags " << c.openFlags << " mode " << c.mode;
     EXPECT_TRUE(s.Untouched());
   }
   // Whole JPEG pictures must have the stream's size (as rounded: width to 4, height to 2).

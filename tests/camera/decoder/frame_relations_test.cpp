@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "codec/camera/pipeline/camera_matrix.h"
 #include "codec/camera/frame/clamp_tables.h"
-#include "codec/camera/pipeline/mirror_rotate.h"
 #include "codec/camera/frame/decoder_record.h"
 #include "codec/camera/frame/qjpg_format.h"
 #include "codec/camera/frame/qjpg_tables.h"
+#include "codec/camera/pipeline/camera_matrix.h"
+#include "codec/camera/pipeline/mirror_rotate.h"
 #include "codec/camera/pipeline/tone_curve.h"
 #include "codec/core/color_tables.h"
 #include "tests/camera/decoder/frame_test_util.h"
@@ -106,7 +106,9 @@ TEST(FrameRelations, DoubleSizeGivesOnePixelPerCell) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const int group = (y / 8) * (w / 8) + x / 8;
-        planes.at(c, x, y) = static_cast<uint8_t>(c == 1 ? 60 + 20 * group : c == 2 ? 200 - 15 * group : 90 + 9 * group);
+        planes.at(c, x, y) = static_cast<uint8_t>(c == 1   ? 60 + 20 * group
+                                                  : c == 2 ? 200 - 15 * group
+                                                           : 90 + 9 * group);
       }
   Stream s(w, h, norvex::DoubleSize, 2, 1);
   ASSERT_EQ(s.Decode(FrameOf(planes, Set(1))), 0);
@@ -191,8 +193,8 @@ TEST(FrameRelations, ParameterRecordsOfTwoWords) {
   const ExactBuffer frame = ExactCopy(FrameOf(Picture(6), Set(3)));
   for (uint32_t flags : {0u, uint32_t{kQJPGHighQuality}}) {
     const uint32_t words[2] = {0, flags};
-    const ExactBuffer params = ExactCopy({reinterpret_cast<const uint8_t*>(words),
-                                          reinterpret_cast<const uint8_t*>(words) + sizeof words});
+    const ExactBuffer params =
+        ExactCopy({reinterpret_cast<const uint8_t*>(words), reinterpret_cast<const uint8_t*>(words) + sizeof words});
     std::vector<uint8_t> out(3 * kW * kH);
     EXPECT_EQ(QJPGDecode(s.decoder, frame.get(), out.data(), reinterpret_cast<const QJPGDecodeParams*>(params.get())),
               1);

@@ -1,10 +1,10 @@
 #include "tests/camera/decoder/frame_test_util.h"
 
+#include <jpeglib.h>
+
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <csetjmp>
-
-#include <jpeglib.h>
 
 namespace qjpgtest {
 namespace {

@@ -1,12 +1,13 @@
 // The About box and its headless platform: resources, metafiles, and the dialog run under a script.
+#include "codec/camera/driver/about_box.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "codec/camera/driver/about_box.h"
-#include "codec/core/module_handle.h"
 #include "codec/core/dll_main.h"
+#include "codec/core/module_handle.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/ui.h"
 
@@ -86,9 +87,11 @@ TEST_F(AboutBox, AnyCommandOrSystemCloseEndsWithOne) {
 }
 
 TEST_F(AboutBox, EveryOtherMessageIsFalseAndDoesNotEndTheBox) {
-  const std::vector<norvex::ui::UserInput> others = {
-      norvex::ui::SysCommand(SC_MINIMIZE), {WM_CLOSE, 0, 0}, {0x0200 /*WM_MOUSEMOVE*/, 0, 0x00100010},
-      {WM_INITDIALOG, 0, 0}, {0x0100 /*WM_KEYDOWN*/, 0x1B, 0}};
+  const std::vector<norvex::ui::UserInput> others = {norvex::ui::SysCommand(SC_MINIMIZE),
+                                                     {WM_CLOSE, 0, 0},
+                                                     {0x0200 /*WM_MOUSEMOVE*/, 0, 0x00100010},
+                                                     {WM_INITDIALOG, 0, 0},
+                                                     {0x0100 /*WM_KEYDOWN*/, 0x1B, 0}};
   EXPECT_EQ(Run(others), 0);  // the script ran out with the box still open
   const auto& t = LastDialogTranscript();
   EXPECT_FALSE(t.ended);

@@ -102,7 +102,7 @@ TEST(DriverManager, OpensOfOneLibraryAreSeparateInstances) {
   BITMAPINFOHEADER in = StreamFormat(320, 240);
   EXPECT_EQ(ICDecompressBegin(a, &in, nullptr), ICERR_OK);
   EXPECT_EQ(ICDecompressEnd(b), ICERR_UNSUPPORTED);  // b has not begun
-  EXPECT_EQ(ICClose(a), ICERR_OK);                    // closes a's decoder too
+  EXPECT_EQ(ICClose(a), ICERR_OK);                   // closes a's decoder too
   EXPECT_EQ(ICDecompressQuery(b, &in, nullptr), ICERR_OK);
   EXPECT_EQ(ICClose(b), ICERR_OK);
 }

@@ -27,8 +27,8 @@ struct BlockRun {
   qjpgtest::ExactBuffer payload;
   QJPGDecoder d{};
   int result = -1;
-  BlockRun(int mode, int width, int height, const std::vector<uint8_t>& bytes, uint32_t quantSet,
-           bool highQuality, bool chromaTables = false)
+  BlockRun(int mode, int width, int height, const std::vector<uint8_t>& bytes, uint32_t quantSet, bool highQuality,
+           bool chromaTables = false)
       : a(3 * width * height, kCanary), b(3 * width * height, kCanary), payload(qjpgtest::ExactCopy(bytes)) {
     d.bufferA = a.data();
     d.bufferB = b.data();
@@ -82,7 +82,8 @@ TEST(BlockDecoders, MatchLibjpegInEveryMode) {
       for (const uint32_t set : {0u, 3u, 5u}) {
         for (const bool chroma : {false, true}) {
           if (chroma && mode < 5) continue;
-          SCOPED_TRACE(::testing::Message() << "mode " << mode << " hq " << highQuality << " set " << set << " chroma " << chroma);
+          SCOPED_TRACE(::testing::Message()
+                       << "mode " << mode << " hq " << highQuality << " set " << set << " chroma " << chroma);
           const bool floatMember = highQuality || mode == 4 || mode == 5 || mode == 7;
           PayloadOptions o;
           o.quantSet = static_cast<int>(set);
@@ -92,8 +93,8 @@ TEST(BlockDecoders, MatchLibjpegInEveryMode) {
           const std::vector<uint8_t> payload = qjpgtest::EncodePayload(planes, o);
           const BlockRun run(mode, W, H, payload, set, highQuality, chroma);
           ASSERT_EQ(run.result, kQJPGOk);
-          const qjpgtest::RawDecode peer =
-              qjpgtest::DecodeJfifRaw(qjpgtest::WrapAsJfif(payload, mode, W, H, static_cast<int>(set), chroma), mode, W, H);
+          const qjpgtest::RawDecode peer = qjpgtest::DecodeJfifRaw(
+              qjpgtest::WrapAsJfif(payload, mode, W, H, static_cast<int>(set), chroma), mode, W, H);
           ASSERT_TRUE(peer.ok) << peer.message;
           EXPECT_EQ(peer.warnings, 0) << peer.message;
           const Diff d = Compare(run.Planes(mode), peer.planes);
@@ -125,9 +126,11 @@ TEST(BlockDecoders, FlatBlocksWithSet1AreExact) {
 }
 
 TEST(BlockDecoders, DcOnlyFillValues) {
-  const struct { int32_t dc, q0; uint8_t value; } cases[] = {
-      {0, 8, 128}, {1, 8, 129}, {-1, 8, 127}, {1, 4, 129}, {-1, 4, 127}, {-3, 4, 126},
-      {256, 8, 255}, {-256, 8, 0}, {2047, 128, 255}, {-2047, 128, 0}};
+  const struct {
+    int32_t dc, q0;
+    uint8_t value;
+  } cases[] = {{0, 8, 128},  {1, 8, 129},   {-1, 8, 127}, {1, 4, 129},      {-1, 4, 127},
+               {-3, 4, 126}, {256, 8, 255}, {-256, 8, 0}, {2047, 128, 255}, {-2047, 128, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(DcOnlyValueInt(c.dc, c.q0), c.value) << c.dc << " x " << c.q0;
     EXPECT_EQ(DcOnlyValueFloat(c.dc, c.q0), c.value) << c.dc << " x " << c.q0;
@@ -167,7 +170,12 @@ TEST(BlockDecoders, EndsOfData) {
     const BlockRun reference(mode, W, H, full, 3, true);
     ASSERT_EQ(reference.result, kQJPGOk);
 
-    const struct { Fault fault; size_t at; long block; int result; } cases[] = {
+    const struct {
+      Fault fault;
+      size_t at;
+      long block;
+      int result;
+    } cases[] = {
         {Fault::Truncate, last - 4, -1, kQJPGOutOfData},  // before the last MCU
         {Fault::Truncate, last + 4, -1, kQJPGOk},         // inside the last MCU: tolerated
         {Fault::RemoveEnd, 0, -1, kQJPGOk},
@@ -184,7 +192,9 @@ TEST(BlockDecoders, EndsOfData) {
       f.faultBlock = c.block;
       const BlockRun run(mode, W, H, qjpgtest::EncodePayload(planes, f), 3, true);
       EXPECT_EQ(run.result, c.result);
-      if (c.fault == Fault::InsertEnd) { EXPECT_EQ(run.d.markerSeen, 1u); }
+      if (c.fault == Fault::InsertEnd) {
+        EXPECT_EQ(run.d.markerSeen, 1u);
+      }
     }
   }
 }
@@ -192,8 +202,12 @@ TEST(BlockDecoders, EndsOfData) {
 // One AC coefficient of 11 at natural index 1 with set 2: the float members multiply by 5.818181818
 // and truncate (63), the integer members by the byte 6 (66).
 TEST(BlockDecoders, DequantisationByMember) {
-  const struct { int mode; bool highQuality; int32_t coefficient; } cases[] = {
-      {7, true, 63}, {4, false, 63}, {5, false, 63}, {0, true, 63}, {0, false, 66}, {6, true, 63}, {6, false, 66}};
+  const struct {
+    int mode;
+    bool highQuality;
+    int32_t coefficient;
+  } cases[] = {{7, true, 63},  {4, false, 63}, {5, false, 63}, {0, true, 63},
+               {0, false, 66}, {6, true, 63},  {6, false, 66}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " hq " << c.highQuality);
     const int W = c.mode == 5 || c.mode <= 3 ? 16 : c.mode == 6 ? 16 : 8, H = c.mode == 5 || c.mode <= 3 ? 16 : 8;

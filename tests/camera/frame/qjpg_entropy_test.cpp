@@ -71,7 +71,10 @@ TEST(DecodeDC, DifferencesAccumulateInThePredictor) {
   b.Dc(kStdDcLuma, 0, 0).Dc(kStdDcLuma, 1, 1).Dc(kStdDcLuma, 3, 2).Dc(kStdDcLuma, 9, 511 - 300);
   b.Dc(kStdDcChroma, 11, 0).Dc(kStdDcLuma, 11, 2047);
   Reader r(b.Done(4));
-  const struct { uint32_t table; int32_t predictor; } steps[] = {{0, 0}, {0, 1}, {0, -4}, {0, -304}, {1, -2351}, {0, -304}};
+  const struct {
+    uint32_t table;
+    int32_t predictor;
+  } steps[] = {{0, 0}, {0, 1}, {0, -4}, {0, -304}, {1, -2351}, {0, -304}};
   for (const auto& s : steps) {
     ASSERT_EQ(DecodeDC(&r.d, FrameDcTable(s.table), s.table, 2), kQJPGOk);
     EXPECT_EQ(r.d.predictor[2], s.predictor);
@@ -102,10 +105,13 @@ TEST(DecodeDC, PastTheEndIsReported) {
 
 // A bad code is 3 or 4 while more than R bytes (R = MCU rows) remain before the end, else 11.
 TEST(BadCodes, TheRByteBoundary) {
-  const struct { uint32_t mcuRows; size_t extra; int dc, ac; } cases[] = {
-      {2, 2, kQJPGOutOfData, kQJPGOutOfData}, {2, 3, kQJPGBadDcCode, kQJPGBadAcCode},
-      {0, 0, kQJPGOutOfData, kQJPGOutOfData}, {0, 1, kQJPGBadDcCode, kQJPGBadAcCode},
-      {30, 30, kQJPGOutOfData, kQJPGOutOfData}, {30, 31, kQJPGBadDcCode, kQJPGBadAcCode}};
+  const struct {
+    uint32_t mcuRows;
+    size_t extra;
+    int dc, ac;
+  } cases[] = {{2, 2, kQJPGOutOfData, kQJPGOutOfData},   {2, 3, kQJPGBadDcCode, kQJPGBadAcCode},
+               {0, 0, kQJPGOutOfData, kQJPGOutOfData},   {0, 1, kQJPGBadDcCode, kQJPGBadAcCode},
+               {30, 30, kQJPGOutOfData, kQJPGOutOfData}, {30, 31, kQJPGBadDcCode, kQJPGBadAcCode}};
   for (const auto& c : cases) {
     // DC size 0, then nine 1-bits: no DC code of table 0; the reader stops after 3 bytes.
     Reader dc(Bits().Dc(kStdDcLuma, 0, 0).Put(0x1FF, 9).Done(c.extra), c.mcuRows);

@@ -24,7 +24,7 @@ struct Outcome {
 };
 
 Outcome RunMember(QJPGBlockDecoder decode, int width, int height, const std::vector<uint8_t>& bytes, uint32_t quantSet,
-            bool chromaTables) {
+                  bool chromaTables) {
   const qjpgtest::ExactBuffer payload = qjpgtest::ExactCopy(bytes);
   Outcome o;
   o.a.assign(3 * width * height, 0xA5);
@@ -89,11 +89,15 @@ TEST(FastReader, MatchesThePlainReader) {
           const std::vector<uint8_t> valid = qjpgtest::EncodePayload(planes, o);
           const size_t lastMcu = qjpgtest::LastMcuStart(planes, o);
           std::vector<std::vector<uint8_t>> payloads = {valid};
-          const struct { Fault fault; long block; size_t at; } faults[] = {
-              {Fault::DcOnlyAsZrl, -1, 0},         {Fault::InvalidDcCode, 7, 0},
-              {Fault::RunPast63, 3, 0},            {Fault::ZrlAt49, -1, 0},
-              {Fault::Truncate, -1, lastMcu - 3},  {Fault::Truncate, -1, lastMcu + 2},
-              {Fault::RemoveEnd, -1, 0},           {Fault::InsertEnd, -1, valid.size() / 3},
+          const struct {
+            Fault fault;
+            long block;
+            size_t at;
+          } faults[] = {
+              {Fault::DcOnlyAsZrl, -1, 0},        {Fault::InvalidDcCode, 7, 0},
+              {Fault::RunPast63, 3, 0},           {Fault::ZrlAt49, -1, 0},
+              {Fault::Truncate, -1, lastMcu - 3}, {Fault::Truncate, -1, lastMcu + 2},
+              {Fault::RemoveEnd, -1, 0},          {Fault::InsertEnd, -1, valid.size() / 3},
               {Fault::ZeroPadding, -1, 9},
           };
           for (const auto& f : faults) {
@@ -166,8 +170,10 @@ TEST(BlockStores, MatchThePlainStores) {
         int32_t samples[64];
         for (int32_t& v : samples) {
           const uint32_t kind = rng() % 8;
-          v = kind == 0 ? static_cast<int32_t>(rng()) : kind == 1 ? INT32_MIN : kind == 2 ? INT32_MAX
-            : static_cast<int32_t>(rng() % 800) - 272;
+          v = kind == 0   ? static_cast<int32_t>(rng())
+              : kind == 1 ? INT32_MIN
+              : kind == 2 ? INT32_MAX
+                          : static_cast<int32_t>(rng() % 800) - 272;
         }
         const size_t rowStep = 8 * step + trial % 3;
         std::vector<uint8_t> bytes(7 * rowStep + 8 * step);

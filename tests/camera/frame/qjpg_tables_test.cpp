@@ -63,7 +63,9 @@ TEST(QJPGTables, GreyWorldLimits) {
 // Mosaic cells (Y1, Cb, Cr, Y2) through the camera matrix: G, R, B and the second G.
 TEST(QJPGTables, CameraCells) {
   const uint8_t* sc = SampleClamp();
-  struct Case { int y1, cb, cr, y2, g, r, b, g2; } cases[] = {
+  struct Case {
+    int y1, cb, cr, y2, g, r, b, g2;
+  } cases[] = {
       {128, 128, 128, 128, 132, 135, 124, 132},
       {255, 128, 128, 255, 255, 255, 248, 255},
       {0, 128, 128, 0, 0, 0, 0, 0},

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "codec/camera/pipeline/camera_matrix.h"
 #include "codec/camera/frame/clamp_tables.h"
 #include "codec/camera/frame/qjpg_format.h"
+#include "codec/camera/pipeline/camera_matrix.h"
 
 namespace norvex {
 namespace {

@@ -59,7 +59,9 @@ TEST(Demosaic, UnknownPhaseOrSizeWritesNothing) {
 
 // A single sample on a flat picture of 100: kept within 48 of its neighbours, replaced beyond.
 TEST(Demosaic, DefectThresholds) {
-  struct Case { int y, x, value, expected; } cases[] = {
+  struct Case {
+    int y, x, value, expected;
+  } cases[] = {
       {4, 4, 148, 148}, {4, 4, 160, 100}, {4, 4, 52, 52}, {4, 4, 51, 100},  // green site
       {4, 5, 148, 148}, {4, 5, 149, 100}, {4, 5, 52, 52}, {4, 5, 51, 100},  // red site
   };

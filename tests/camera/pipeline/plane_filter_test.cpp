@@ -47,8 +47,8 @@ TEST(PlaneFilter, ChromaSpotResponseIsTheWeightTable) {
   Bytes src(w * h, 100);
   src[4 * w + 4] = 244;
   const Bytes out = Filtered(FilterChromaPlane, src, w, h);
-  const int weights[5][5] = {{1, -3, -8, -3, 1}, {-3, 9, 24, 9, -3}, {-8, 24, 64, 24, -8},
-                             {-3, 9, 24, 9, -3}, {1, -3, -8, -3, 1}};
+  const int weights[5][5] = {
+      {1, -3, -8, -3, 1}, {-3, 9, 24, 9, -3}, {-8, 24, 64, 24, -8}, {-3, 9, 24, 9, -3}, {1, -3, -8, -3, 1}};
   for (int dy = -2; dy <= 2; ++dy)
     for (int dx = -2; dx <= 2; ++dx)
       EXPECT_EQ(out[(4 + dy) * w + 4 + dx], 100 + weights[2 - dy][2 - dx]) << dy << "," << dx;
@@ -84,10 +84,21 @@ TEST(PlaneFilter, FastMatchesPlain) {
 
 // Neighbourhoods whose detail passes the coring limits: +127 (from 165) and -128 (from -130) are added.
 TEST(PlaneFilter, LumaDetailLimits) {
-  const struct { uint8_t patch[5][5]; uint8_t centre; } cases[] = {
-      {{{175, 29, 0, 0, 0}, {255, 0, 29, 136, 255}, {255, 255, 255, 255, 255}, {183, 120, 0, 0, 255}, {0, 0, 0, 0, 255}},
+  const struct {
+    uint8_t patch[5][5];
+    uint8_t centre;
+  } cases[] = {
+      {{{175, 29, 0, 0, 0},
+        {255, 0, 29, 136, 255},
+        {255, 255, 255, 255, 255},
+        {183, 120, 0, 0, 255},
+        {0, 0, 0, 0, 255}},
        217},
-      {{{255, 255, 0, 0, 49}, {243, 115, 0, 118, 0}, {255, 255, 55, 255, 255}, {255, 254, 139, 0, 168}, {0, 0, 11, 255, 0}},
+      {{{255, 255, 0, 0, 49},
+        {243, 115, 0, 118, 0},
+        {255, 255, 55, 255, 255},
+        {255, 254, 139, 0, 168},
+        {0, 0, 11, 255, 0}},
        11},
   };
   const int w = 24, h = 9;

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstring>
 
-#include "tests/camera/pipeline/camera_fixture.h"
 #include "codec/camera/pipeline/tone_curve.h"
+#include "tests/camera/pipeline/camera_fixture.h"
 
 namespace norvex {
 namespace {
@@ -62,7 +62,10 @@ TEST(PostProcess, GreyStaysGreyWithEnhancement) {
 }
 
 TEST(PostProcess, CastsSwitchSaturationOff) {
-  const struct { std::array<uint8_t, 3> in, out; uint32_t enhance; } cases[] = {
+  const struct {
+    std::array<uint8_t, 3> in, out;
+    uint32_t enhance;
+  } cases[] = {
       {{100, 150, 100}, {100, 150, 100}, 0},  // green cast
       {{150, 100, 100}, {150, 100, 100}, 0},  // blue cast
       {{100, 100, 150}, {85, 85, 180}, 1},    // red is saturated
@@ -77,7 +80,9 @@ TEST(PostProcess, CastsSwitchSaturationOff) {
 
 // Half the pixels at a dark level L (all channels), half at 250: the black point is L.
 TEST(PostProcess, CommonBlackPointAndGainLimits) {
-  const struct { uint8_t dark, darkOut, brightOut; } cases[] = {
+  const struct {
+    uint8_t dark, darkOut, brightOut;
+  } cases[] = {
       {127, 0, 245},    // gain 4080
       {128, 0, 244},    // gain limited to 4096
       {170, 0, 160},    // gain 6144 is not above the limit

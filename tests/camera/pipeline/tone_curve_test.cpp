@@ -22,8 +22,10 @@ TEST(ToneCurve, FixedPointsAreTheCurves) {
   QJPGDecoder d = StepDecoder(2, 2);
   const uint8_t* lut = Lut(d, 0);
   for (int i = 0; i < 256; ++i) ASSERT_EQ(lut[i], i);
-  const struct { uint32_t level; const uint8_t* curve; } points[] = {
-      {1230, ToneCurve1}, {2050, ToneCurve2}, {2870, ToneCurve3}, {4096, ToneCurve4}};
+  const struct {
+    uint32_t level;
+    const uint8_t* curve;
+  } points[] = {{1230, ToneCurve1}, {2050, ToneCurve2}, {2870, ToneCurve3}, {4096, ToneCurve4}};
   for (const auto& p : points) EXPECT_EQ(std::memcmp(Lut(d, p.level), p.curve, 256), 0) << p.level;
 }
 
@@ -44,10 +46,13 @@ TEST(ToneCurve, StoredCurvesAreMonotone) {
 }
 
 TEST(ToneCurve, BlendedLevels) {
-  const struct { uint32_t level; uint8_t at[6]; } cases[] = {
-      {615, {1, 24, 82, 147, 207, 255}},  {1640, {2, 32, 114, 180, 225, 255}},
-      {2460, {2, 33, 132, 199, 231, 255}}, {3483, {3, 37, 144, 210, 237, 255}},
-      {5000, {4, 44, 165, 226, 243, 255}},  // above 4096 the last segment continues
+  const struct {
+    uint32_t level;
+    uint8_t at[6];
+  } cases[] = {
+      {615, {1, 24, 82, 147, 207, 255}},   {1640, {2, 32, 114, 180, 225, 255}}, {2460, {2, 33, 132, 199, 231, 255}},
+      {3483, {3, 37, 144, 210, 237, 255}}, {5000, {4, 44, 165, 226, 243, 255}},  // above 4096 the last segment
+                                                                                 // continues
   };
   const int index[6] = {1, 16, 64, 128, 192, 255};
   QJPGDecoder d = StepDecoder(2, 2);

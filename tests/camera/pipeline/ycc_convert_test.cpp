@@ -1,11 +1,12 @@
+#include "codec/camera/pipeline/ycc_convert.h"
+
 #include <gtest/gtest.h>
 
-#include "tests/camera/pipeline/camera_fixture.h"
 #include "codec/camera/pipeline/camera_matrix.h"
 #include "codec/camera/pipeline/chroma_smooth.h"
 #include "codec/camera/pipeline/mirror_rotate.h"
-#include "codec/camera/pipeline/ycc_convert.h"
 #include "codec/core/color_tables.h"
+#include "tests/camera/pipeline/camera_fixture.h"
 
 namespace norvex {
 namespace {
@@ -15,7 +16,9 @@ using testing::RandomBytes;
 using testing::StepDecoder;
 
 // A mosaic of cells (Y1, Cb, Cr, Y2) laid out Y1 Cb / Cr Y2.
-struct Cell { uint8_t y1, cb, cr, y2; };
+struct Cell {
+  uint8_t y1, cb, cr, y2;
+};
 Bytes Mosaic(const std::vector<Cell>& cells, int cellsAcross) {
   const int w = 2 * cellsAcross, rows = 2 * int(cells.size() / cellsAcross);
   Bytes m(size_t(w) * rows);
@@ -99,7 +102,8 @@ TEST(YccConvert, FastMatchesPlainForEveryChromaPair) {
     const int w = 512, h = 256;
     Bytes yuy2 = RandomBytes(2 * w * h, 11);
     for (int r = 0; r < h; ++r)
-      for (int p = 0; p < w / 2; ++p) yuy2[4 * (r * w / 2 + p) + 1] = uint8_t(p), yuy2[4 * (r * w / 2 + p) + 3] = uint8_t(r);
+      for (int p = 0; p < w / 2; ++p)
+        yuy2[4 * (r * w / 2 + p) + 1] = uint8_t(p), yuy2[4 * (r * w / 2 + p) + 3] = uint8_t(r);
     const QJPGDecoder d = StepDecoder(w, h);
     Bytes fast(3 * w * h), plain(3 * w * h);
     YUY2ToBGR24(&d, fast.data(), yuy2.data(), w, h);
@@ -134,8 +138,7 @@ TEST(YccConvert, FastMatchesPlainForEveryChromaPair) {
 
 TEST(YccConvert, BGR24ToI420Figures) {
   // Rows: white white red red / black black red red (B, G, R per pixel).
-  const Bytes src = {255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255,
-                     0,   0,   0,   0,   0,   0,   0, 0, 255, 0, 0, 255};
+  const Bytes src = {255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255};
   const QJPGDecoder d = StepDecoder(4, 2);
   Bytes dst(4 * 2 + 2 + 2);
   BGR24ToI420(&d, dst.data(), src.data(), 4, 2);
@@ -153,7 +156,7 @@ TEST(YccConvert, Yuy2ToI420AveragesRowPairs) {
   // 3 x 3: the last column and row are not converted.
   const Bytes src = {10, 100, 11, 201, 12, 50,  //
                      20, 103, 21, 200, 22, 50,  //
-                     30, 1, 31, 1, 32, 1};
+                     30, 1,   31, 1,   32, 1};
   Bytes dst(9 + 1 + 1, 0xEE);
   YUY2ToI420(dst.data(), src.data(), 3, 3);
   EXPECT_EQ(dst, (Bytes{10, 11, 0xEE, 20, 21, 0xEE, 0xEE, 0xEE, 0xEE, 101, 200}));
@@ -169,9 +172,9 @@ TEST(ChromaSmooth, KeepsEdgesAndConstantPlanes) {
   Bytes dst(src.size());
   SmoothChromaI420(&d, dst.data(), src.data(), w, h);
   EXPECT_TRUE(std::equal(src.begin(), src.begin() + w * h, dst.begin()));
-  const Bytes want = {10, (10 + 20 + 40) / 3, (20 + 40 + 80) / 3, 80,
-                      0, (20 + 9 + 0 + 50 + 250) / 5, (40 + 0 + 50 + 250 + 5) / 5, 5,
-                      9, (9 + 9 + 0) / 3, (9 + 0 + 255) / 3, 255};
+  const Bytes want = {
+      10, (10 + 20 + 40) / 3, (20 + 40 + 80) / 3, 80, 0, (20 + 9 + 0 + 50 + 250) / 5, (40 + 0 + 50 + 250 + 5) / 5, 5,
+      9,  (9 + 9 + 0) / 3,    (9 + 0 + 255) / 3,  255};
   EXPECT_EQ(Bytes(dst.begin() + w * h, dst.begin() + w * h + 12), want);
   EXPECT_EQ(Bytes(dst.begin() + w * h + 12, dst.end()), Bytes(12, 77));
 }

@@ -30,15 +30,19 @@ Bytes Levels(const Bytes& src, uint32_t threshold) {
 
 TEST(AutoLevels, BlackPointAndGain) {
   // (dark samples, dark level, bright level, threshold, dark result, bright result)
-  const struct { int dark; uint8_t level, bright; uint32_t t; uint8_t darkOut, brightOut; } cases[] = {
-      {100, 40, 200, 20, 0, 189},   // 1%: black point 40, levels up to 41 black, gain 2438
-      {500, 40, 200, 20, 0, 190},   // 5% reaches t + 20: black point 39, gain 2427
-      {500, 41, 41, 20, 0, 0},      // one level
+  const struct {
+    int dark;
+    uint8_t level, bright;
+    uint32_t t;
+    uint8_t darkOut, brightOut;
+  } cases[] = {
+      {100, 40, 200, 20, 0, 189},     // 1%: black point 40, levels up to 41 black, gain 2438
+      {500, 40, 200, 20, 0, 190},     // 5% reaches t + 20: black point 39, gain 2427
+      {500, 41, 41, 20, 0, 0},        // one level
       {100, 170, 250, 20, 170, 250},  // black point 170: gain above 3, unchanged
-      {100, 169, 250, 20, 0, 160},  // black point 169: gain limited to 2
-      {100, 127, 250, 20, 0, 244},
-      {100, 40, 200, 0, 40, 200},     // threshold 0 copies
-      {100, 40, 200, 2029, 40, 200},  // thresholds above 2028 switch the step off
+      {100, 169, 250, 20, 0, 160},    // black point 169: gain limited to 2
+      {100, 127, 250, 20, 0, 244},    {100, 40, 200, 0, 40, 200},  // threshold 0 copies
+      {100, 40, 200, 2029, 40, 200},                               // thresholds above 2028 switch the step off
       {100, 40, 200, 65535, 40, 200},
   };
   for (const auto& c : cases) {

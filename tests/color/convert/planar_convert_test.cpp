@@ -31,9 +31,12 @@ struct Picture {
   // Chroma covering pixel (r, c).
   int At(int plane, int r, int c) const {
     switch (kind) {
-      case 0: return C(plane, r >> 1, c >> 1);
-      case 1: return C(plane, r, c >> 1);
-      default: return C(plane, r, c);
+      case 0:
+        return C(plane, r >> 1, c >> 1);
+      case 1:
+        return C(plane, r, c >> 1);
+      default:
+        return C(plane, r, c);
     }
   }
 };
@@ -56,7 +59,8 @@ Bytes ModelI420(const Picture& p) {
         if (p.kind == 1) v = p.C(plane, 2 * i, j);  // upper row of the pair
         if (p.kind == 2)
           v = (p.C(plane, 2 * i, 2 * j) + p.C(plane, 2 * i, 2 * j + 1) + p.C(plane, 2 * i + 1, 2 * j) +
-               p.C(plane, 2 * i + 1, 2 * j + 1)) >> 2;
+               p.C(plane, 2 * i + 1, 2 * j + 1)) >>
+              2;
         out.push_back(static_cast<uint8_t>(v));
       }
   return out;
@@ -87,8 +91,8 @@ bool InContract(int kind, Output out, int w, int h) {
 // Every converter through the kind tables, against the model, on buffers of exactly the stated
 // size (the sanitizer build sees any access beyond them); outside the contract nothing is written.
 TEST(PlanarConverters, MatchModelOrWriteNothingForEveryKindAndSize) {
-  const int sizes[][2] = {{2, 2}, {4, 2}, {6, 4}, {10, 6}, {34, 18}, {66, 34}, {3, 2}, {5, 3}, {2, 3},
-                          {1, 1}, {7, 1}, {0, 2}, {2, 0}, {-2, 2}, {2, -2}};
+  const int sizes[][2] = {{2, 2}, {4, 2}, {6, 4}, {10, 6}, {34, 18}, {66, 34}, {3, 2}, {5, 3},
+                          {2, 3}, {1, 1}, {7, 1}, {0, 2},  {2, 0},   {-2, 2},  {2, -2}};
   const PlanarConverter* tables[] = {kToBGR24ByKind, kToI420ByKind, kToYuy2ByKind};
   uint32_t seed = 1;
   for (int kind = 0; kind < 4; ++kind) {
@@ -140,7 +144,8 @@ TEST(PlanarConverters, WorkedValues) {
     const Bytes src = {10, 20, 30, 40, 50, 60, 70, 80};
     Bytes dst(24);
     GreyToBGR24(dst.data(), src.data(), 4, 2);
-    EXPECT_EQ(dst, (Bytes{50, 50, 50, 60, 60, 60, 70, 70, 70, 80, 80, 80, 10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40}));
+    EXPECT_EQ(dst,
+              (Bytes{50, 50, 50, 60, 60, 60, 70, 70, 70, 80, 80, 80, 10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40}));
   }
   {  // 4:2:0 white, and the clamps of Y 0 with Cr 255
     Bytes src(12, 255);

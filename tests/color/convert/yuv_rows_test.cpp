@@ -41,7 +41,8 @@ std::vector<Kernel> Kernels() {
     };
   };
   auto row422 = [](auto f) {
-    return [f](uint8_t* o, const uint8_t* in, size_t w) { return f(o, nullptr, in, nullptr, in + w, in + w + w / 2, w); };
+    return
+        [f](uint8_t* o, const uint8_t* in, size_t w) { return f(o, nullptr, in, nullptr, in + w, in + w + w / 2, w); };
   };
   auto row444 = [](auto f) {
     return [f](uint8_t* o, const uint8_t* in, size_t w) { return f(o, in, in + w, in + 2 * w, w); };
@@ -63,12 +64,10 @@ std::vector<Kernel> Kernels() {
     k[1].forms.push_back({"avx512", row422(avx512::YuvRowsToBGR24)});
     k[2].forms.push_back({"avx512", row444(avx512::Yuv444RowToBGR24)});
     k[3].forms.push_back({"avx512", avx512::GreyRowToBGR24});
-    k[4].forms.push_back({"avx512", [](uint8_t* o, const uint8_t* in, size_t w) {
-                            return avx512::PackedRowToBGR24(o, in, w, false);
-                          }});
-    k[5].forms.push_back({"avx512", [](uint8_t* o, const uint8_t* in, size_t w) {
-                            return avx512::PackedRowToBGR24(o, in, w, true);
-                          }});
+    k[4].forms.push_back(
+        {"avx512", [](uint8_t* o, const uint8_t* in, size_t w) { return avx512::PackedRowToBGR24(o, in, w, false); }});
+    k[5].forms.push_back(
+        {"avx512", [](uint8_t* o, const uint8_t* in, size_t w) { return avx512::PackedRowToBGR24(o, in, w, true); }});
   }
   if (avx2::Available()) {
     k[0].forms.push_back({"avx2", rows(avx2::YuvRowsToBGR24)});

@@ -74,10 +74,12 @@ Bytes ModelSharpened(const Bytes& y, int w, int h, bool full) {
 TEST(SharpenedZoom, WorkedValues) {
   Bytes src = {10, 20, 30, 40, 128, 64};  // 2 x 2 luma, one Cb and one Cr sample
   const Bytes full = Zoomed(ZOOM2XHPFYV12, src, 2, 2, 24);
-  EXPECT_EQ(Bytes(full.begin(), full.begin() + 16), (Bytes{0, 0, 5, 0, 10, 25, 35, 30, 30, 45, 55, 50, 20, 35, 45, 40}));
+  EXPECT_EQ(Bytes(full.begin(), full.begin() + 16),
+            (Bytes{0, 0, 5, 0, 10, 25, 35, 30, 30, 45, 55, 50, 20, 35, 45, 40}));
   EXPECT_EQ(Bytes(full.begin() + 16, full.end()), (Bytes{128, 128, 128, 128, 64, 64, 64, 64}));
   const Bytes half = Zoomed(ZOOM2XHPHYV12, src, 2, 2, 24);
-  EXPECT_EQ(Bytes(half.begin(), half.begin() + 16), (Bytes{0, 5, 13, 10, 15, 25, 33, 30, 30, 40, 48, 45, 25, 35, 43, 40}));
+  EXPECT_EQ(Bytes(half.begin(), half.begin() + 16),
+            (Bytes{0, 5, 13, 10, 15, 25, 33, 30, 30, 40, 48, 45, 25, 35, 43, 40}));
 
   src.assign(4 * 4 * 3 / 2, 100);
   for (Zoom zoom : {ZOOM2XHPFYV12, ZOOM2XHPHYV12}) EXPECT_EQ(Zoomed(zoom, src, 4, 4, 96), Bytes(96, 100));
@@ -110,8 +112,7 @@ TEST(RgbZoom, WidePicturesNeedNoLineLimit) {
   const Bytes out = Zoomed(rgbx2_24, src, w, h, size_t(12) * w * h);
   // Odd output row 3 averages the widened rows 1 and 2 byte by byte.
   const size_t row = size_t(6) * w;
-  for (size_t i = 0; i < row; ++i)
-    ASSERT_EQ(out[3 * row + i], (out[2 * row + i] + out[4 * row + i]) >> 1) << i;
+  for (size_t i = 0; i < row; ++i) ASSERT_EQ(out[3 * row + i], (out[2 * row + i] + out[4 * row + i]) >> 1) << i;
   EXPECT_EQ(out[row - 1], src[3 * w - 1]);  // the last pixel repeated
 }
 
@@ -121,7 +122,7 @@ TEST(Zooms, SizesOutsideTheContractWriteNothing) {
     int w, h;
   } const cases[] = {
       {ZOOM2X, 0, 1},        {ZOOM2X, 1, 0},        {ZOOM2X, -1, 4},       {ZOOM2XHPFYV12, 3, 2}, {ZOOM2XHPFYV12, 2, 3},
-      {ZOOM2XHPFYV12, 0, 2}, {ZOOM2XHPHYV12, 4, 1}, {ZOOM2XHPHYV12, 5, 4}, {rgbx2_24, 3, 2},     {rgbx2_24, 2, 0},
+      {ZOOM2XHPFYV12, 0, 2}, {ZOOM2XHPHYV12, 4, 1}, {ZOOM2XHPHYV12, 5, 4}, {rgbx2_24, 3, 2},      {rgbx2_24, 2, 0},
       {rgbx2_24, -2, 2},     {rgbx2_16, 1, 1},      {rgbx2_16, 4, -1},
   };
   for (const Case& c : cases) {

@@ -6,9 +6,9 @@
 #include <csignal>
 #include <cstring>
 
+#include "codec/color/convert/planar_convert.h"
 #include "codec/color/jpeg/jpeg_decoder.h"
 #include "codec/color/jpeg/jpeg_file_exports.h"
-#include "codec/color/convert/planar_convert.h"
 #include "codec/norvex.h"
 #include "tests/color/jpeg/jpeg_fixtures.h"
 
@@ -27,9 +27,9 @@ TEST(JpegProbe, AnswersMcuPaddedSizeTimesThree) {
     const char* file;
     int32_t answer;
   } const cases[] = {
-      {"photo-640x480.jpg", 921600},  // no padding
-      {"s420-100x75.jpg", 26880},     // 112 x 80
-      {"grey-33x17.jpg", 2880},       // 40 x 24
+      {"photo-640x480.jpg", 921600},        // no padding
+      {"s420-100x75.jpg", 26880},           // 112 x 80
+      {"grey-33x17.jpg", 2880},             // 40 x 24
       {"grey22-100x75.jpg", 104 * 80 * 3},  // one block per MCU whatever the declared factors
       {"ff444-100x75.jpg", 104 * 80 * 3},   // 1x2 in all three components: MCUs of 8 x 16
       {"progressive-100x75.jpg", 5},
@@ -45,7 +45,7 @@ TEST(JpegFileDecoder, RoundedSizesAndHeaders) {
     const char* file;
     int32_t width, height, kind;
   } const cases[] = {
-      {"s420-100x75.jpg", 100, 76, 0}, {"grey-33x17.jpg", 36, 18, 3}, {"grey-30x15.jpg", 32, 16, 3},
+      {"s420-100x75.jpg", 100, 76, 0}, {"grey-33x17.jpg", 36, 18, 3},    {"grey-30x15.jpg", 32, 16, 3},
       {"s422-100x75.jpg", 100, 76, 1}, {"ff444-100x75.jpg", 100, 76, 2}, {"s420-17x9.jpg", 20, 10, 0},
   };
   for (const auto& c : cases) {
@@ -190,7 +190,7 @@ TEST(JpegBitmapFile, FailuresLeaveNoFile) {
 TEST(JpegFileDecoder, FrameHiddenFromTheProbeIsRefused) {
   Bytes f = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x00, 0x00, 1};  // DHT: DC table 0, one code of length 1
   f.insert(f.end(), 15, 0);
-  f.push_back(0);                                                        // its value
+  f.push_back(0);                                                                               // its value
   const Bytes big = {0xFF, 0xC0, 0, 11, 8, 0x01, 0x00, 0x01, 0x00, 1, 1, 0x11, 0, 0xFF, 0xD9};  // 256 x 256
   f.insert(f.end(), big.begin(), big.end());
   const uint16_t length = uint16_t(f.size() - 4);

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -77,7 +77,8 @@ bool PeerPass(const std::vector<uint8_t>& jpeg, int pass, PeerPicture& out) {
         JSAMPROW rp = row.data();
         jpeg_read_scanlines(&cinfo, &rp, 1);
         for (int x = 0; x < out.width; ++x) {
-          for (int c = 0; c < 3; ++c) out.bgr[(size_t(y) * out.width + x) * 3 + c] = row[size_t(x) * n + (n == 1 ? 0 : c)];
+          for (int c = 0; c < 3; ++c)
+            out.bgr[(size_t(y) * out.width + x) * 3 + c] = row[size_t(x) * n + (n == 1 ? 0 : c)];
         }
       }
     } else {

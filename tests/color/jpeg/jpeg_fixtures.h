@@ -15,8 +15,8 @@ std::string TempPath(const std::string& name);  // a fresh path in the test's te
 // libjpeg-turbo's decode with the integer transform and box upsampling.
 struct PeerPicture {
   int width = 0, height = 0, components = 0;
-  std::vector<uint8_t> bgr;                   // width x height x 3, top-down (colour or grey)
-  std::vector<std::vector<uint8_t>> planes;   // raw component planes, each planeW x planeH
+  std::vector<uint8_t> bgr;                  // width x height x 3, top-down (colour or grey)
+  std::vector<std::vector<uint8_t>> planes;  // raw component planes, each planeW x planeH
   std::vector<int> planeW, planeH;
   bool ok = false;
 };

@@ -20,20 +20,18 @@ struct Case {
 
 // Files with the Huffman tables of Annex K, which the memory decoder assumes.
 const Case kStandardTables[] = {
-    {"s420-200x255.jpg", 0},   {"s422-100x75.jpg", 1},    {"s444-100x75.jpg", 2}, {"s4x1-wizard.jpg", 1},
-    {"s420-100x75.jpg", 0},    {"s420-33x17.jpg", 0},     {"s420-17x9.jpg", 0},
-    {"grey-33x17.jpg", 3},     {"grey-30x15.jpg", 3},     {"grey-200x255.jpg", 3},
-    {"grey22-100x75.jpg", 3},  {"restart-100x75.jpg", 0}, {"restart422-wizard.jpg", 1},
-    {"q5-wizard.jpg", 0},      {"q25-wizard.jpg", 0},     {"q50-wizard.jpg", 0},
-    {"q100-wizard.jpg", 0},    {"ff444-100x75.jpg", 2},   {"ff422-100x75.jpg", 1},
-    {"ff420-200x255.jpg", 0},  {"app1thumb-200x255.jpg", 0}, {"photo-640x480.jpg", 0}, {"photo-1280x960.jpg", 0},
+    {"s420-200x255.jpg", 0},      {"s422-100x75.jpg", 1},   {"s444-100x75.jpg", 2},    {"s4x1-wizard.jpg", 1},
+    {"s420-100x75.jpg", 0},       {"s420-33x17.jpg", 0},    {"s420-17x9.jpg", 0},      {"grey-33x17.jpg", 3},
+    {"grey-30x15.jpg", 3},        {"grey-200x255.jpg", 3},  {"grey22-100x75.jpg", 3},  {"restart-100x75.jpg", 0},
+    {"restart422-wizard.jpg", 1}, {"q5-wizard.jpg", 0},     {"q25-wizard.jpg", 0},     {"q50-wizard.jpg", 0},
+    {"q100-wizard.jpg", 0},       {"ff444-100x75.jpg", 2},  {"ff422-100x75.jpg", 1},   {"ff420-200x255.jpg", 0},
+    {"app1thumb-200x255.jpg", 0}, {"photo-640x480.jpg", 0}, {"photo-1280x960.jpg", 0},
 };
 
 // Files with tables of their own: for the file decoder.
 const Case kOwnTables[] = {
-    {"opt420-200x255.jpg", 0}, {"opt422-wizard.jpg", 1}, {"opt444-100x75.jpg", 2},
-    {"optgrey-33x17.jpg", 3}, {"optrestart-100x75.jpg", 0}, {"im420-wizard.jpg", 0},
-    {"im444-100x75.jpg", 2},  {"imgrey-33x17.jpg", 3},
+    {"opt420-200x255.jpg", 0},    {"opt422-wizard.jpg", 1}, {"opt444-100x75.jpg", 2}, {"optgrey-33x17.jpg", 3},
+    {"optrestart-100x75.jpg", 0}, {"im420-wizard.jpg", 0},  {"im444-100x75.jpg", 2},  {"imgrey-33x17.jpg", 3},
 };
 
 // Raw planes of our layout (kind at W x H) against the peer's component planes.
@@ -49,7 +47,8 @@ void ExpectPlanesNear(const std::vector<uint8_t>& raw, int W, int H, int kind, c
     int worst = 0;
     for (int y = 0; y < peer.planeH[c]; ++y) {
       for (int x = 0; x < peer.planeW[c]; ++x) {
-        const int e = std::abs(int(raw[offset + size_t(y) * w + x]) - int(peer.planes[c][size_t(y) * peer.planeW[c] + x]));
+        const int e =
+            std::abs(int(raw[offset + size_t(y) * w + x]) - int(peer.planes[c][size_t(y) * peer.planeW[c] + x]));
         worst = std::max(worst, e);
       }
     }

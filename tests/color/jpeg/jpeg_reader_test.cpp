@@ -42,8 +42,8 @@ TEST(JpegReader, FastAndPlainAgreeOnValidPictures) {
 // bytes, and (under the sanitizers) no access outside a buffer.
 TEST(JpegReader, FastAndPlainAgreeOnCorruptedPictures) {
   std::mt19937 rng(1234);
-  const char* files[] = {"s420-100x75.jpg", "restart-100x75.jpg", "s422-100x75.jpg", "grey-33x17.jpg",
-                         "ff444-100x75.jpg", "q5-wizard.jpg"};
+  const char* files[] = {"s420-100x75.jpg", "restart-100x75.jpg", "s422-100x75.jpg",
+                         "grey-33x17.jpg",  "ff444-100x75.jpg",   "q5-wizard.jpg"};
   int outcomes[1000] = {};
   for (int round = 0; round < 600; ++round) {
     Bytes jpeg = ReadFile(DataPath(files[round % 6]));

@@ -65,6 +65,7 @@ struct Refusal {
 
 // Offsets from FF C0: 4 precision, 5-6 Y, 7-8 X, 9 Nf, then C, HV, Tq per component from 10.
 // From FF DA: 4 Ns, then Cs, TdTa per component from 5, then Ss, Se, AhAl.
+// clang-format off
 const Refusal kRefusals[] = {
     {"SOF1 (extended)", [] { return Edited(kBase, 0xC0, 1, {0xC1}); }, 5},
     {"progressive", [] { return ReadFile(DataPath("progressive-100x75.jpg")); }, 5},
@@ -111,6 +112,7 @@ const Refusal kRefusals[] = {
     {"DHT over-subscribed", [] { return Edited(kBase, 0xC4, 5, {3}); }, 12, true},
     {"DHT of more than 256 values", [] { return Edited(kBase, 0xC4, 5, {0, 255, 255}); }, 12, true},
 };
+// clang-format on
 
 TEST(JpegRefusals, EachGivesItsNumberAndWritesNothing) {
   for (const Refusal& r : kRefusals) {

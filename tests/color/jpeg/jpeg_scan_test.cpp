@@ -58,7 +58,8 @@ Bytes GreyPicture(const Bytes& data, const Table* dc = nullptr, const Table* ac 
   Bytes f = {0xFF, 0xD8};
   Bytes dqt(65, 1);
   dqt[0] = 0;
-  for (const Bytes& s : {Segment(0xDB, dqt), Segment(0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 0})}) f.insert(f.end(), s.begin(), s.end());
+  for (const Bytes& s : {Segment(0xDB, dqt), Segment(0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 0})})
+    f.insert(f.end(), s.begin(), s.end());
   for (int cls = 0; cls < 2; ++cls) {
     const Table* t = cls == 0 ? dc : ac;
     if (t == nullptr) continue;
@@ -134,8 +135,20 @@ TEST(JpegScan, BlocksFromStandardTables) {
       {"samples above 255 and below 0 are clamped",
        Bits().Std(kDc, 11).Put(2047, 11).Std(kAc, 0x0A).Put(1023, 10).Std(kAc, 0x00).Done(), 0,
        Expected({{0, 2047}, {1, 1023}})},
-      {"a run past 63", Bits().Std(kDc, 0).Std(kAc, 0xF1).Put(1, 1).Std(kAc, 0xF1).Put(1, 1).Std(kAc, 0xF1).Put(1, 1)
-                            .Std(kAc, 0xF1).Put(1, 1).Done(), 4, {}},
+      {"a run past 63",
+       Bits()
+           .Std(kDc, 0)
+           .Std(kAc, 0xF1)
+           .Put(1, 1)
+           .Std(kAc, 0xF1)
+           .Put(1, 1)
+           .Std(kAc, 0xF1)
+           .Put(1, 1)
+           .Std(kAc, 0xF1)
+           .Put(1, 1)
+           .Done(),
+       4,
+       {}},
       {"DC code longer than its table", Bits().Put(0x1FF, 9).Put(1, 1).Done(), 3, {}},
       {"AC code of sixteen ones", Bits().Std(kDc, 0).Put(0xFFFF, 16).Done(), 4, {}},
   };

@@ -39,8 +39,8 @@ struct Window {
 NORVEX_AVX2 void Load(Window& s, const uint8_t* centre, ptrdiff_t stride) {
   for (int dy = -2; dy <= 2; ++dy)
     for (int dx = -2; dx <= 2; ++dx)
-      s.v[dy + 2][dx + 2] = _mm256_cvtepu8_epi16(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + dy * stride + dx)));
+      s.v[dy + 2][dx + 2] =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + dy * stride + dx)));
 }
 
 // A sample more than 48 above the largest or below the smallest neighbour is replaced.
@@ -49,8 +49,12 @@ NORVEX_AVX2 __m256i Defect(__m256i c, __m256i hi, __m256i lo, __m256i replacemen
   return Pick(c, replacement, bad);
 }
 
-struct Green { __m256i c, horizontal, vertical; };
-struct RedBlue { __m256i c, green, opposite; };
+struct Green {
+  __m256i c, horizontal, vertical;
+};
+struct RedBlue {
+  __m256i c, green, opposite;
+};
 
 NORVEX_AVX2 Green GreenSites(const Window& s) {
   __m256i hi = Max(Max(s(-1, -1), s(-1, 1)), Max(s(1, -1), s(1, 1)));
@@ -61,15 +65,16 @@ NORVEX_AVX2 Green GreenSites(const Window& s) {
   lo = Min(lo, Min(Min(s(0, -1), s(0, 1)), Min(s(-1, 0), s(1, 0))));
   const __m256i M = Shr(Add(Add(s(-1, -1), s(-1, 1)), Add(s(1, -1), s(1, 1))), 2);
   const __m256i c = Defect(s(0, 0), hi, lo, M);
-  const __m256i S8 = Shr(Add(Add(Add(s(0, -2), s(0, 2)), Add(s(-2, 0), s(2, 0))),
-                             Add(Add(s(-2, -2), s(-2, 2)), Add(s(2, -2), s(2, 2)))), 3);
+  const __m256i S8 = Shr(
+      Add(Add(Add(s(0, -2), s(0, 2)), Add(s(-2, 0), s(2, 0))), Add(Add(s(-2, -2), s(-2, 2)), Add(s(2, -2), s(2, 2)))),
+      3);
   const __m256i T = Shr(Add(S8, Times3(M)), 2);
   const __m256i low = Shr(Add(c, Times3(T)), 2);
   const __m256i detail = Clamp(Sub(c, low), -128, 128);
-  const __m256i h = Shr(Add(_mm256_slli_epi16(Add(s(0, -1), s(0, 1)), 1),
-                            Add(Add(s(-2, -1), s(-2, 1)), Add(s(2, -1), s(2, 1)))), 3);
-  const __m256i v = Shr(Add(_mm256_slli_epi16(Add(s(-1, 0), s(1, 0)), 1),
-                            Add(Add(s(-1, -2), s(-1, 2)), Add(s(1, -2), s(1, 2)))), 3);
+  const __m256i h =
+      Shr(Add(_mm256_slli_epi16(Add(s(0, -1), s(0, 1)), 1), Add(Add(s(-2, -1), s(-2, 1)), Add(s(2, -1), s(2, 1)))), 3);
+  const __m256i v =
+      Shr(Add(_mm256_slli_epi16(Add(s(-1, 0), s(1, 0)), 1), Add(Add(s(-1, -2), s(-1, 2)), Add(s(1, -2), s(1, 2)))), 3);
   return {c, Clamp(Add(h, detail), 0, 255), Clamp(Add(v, detail), 0, 255)};
 }
 
@@ -88,24 +93,24 @@ NORVEX_AVX2 RedBlue RedBlueSites(const Window& s) {
   const __m256i c = Defect(s(0, 0), hi, lo, Cm);
 
   const __m256i Hs = Add(s(0, -1), s(0, 1)), Vs = Add(s(-1, 0), s(1, 0));
-  const __m256i knights = Add(Add(Add(s(-1, -2), s(-1, 2)), Add(s(1, -2), s(1, 2))),
-                              Add(Add(s(-2, -1), s(-2, 1)), Add(s(2, -1), s(2, 1))));
+  const __m256i knights =
+      Add(Add(Add(s(-1, -2), s(-1, 2)), Add(s(1, -2), s(1, 2))), Add(Add(s(-2, -1), s(-2, 1)), Add(s(2, -1), s(2, 1))));
   const __m256i Gm = Shr(Add(_mm256_slli_epi16(Add(Hs, Vs), 1), knights), 4);
   const __m256i Dm = Shr(Add(Add(diag[0], diag[1]), Add(diag[2], diag[3])), 2);
   const __m256i Km = Shr(Add(Add(corner[0], corner[1]), Add(corner[2], corner[3])), 2);
   const __m256i dH = AbsDiff(s(0, -1), s(0, 1)), dV = AbsDiff(s(-1, 0), s(1, 0));
-  const __m256i Xh =
-      Add(Shr(Times3(Add(Add(AbsDiff(s(1, 1), s(1, 0)), AbsDiff(s(1, -1), s(1, 0))),
-                         Add(AbsDiff(s(-1, 1), s(-1, 0)), AbsDiff(s(-1, -1), s(-1, 0))))), 2),
-          Add(Add(Add(AbsDiff(c, s(0, -1)), AbsDiff(c, s(0, 1))),
-                  Add(AbsDiff(s(-1, -1), s(-1, 1)), AbsDiff(s(1, -1), s(1, 1)))),
-              _mm256_slli_epi16(dH, 1)));
-  const __m256i Yv =
-      Add(Shr(Times3(Add(Add(AbsDiff(s(1, -1), s(0, -1)), AbsDiff(s(-1, -1), s(0, -1))),
-                         Add(AbsDiff(s(-1, 1), s(0, 1)), AbsDiff(s(1, 1), s(0, 1))))), 2),
-          Add(Add(Add(AbsDiff(c, s(1, 0)), AbsDiff(c, s(-1, 0))),
-                  Add(AbsDiff(s(-1, 1), s(1, 1)), AbsDiff(s(-1, -1), s(1, -1)))),
-              _mm256_slli_epi16(dV, 1)));
+  const __m256i Xh = Add(Shr(Times3(Add(Add(AbsDiff(s(1, 1), s(1, 0)), AbsDiff(s(1, -1), s(1, 0))),
+                                        Add(AbsDiff(s(-1, 1), s(-1, 0)), AbsDiff(s(-1, -1), s(-1, 0))))),
+                             2),
+                         Add(Add(Add(AbsDiff(c, s(0, -1)), AbsDiff(c, s(0, 1))),
+                                 Add(AbsDiff(s(-1, -1), s(-1, 1)), AbsDiff(s(1, -1), s(1, 1)))),
+                             _mm256_slli_epi16(dH, 1)));
+  const __m256i Yv = Add(Shr(Times3(Add(Add(AbsDiff(s(1, -1), s(0, -1)), AbsDiff(s(-1, -1), s(0, -1))),
+                                        Add(AbsDiff(s(-1, 1), s(0, 1)), AbsDiff(s(1, 1), s(0, 1))))),
+                             2),
+                         Add(Add(Add(AbsDiff(c, s(1, 0)), AbsDiff(c, s(-1, 0))),
+                                 Add(AbsDiff(s(-1, 1), s(1, 1)), AbsDiff(s(-1, -1), s(1, -1)))),
+                             _mm256_slli_epi16(dV, 1)));
   const __m256i detail = Clamp(Sub(c, Shr(Add(c, Shr(Add(Cm, Km), 1)), 1)), -128, 128);
 
   const __m256i hHalf = Shr(Hs, 1), vHalf = Shr(Vs, 1);
@@ -133,8 +138,8 @@ NORVEX_AVX2 __m256i Row16(const uint8_t* p) {
 
 }  // namespace
 
-__attribute__((target("avx2"))) size_t EdgeDirectedRowAvx2(uint8_t* out, const uint8_t* row, size_t width,
-                                                             int rbColor, bool greenEven) {
+__attribute__((target("avx2"))) size_t EdgeDirectedRowAvx2(uint8_t* out, const uint8_t* row, size_t width, int rbColor,
+                                                           bool greenEven) {
   const ptrdiff_t stride = ptrdiff_t(width);
   // Lanes of green sites: the even ones (x starts even) or the odd ones.
   const __m256i evenLanes = _mm256_set1_epi32(0x0000FFFF);
@@ -155,7 +160,7 @@ __attribute__((target("avx2"))) size_t EdgeDirectedRowAvx2(uint8_t* out, const u
 }
 
 __attribute__((target("avx2"))) size_t BilinearRowAvx2(uint8_t* out, const uint8_t* row, const uint8_t* ref,
-                                                         size_t width, int rbColor, bool greenEven) {
+                                                       size_t width, int rbColor, bool greenEven) {
   // Lane i is column 1 + i: with green on even columns the odd lanes are green.
   const __m256i evenLanes = _mm256_set1_epi32(0x0000FFFF);
   const __m256i greenLanes = greenEven ? _mm256_xor_si256(evenLanes, _mm256_set1_epi32(-1)) : evenLanes;

@@ -13,8 +13,7 @@ size_t EdgeDirectedRowAvx2(uint8_t* out, const uint8_t* row, size_t width, int r
 // Sites x = 1, 2, ... of one row of the one-sided rule with its reference row, 16 a step while
 // x + 17 <= width; returns the first x not written. greenEven: whether the even columns are green
 // (so x = 1, the first vector lane, is green when it is false).
-size_t BilinearRowAvx2(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t width, int rbColor,
-                       bool greenEven);
+size_t BilinearRowAvx2(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t width, int rbColor, bool greenEven);
 bool EdgeDirectedAvx2Available();
 
 }  // namespace norvex

@@ -57,8 +57,8 @@ __attribute__((target("avx2"))) size_t FilterRowAvx2(uint8_t* dst, const uint8_t
     if (detail) {
       const __m256i vertical = _mm256_sub_epi32(_mm256_slli_epi32(rows[2], 1), _mm256_add_epi32(rows[0], rows[4]));
       const __m256i horizontal = _mm256_sub_epi32(_mm256_slli_epi32(cols[2], 1), _mm256_add_epi32(cols[0], cols[4]));
-      v = _mm256_add_epi32(v, _mm256_add_epi32(Core(DivideTruncating(vertical, 24.0f)),
-                                               Core(DivideTruncating(horizontal, 24.0f))));
+      v = _mm256_add_epi32(
+          v, _mm256_add_epi32(Core(DivideTruncating(vertical, 24.0f)), Core(DivideTruncating(horizontal, 24.0f))));
     }
     // Saturating packs clamp to 0..255.
     const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));

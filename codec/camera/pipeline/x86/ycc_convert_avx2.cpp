@@ -8,8 +8,8 @@
 
 #include <immintrin.h>
 
-#include "codec/camera/pipeline/x86/bgr_store_avx2.h"
 #include "codec/camera/frame/qjpg_tables.h"
+#include "codec/camera/pipeline/x86/bgr_store_avx2.h"
 
 namespace norvex {
 
@@ -19,7 +19,8 @@ namespace {
 
 // x / 4096 rounding toward zero.
 NORVEX_AVX2 __m256i Quotient4096(__m256i x) {
-  return _mm256_srai_epi32(_mm256_add_epi32(x, _mm256_and_si256(_mm256_srai_epi32(x, 31), _mm256_set1_epi32(4095))), 12);
+  return _mm256_srai_epi32(_mm256_add_epi32(x, _mm256_and_si256(_mm256_srai_epi32(x, 31), _mm256_set1_epi32(4095))),
+                           12);
 }
 
 // 8 offsets (int32) to 16 words, each repeated for the two pixels of its pair.
@@ -61,7 +62,7 @@ __attribute__((target("avx2"))) size_t Yuy2RowToBGR24Avx2(uint8_t* dst, const ui
 }
 
 __attribute__((target("avx2"))) size_t I420RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u,
-                                                           const uint8_t* v, size_t pairs) {
+                                                          const uint8_t* v, size_t pairs) {
   size_t p = 0;
   for (; p + 8 <= pairs; p += 8) {
     const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * p));

@@ -59,8 +59,7 @@ NORVEX_AVX2 Steps PixelSteps(__m256i a, __m256i b) {
   // leave pixels 0-15 in the low lane and 16-31 in the high one.
   const __m256i lo = _mm256_permute2x128_si256(a, b, 0x20), hi = _mm256_permute2x128_si256(a, b, 0x31);
   const __m256i zero = _mm256_setzero_si256();
-  return {_mm256_packus_epi16(lo, hi),
-          _mm256_packus_epi16(_mm256_sub_epi16(zero, lo), _mm256_sub_epi16(zero, hi))};
+  return {_mm256_packus_epi16(lo, hi), _mm256_packus_epi16(_mm256_sub_epi16(zero, lo), _mm256_sub_epi16(zero, hi))};
 }
 
 NORVEX_AVX2 __m256i Apply(__m256i y, const Steps& s) { return _mm256_subs_epu8(_mm256_adds_epu8(y, s.up), s.down); }
@@ -68,7 +67,7 @@ NORVEX_AVX2 __m256i Apply(__m256i y, const Steps& s) { return _mm256_subs_epu8(_
 // Each channel's 16 bytes of a lane, permuted so that one blend per output vector picks them:
 // output byte j of the 48 is channel j % 3 of pixel j / 3, and lands in vector j / 16 at j % 16.
 struct Interleave {
-  alignas(32) int8_t spread[3][32];  // per channel
+  alignas(32) int8_t spread[3][32];   // per channel
   alignas(32) int8_t pick[2][3][32];  // [G or R][output vector]: -1 where that channel's byte goes
 };
 

@@ -16,13 +16,13 @@ namespace {
 #define NORVEX_AVX512 NORVEX_AVX512_ATTR inline
 
 struct Indexes {
-  alignas(64) uint8_t pairUp[64];     // pixel p: byte of sample p / 2 among the lane-wise packed positives
-  alignas(64) uint8_t pairDown[64];   // and among the packed negatives
-  alignas(64) uint8_t even[64];       // byte 2p of two registers: low bytes of 64 words, YUY2 luma
-  alignas(64) uint8_t odd[64];        // byte 2p + 1: UYVY luma
-  alignas(64) uint8_t quad[4][64];    // byte 4s + k in the low byte of word s (packed chroma)
+  alignas(64) uint8_t pairUp[64];        // pixel p: byte of sample p / 2 among the lane-wise packed positives
+  alignas(64) uint8_t pairDown[64];      // and among the packed negatives
+  alignas(64) uint8_t even[64];          // byte 2p of two registers: low bytes of 64 words, YUY2 luma
+  alignas(64) uint8_t odd[64];           // byte 2p + 1: UYVY luma
+  alignas(64) uint8_t quad[4][64];       // byte 4s + k in the low byte of word s (packed chroma)
   alignas(64) uint8_t blueGreen[3][64];  // output vector k: B (0..63) or G (64..127) of pixel j / 3
-  alignas(64) uint8_t red[3][64];     // output vector k: R of pixel j / 3 where j % 3 == 2
+  alignas(64) uint8_t red[3][64];        // output vector k: R of pixel j / 3 where j % 3 == 2
   uint64_t redMask[3];
 };
 
