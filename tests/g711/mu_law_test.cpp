@@ -55,9 +55,9 @@ TEST(G711Compress, WorkedCases) {
     int16_t sample;
     uint8_t code;
   } kCases[] = {
-      {0, 0xFF},    {-1, 0x7F},    {32767, 0x80},  {-32768, 0x00}, {4, 0xFF},     {7, 0xFF},
-      {8, 0xFE},    {-4, 0x7F},    {-7, 0x7F},     {12, 0xFE},     {15, 0xFE},    {123, 0xF0},
-      {124, 0xEF},  {125, 0xEF},   {32635, 0x80},  {32636, 0x80},  {-32635, 0x00}, {-32636, 0x00},
+      {0, 0xFF},   {-1, 0x7F},  {32767, 0x80}, {-32768, 0x00}, {4, 0xFF},      {7, 0xFF},
+      {8, 0xFE},   {-4, 0x7F},  {-7, 0x7F},    {12, 0xFE},     {15, 0xFE},     {123, 0xF0},
+      {124, 0xEF}, {125, 0xEF}, {32635, 0x80}, {32636, 0x80},  {-32635, 0x00}, {-32636, 0x00},
   };
   for (const auto& c : kCases) {
     const std::vector<uint8_t> out = Compress({c.sample});
