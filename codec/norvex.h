@@ -81,6 +81,26 @@ int32_t NORVEX_API YUVToRGB(const uint8_t* yuv, uint8_t* rgb, BITMAPINFOHEADER* 
 // 16-bit linear PCM to G.711 mu-law: dst[i] is the mu-law byte of src[i], for i below count.
 void NORVEX_API G711Compress(uint8_t* dst, const int16_t* src, int32_t count);
 
+// Encodes one picture as a baseline JFIF stream into out; returns its length (SOI to EOI), or -1.
+// format: 0 I420, 1 YV12, 2 UYVY, 3 YUY2, 4 RGB555 bitmap, 5 BGR24 bitmap (4 and 5 bottom-up; their
+// rows are flipped in place and stay top-down after the call), 7 grey, 8 planar 4:2:2, 9 planar 4:4:4.
+// qualityIndex 0..4 (0 coarsest, 4 all factors 1). Width and height 1..65535, even width for formats
+// 0, 1, 8 and even height for 0, 1. The byte at out + result is 0.
+// Room for out: the stream is never longer than 611 + 415 x B bytes, and out must hold one byte more
+// (612 + 415 x B), where B is the number of 8x8 blocks of the picture padded to whole MCUs:
+//   formats 7, 9: W8 x H8 / 64 (times 3 for 9), W8, H8 the size rounded up to a multiple of 8;
+//   others: W16 x H16 / 256 x 6 (formats 0, 1, 4, 5) or x 8 (2, 3, 8), W16, H16 rounded up to 16.
+// The encoder stops there: a stream that would not fit gives -1.
+int32_t NORVEX_API JPEG_Encode(uint32_t format, uint8_t* out, uint8_t* in, uint32_t width, uint32_t height,
+                               int32_t qualityIndex);
+
+// Camera frames (14-byte header and payload) of mode 6 with quantisation set 3 as JFIF files:
+// GetJPEGImageSize gives the file's size (payloadLength + 399, or + 607 when the frame codes its
+// chroma with the chrominance tables), or 0 when the stream or frame cannot be wrapped; MakeJPEGImage
+// writes the file into out, which holds that size (it writes nothing for a frame the size test refuses).
+uint32_t NORVEX_API GetJPEGImageSize(const BITMAPINFOHEADER* streamFormat, const uint8_t* frame);
+void NORVEX_API MakeJPEGImage(const BITMAPINFOHEADER* streamFormat, const uint8_t* frame, uint8_t* out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,5 +1,7 @@
 #include "tests/support/qjpg_writer.h"
 
+#include "tests/support/libjpeg_errors.h"
+
 #include <jpeglib.h>
 
 #include <algorithm>
@@ -546,23 +548,6 @@ std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, i
   return o;
 }
 
-namespace {
-struct ErrorManager {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-void ErrorExit(j_common_ptr cinfo) {
-  ErrorManager* e = reinterpret_cast<ErrorManager*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, e->message);
-  longjmp(e->jump, 1);
-}
-void OutputMessage(j_common_ptr cinfo) {
-  ErrorManager* e = reinterpret_cast<ErrorManager*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, e->message);
-}
-}  // namespace
-
 RawDecode DecodeJfifRaw(const std::vector<uint8_t>& jfif, int mode, int width, int height) {
   RawDecode result;
   result.planes = MakePlanes(mode, width, height);
@@ -570,11 +555,8 @@ RawDecode DecodeJfifRaw(const std::vector<uint8_t>& jfif, int mode, int width, i
   std::vector<std::vector<uint8_t>> buffers(4);
   std::vector<std::vector<JSAMPROW>> rows(4);
   jpeg_decompress_struct cinfo;
-  ErrorManager err;
-  err.message[0] = 0;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = ErrorExit;
-  err.pub.output_message = OutputMessage;
+  jpegpeer::ErrorManager err;
+  jpegpeer::UseErrorManager(cinfo, err);
   if (setjmp(err.jump)) {
     result.message = err.message;
     jpeg_destroy_decompress(&cinfo);

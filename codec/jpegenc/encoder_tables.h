@@ -1,0 +1,49 @@
+// Constant tables of the JPEG encoder: the RGB-to-YCbCr products, the clamp table and the
+// quantisation pairs of the five quality indexes.
+#pragma once
+
+#include <cstdint>
+
+namespace norvex::jpegenc {
+
+// round(i x product), halves away from zero, the product formed in double. Members: Y from R, G, B;
+// Cb from R, G, B; Cr from R, G, B (12 fraction bits).
+struct EncoderColorTables {
+  int32_t t[9][256];
+};
+
+constexpr double kColorProducts[9] = {1224.704,     2404.352, 466.944,      -691.142656, -1356.857344,
+                                      2048.0,       2048.0,   -1714.946048, -333.053952};
+
+constexpr int32_t RoundHalfAway(double x) {
+  return x > 0 ? static_cast<int32_t>(x + 0.5) : x < 0 ? static_cast<int32_t>(x - 0.5) : 0;
+}
+
+constexpr EncoderColorTables MakeEncoderColorTables() {
+  EncoderColorTables c{};
+  for (int m = 0; m < 9; ++m)
+    for (int i = 0; i < 256; ++i) c.t[m][i] = RoundHalfAway(static_cast<double>(i) * kColorProducts[m]);
+  return c;
+}
+
+inline constexpr EncoderColorTables kEncoderColor = MakeEncoderColorTables();
+enum EncoderColorMember { kYR, kYG, kYB, kCbR, kCbG, kCbB, kCrR, kCrG, kCrB };
+
+// 256 zeros, 0..255, 256 x 255; EncoderClamp points at the start of the 0..255 run (index -256..511).
+struct EncoderClampStore {
+  uint8_t entries[768];
+};
+constexpr EncoderClampStore MakeEncoderClamp() {
+  EncoderClampStore c{};
+  for (int i = 0; i < 768; ++i) c.entries[i] = static_cast<uint8_t>(i < 256 ? 0 : i < 512 ? i - 256 : 255);
+  return c;
+}
+inline constexpr EncoderClampStore kEncoderClampStore = MakeEncoderClamp();
+inline constexpr const uint8_t* EncoderClamp = kEncoderClampStore.entries + 256;
+
+constexpr int32_t kQualityCount = 5;
+
+// Luminance and chrominance table of a quality index, natural (row-major) order.
+const uint8_t* QualityTable(int32_t qualityIndex, int chroma);
+
+}  // namespace norvex::jpegenc
