@@ -17,6 +17,15 @@ for f in "$here"/../data/jpeg/*.jpg; do
   cp "$f" "$raw/jpeg_file_fuzz/$b"
   for m in 0 1 2 3; do { printf "\\x0$m"; cat "$f"; } > "$raw/mjpg_fuzz/$b-$m"; done
 done
+# Encoder seeds: format, quality, sign flag, width - 1 and height - 1 (two bytes each), then picture bytes.
+mkdir -p "$raw/jpeg_encode_fuzz"
+for f in 0 1 2 3 4 5 7 8 9; do
+  for size in "16 16" "20 14" "33 9"; do
+    set -- $size
+    { printf "\\x$(printf %02x $f)\\x01\\x00\\x00\\x$(printf %02x $(($1 - 1)))\\x00\\x$(printf %02x $(($2 - 1)))";
+      tail -c +4096 "$here/../data/jpeg/photo-640x480.jpg" | head -c $(($1 * $2 * 3)); } > "$raw/jpeg_encode_fuzz/f$f-$1x$2"
+  done
+done
 for exe in "$fuzzbuild"/fuzz/*_fuzz; do
   [ -x "$exe" ] || continue
   t=$(basename "$exe")

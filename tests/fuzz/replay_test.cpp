@@ -13,6 +13,7 @@
 #include "fuzz/support/camera_frame_input.h"
 #include "fuzz/support/camera_steps_input.h"
 #include "fuzz/support/driver_input.h"
+#include "fuzz/support/jpeg_encode_input.h"
 #include "fuzz/support/jpeg_file_input.h"
 #include "fuzz/support/kernels_input.h"
 #include "fuzz/support/mjpg_input.h"
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(FuzzTargets, Replay,
                                            Target{"jpeg_file_fuzz", norvex::fuzz::jpeg_file::Run},
                                            Target{"camera_frame_fuzz", norvex::fuzz::camera_frame::Run},
                                            Target{"camera_steps_fuzz", norvex::fuzz::camera_steps::Run},
-                                           Target{"driver_fuzz", norvex::fuzz::driver::Run}),
+                                           Target{"driver_fuzz", norvex::fuzz::driver::Run},
+                                           Target{"jpeg_encode_fuzz", norvex::fuzz::jpeg_encode::Run}),
                          [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
 
 }  // namespace
