@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/camera/qjpg_format.h"
+#include "codec/camera/frame/qjpg_format.h"
 #include "codec/jpegenc/jpeg_encoder.h"
 #include "codec/norvex.h"
 #if NORVEX_HAVE_TURBOJPEG
@@ -91,7 +91,9 @@ Bytes InputFor(int format, const Picture& p) {
           out.insert(out.end(), {s[2], s[1], s[0]});
         }
       break;
-    default: out = p.y; break;
+    default:
+      out = p.y;
+      break;
   }
   return out;
 }

@@ -11,10 +11,10 @@ namespace norvex::jpegenc {
 struct BitWriter {
   uint8_t* out = nullptr;
   size_t capacity = 0;
-  size_t pos = 0;      // bytes written
-  uint64_t acc = 0;    // pending bits in the low `bits` bits
-  int32_t bits = 0;    // 0..31 between calls
-  bool full = false;   // a write met the capacity: nothing more is written
+  size_t pos = 0;     // bytes written
+  uint64_t acc = 0;   // pending bits in the low `bits` bits
+  int32_t bits = 0;   // 0..31 between calls
+  bool full = false;  // a write met the capacity: nothing more is written
 };
 
 inline void ResetBitWriter(BitWriter& w, uint8_t* out, size_t capacity) {

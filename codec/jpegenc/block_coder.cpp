@@ -67,10 +67,10 @@ void SetQuantisation(JPEGEncoderState& state, const uint8_t* luminance, const ui
 }
 
 void EncodeMCU(JPEGEncoderState& state) {
-  const int blocks = state.hSampling[0] * state.vSampling[0] +
-                     (state.componentCount == 3 ? state.hSampling[1] * state.vSampling[1] +
-                                                      state.hSampling[2] * state.vSampling[2]
-                                                : 0);
+  const int blocks =
+      state.hSampling[0] * state.vSampling[0] +
+      (state.componentCount == 3 ? state.hSampling[1] * state.vSampling[1] + state.hSampling[2] * state.vSampling[2]
+                                 : 0);
   for (int k = 0; k < blocks; ++k) {
     const int c = state.blockComponent[k];
     const int set = c == 0 ? 0 : 1;

@@ -104,9 +104,15 @@ void RunScan(JPEGEncoderState& s, const ScanLayout& l) {
         const ScanPlane& p = l.planes[b.plane];
         const uint8_t* src = p.base + (my * p.mcuRows + b.y) * p.stride + (mx * p.mcuCols + b.x) * p.step;
         switch (p.step) {
-          case 1: LoadBlock<1>(src, p.stride, s.block[k]); break;
-          case 2: LoadBlock<2>(src, p.stride, s.block[k]); break;
-          default: LoadBlock<4>(src, p.stride, s.block[k]); break;
+          case 1:
+            LoadBlock<1>(src, p.stride, s.block[k]);
+            break;
+          case 2:
+            LoadBlock<2>(src, p.stride, s.block[k]);
+            break;
+          default:
+            LoadBlock<4>(src, p.stride, s.block[k]);
+            break;
         }
       }
       EncodeMCU(s);
@@ -172,23 +178,40 @@ bool EncodeScan(JPEGEncoderState& s) {
   const uint8_t* in = s.input;
   std::unique_ptr<uint8_t, decltype(&std::free)> converted(nullptr, &std::free);
   switch (s.format) {
-    case kFormatI420: s.plane[0] = in, s.plane[1] = in + ab, s.plane[2] = in + ab * 5 / 4; break;
-    case kFormatYV12: s.plane[0] = in, s.plane[1] = in + ab * 5 / 4, s.plane[2] = in + ab; break;
-    case kFormatUYVY: s.plane[0] = in + 1, s.plane[1] = in, s.plane[2] = in + 2; break;
-    case kFormatYUY2: s.plane[0] = in, s.plane[1] = in + 1, s.plane[2] = in + 3; break;
+    case kFormatI420:
+      s.plane[0] = in, s.plane[1] = in + ab, s.plane[2] = in + ab * 5 / 4;
+      break;
+    case kFormatYV12:
+      s.plane[0] = in, s.plane[1] = in + ab * 5 / 4, s.plane[2] = in + ab;
+      break;
+    case kFormatUYVY:
+      s.plane[0] = in + 1, s.plane[1] = in, s.plane[2] = in + 2;
+      break;
+    case kFormatYUY2:
+      s.plane[0] = in, s.plane[1] = in + 1, s.plane[2] = in + 3;
+      break;
     case kFormatRgb555:
     case kFormatBgr24: {
       converted.reset(static_cast<uint8_t*>(std::malloc(ab * 3 / 2)));
       if (!converted) return false;
-      if (s.format == kFormatBgr24) Rgb24ToI420(s, in, converted.get());
-      else Rgb555ToI420(s, in, converted.get());
+      if (s.format == kFormatBgr24)
+        Rgb24ToI420(s, in, converted.get());
+      else
+        Rgb555ToI420(s, in, converted.get());
       s.plane[0] = converted.get(), s.plane[1] = converted.get() + ab, s.plane[2] = converted.get() + ab * 5 / 4;
       break;
     }
-    case kFormatGrey: s.plane[0] = in; break;
-    case kFormatPlanar422: s.plane[0] = in, s.plane[1] = in + ab, s.plane[2] = in + ab * 3 / 2; break;
-    case kFormatPlanar444: s.plane[0] = in, s.plane[1] = in + ab, s.plane[2] = in + 2 * ab; break;
-    default: return true;  // no layout: nothing is coded
+    case kFormatGrey:
+      s.plane[0] = in;
+      break;
+    case kFormatPlanar422:
+      s.plane[0] = in, s.plane[1] = in + ab, s.plane[2] = in + ab * 3 / 2;
+      break;
+    case kFormatPlanar444:
+      s.plane[0] = in, s.plane[1] = in + ab, s.plane[2] = in + 2 * ab;
+      break;
+    default:
+      return true;  // no layout: nothing is coded
   }
   RunScan(s, LayoutFor(s));
   return true;

@@ -12,8 +12,8 @@ struct EncoderColorTables {
   int32_t t[9][256];
 };
 
-constexpr double kColorProducts[9] = {1224.704,     2404.352, 466.944,      -691.142656, -1356.857344,
-                                      2048.0,       2048.0,   -1714.946048, -333.053952};
+constexpr double kColorProducts[9] = {1224.704, 2404.352, 466.944,      -691.142656, -1356.857344,
+                                      2048.0,   2048.0,   -1714.946048, -333.053952};
 
 constexpr int32_t RoundHalfAway(double x) {
   return x > 0 ? static_cast<int32_t>(x + 0.5) : x < 0 ? static_cast<int32_t>(x - 0.5) : 0;

@@ -25,8 +25,8 @@ void ForwardDct8x8C(const int32_t in[64], int32_t out[64]) {
   for (int j = 0; j < 8; ++j) {
     const int32_t* c = in + j;
     const int32_t x0 = c[0], x1 = c[8], x2 = c[16], x3 = c[24], x4 = c[32], x5 = c[40], x6 = c[48], x7 = c[56];
-    Butterfly(4 * (x0 + x7), 4 * (x1 + x6), 4 * (x2 + x5), 4 * (x3 + x4), 4 * (x0 - x7), 4 * (x1 - x6),
-              4 * (x2 - x5), 4 * (x3 - x4), out + j, 8);
+    Butterfly(4 * (x0 + x7), 4 * (x1 + x6), 4 * (x2 + x5), 4 * (x3 + x4), 4 * (x0 - x7), 4 * (x1 - x6), 4 * (x2 - x5),
+              4 * (x3 - x4), out + j, 8);
   }
   for (int r = 0; r < 8; ++r) {
     int32_t* y = out + 8 * r;

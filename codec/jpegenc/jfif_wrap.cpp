@@ -24,7 +24,8 @@ uint32_t WrappedJpegSize(const BITMAPINFOHEADER* streamFormat, const uint8_t* fr
   if (w < 1 || w > 65535 || h < 1 || h > 65535 || w % 16 != 0 || h % 8 != 0) return 0;
   const QJPGFrameHeader header = ReadQJPGFrameHeader(frame);
   if (openFlags & ModeInFrame) {
-    if ((header.flags & kFrameModeMask) != (kWrapMode << 7) || (header.flags & kFrameQuantSetMask) != (kWrapQuantSet << 11))
+    if ((header.flags & kFrameModeMask) != (kWrapMode << 7) ||
+        (header.flags & kFrameQuantSetMask) != (kWrapQuantSet << 11))
       return 0;
   } else {
     const uint32_t y = static_cast<uint32_t>(streamFormat->biYPelsPerMeter);

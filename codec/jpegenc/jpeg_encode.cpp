@@ -50,9 +50,15 @@ void PadInput(uint8_t* dst, const uint8_t* src, uint32_t format, size_t w, size_
     case kFormatPlanar444:
       for (int p = 0; p < 3; ++p, src += w * h) dst = PadPlane(dst, src, w, h, a, b, 1);
       break;
-    case kFormatGrey: PadPlane(dst, src, w, h, a, b, 1); break;
-    case kFormatBgr24: PadPlane(dst, src, 3 * w, h, 3 * a, b, 3); break;
-    default: PadPlane(dst, src, 2 * w, h, 2 * a, b, 2); break;  // UYVY, YUY2, RGB555
+    case kFormatGrey:
+      PadPlane(dst, src, w, h, a, b, 1);
+      break;
+    case kFormatBgr24:
+      PadPlane(dst, src, 3 * w, h, 3 * a, b, 3);
+      break;
+    default:
+      PadPlane(dst, src, 2 * w, h, 2 * a, b, 2);
+      break;  // UYVY, YUY2, RGB555
   }
 }
 
@@ -99,11 +105,15 @@ uint64_t InputSize(uint32_t format, uint32_t width, uint32_t height) {
   const uint64_t wh = uint64_t{width} * height;
   switch (format) {
     case kFormatI420:
-    case kFormatYV12: return wh + 2 * (width / 2) * uint64_t{height / 2};
-    case kFormatGrey: return wh;
+    case kFormatYV12:
+      return wh + 2 * (width / 2) * uint64_t{height / 2};
+    case kFormatGrey:
+      return wh;
     case kFormatBgr24:
-    case kFormatPlanar444: return 3 * wh;
-    default: return 2 * wh;
+    case kFormatPlanar444:
+      return 3 * wh;
+    default:
+      return 2 * wh;
   }
 }
 
@@ -111,12 +121,20 @@ uint64_t EncodeCapacity(uint32_t format, uint32_t width, uint32_t height) {
   const uint64_t area = PaddedDimension(format, width) * PaddedDimension(format, height);
   uint64_t blocks;
   switch (format) {
-    case kFormatGrey: blocks = area / 64; break;
-    case kFormatPlanar444: blocks = area / 64 * 3; break;
+    case kFormatGrey:
+      blocks = area / 64;
+      break;
+    case kFormatPlanar444:
+      blocks = area / 64 * 3;
+      break;
     case kFormatUYVY:
     case kFormatYUY2:
-    case kFormatPlanar422: blocks = area / 256 * 8; break;
-    default: blocks = area / 256 * 6; break;
+    case kFormatPlanar422:
+      blocks = area / 256 * 8;
+      break;
+    default:
+      blocks = area / 256 * 6;
+      break;
   }
   // Every byte of the scan may be FF and take a stuffed 00; then the partial last byte, EOI and the
   // byte kept at 0 behind the stream.
@@ -135,8 +153,8 @@ int32_t CheckEncodeArguments(uint32_t format, uint32_t width, uint32_t height, i
   return 0;
 }
 
-int64_t EncodeJpegBounded(uint32_t format, uint8_t* out, size_t capacity, uint8_t* in, uint32_t width,
-                          uint32_t height, int32_t qualityIndex) {
+int64_t EncodeJpegBounded(uint32_t format, uint8_t* out, size_t capacity, uint8_t* in, uint32_t width, uint32_t height,
+                          int32_t qualityIndex) {
   if (CheckEncodeArguments(format, width, height, qualityIndex) != 0) return -1;
   std::unique_ptr<JPEGEncoderState> state(new (std::nothrow) JPEGEncoderState);
   if (!state) return -1;

@@ -27,7 +27,7 @@ struct JPEGEncoderState {
   int32_t dcSelector[4] = {};
   int32_t acSelector[4] = {};
   int32_t blockComponent[8] = {};
-  uint8_t quant[2][64] = {};  // luminance, chrominance; zig-zag order as in DQT
+  uint8_t quant[2][64] = {};        // luminance, chrominance; zig-zag order as in DQT
   uint64_t reciprocal[2][64] = {};  // ceil(2^32 / quant), for the divisions of the quantiser
   uint8_t componentCount = 0;
   uint8_t hSampling[4] = {};
@@ -54,8 +54,8 @@ uint64_t EncodeCapacity(uint32_t format, uint32_t width, uint32_t height);
 
 // JPEG_Encode with the room at out given: -1 when the arguments are refused, a buffer cannot be had,
 // or the stream would not fit in capacity bytes (nothing is written at out + capacity or beyond).
-int64_t EncodeJpegBounded(uint32_t format, uint8_t* out, size_t capacity, uint8_t* in, uint32_t width,
-                          uint32_t height, int32_t qualityIndex);
+int64_t EncodeJpegBounded(uint32_t format, uint8_t* out, size_t capacity, uint8_t* in, uint32_t width, uint32_t height,
+                          int32_t qualityIndex);
 
 // Takes the two tables (natural order, entries 1..255) into state.quant in zig-zag order.
 void SetQuantisation(JPEGEncoderState& state, const uint8_t* luminance, const uint8_t* chrominance);

@@ -64,7 +64,8 @@ inline void Run(const uint8_t* data, size_t size) {
   // Bitmap input is left top-down.
   if (format == 4 || format == 5) {
     const size_t row = static_cast<size_t>(w) * (format == 5 ? 3 : 2);
-    for (uint32_t y = 0; y < h; ++y) FUZZ_CHECK(std::memcmp(src.get() + y * row, picture.data() + (h - 1 - y) * row, row) == 0);
+    for (uint32_t y = 0; y < h; ++y)
+      FUZZ_CHECK(std::memcmp(src.get() + y * row, picture.data() + (h - 1 - y) * row, row) == 0);
   }
 
   // The export, on a fresh copy, writes the same stream.

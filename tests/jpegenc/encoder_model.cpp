@@ -1,7 +1,5 @@
 #include "tests/jpegenc/encoder_model.h"
 
-#include "tests/support/libjpeg_errors.h"
-
 #include <jpeglib.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+
+#include "tests/support/libjpeg_errors.h"
 
 namespace enctest {
 
@@ -99,7 +99,7 @@ namespace {
 
 // i x product rounded half away from zero; the products are exact in millionths.
 int64_t ColorTerm(int member, int i) {
-  static const int64_t kMillionths[9] = {1224704000, 2404352000, 466944000,  -691142656, -1356857344,
+  static const int64_t kMillionths[9] = {1224704000, 2404352000, 466944000,   -691142656, -1356857344,
                                          2048000000, 2048000000, -1714946048, -333053952};
   const int64_t p = kMillionths[member] * i;
   const int64_t m = ((p < 0 ? -p : p) + 500000) / 1000000;
@@ -210,7 +210,8 @@ std::vector<Plane> ModelPlanes(int format, const Bytes& in, int w, int h) {
         }
       return planes;
     }
-    case 7: return {ClampedPlane(p, w, h, a, b)};
+    case 7:
+      return {ClampedPlane(p, w, h, a, b)};
     case 8:
       return {ClampedPlane(p, w, h, a, b), ClampedPlane(p + wh, w / 2, h, a / 2, b),
               ClampedPlane(p + wh + (w / 2) * static_cast<size_t>(h), w / 2, h, a / 2, b)};
@@ -282,7 +283,9 @@ Bytes MakeInput(int format, const Bytes& rgb, int w, int h) {
           }
         }
       break;
-    case 7: out = Y; break;
+    case 7:
+      out = Y;
+      break;
     case 8:
       out = Y;
       for (const auto* src : {&Cb, &Cr})
@@ -336,7 +339,7 @@ PeerCoefficients PeerReadCoefficients(const Bytes& jpeg) {
     std::vector<int32_t> coefs;
     for (int by = 0; by < down; ++by) {
       JBLOCKARRAY row = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), arrays[c],
-                                                        static_cast<JDIMENSION>(by), 1, FALSE);
+                                                         static_cast<JDIMENSION>(by), 1, FALSE);
       for (int bx = 0; bx < across; ++bx)
         for (int i = 0; i < 64; ++i) coefs.push_back(row[0][bx][i]);
     }

@@ -55,8 +55,8 @@ struct PeerCoefficients {
   int warnings = 0;
   std::string message;
   int width = 0, height = 0, components = 0;
-  int hv[3] = {};  // H x 16 + V per component
-  uint8_t quant[3][64] = {};  // natural order, per component
+  int hv[3] = {};                            // H x 16 + V per component
+  uint8_t quant[3][64] = {};                 // natural order, per component
   std::vector<std::vector<int32_t>> blocks;  // per component, rows of blocks of the MCU-padded area
   std::vector<int> blocksAcross;
 };

@@ -35,7 +35,8 @@ void CheckAgainstModel(int format, const Bytes& input, int w, int h, int quality
     ASSERT_EQ(peer.blocksAcross[c], planes[c].width / 8) << "component " << c;
     ASSERT_EQ(peer.blocks[c].size(), model[c].size()) << "component " << c;
     for (size_t i = 0; i < model[c].size(); ++i)
-      ASSERT_EQ(peer.blocks[c][i], model[c][i]) << "component " << c << " block " << i / 64 << " coefficient " << i % 64;
+      ASSERT_EQ(peer.blocks[c][i], model[c][i])
+          << "component " << c << " block " << i / 64 << " coefficient " << i % 64;
   }
 }
 
@@ -94,8 +95,8 @@ TEST(JpegEncodePeer, RgbCellsOfTheConverter) {
   struct {
     int r, g, b;
     int y, cb, cr;
-  } const cases[] = {{255, 0, 0, 76, 84, 255}, {255, 255, 255, 255, 128, 128}, {0, 0, 0, 0, 128, 128},
-                     {9, 9, 9, 8, 128, 128}};
+  } const cases[] = {
+      {255, 0, 0, 76, 84, 255}, {255, 255, 255, 255, 128, 128}, {0, 0, 0, 0, 128, 128}, {9, 9, 9, 8, 128, 128}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b);
     const uint8_t cell[12] = {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), uint8_t(c.b), uint8_t(c.g), uint8_t(c.r),
@@ -104,8 +105,8 @@ TEST(JpegEncodePeer, RgbCellsOfTheConverter) {
     s.width = s.height = 2;
     uint8_t out[6];
     norvex::jpegenc::Rgb24ToI420(s, cell, out);
-    EXPECT_EQ(Bytes(out, out + 6), (Bytes{uint8_t(c.y), uint8_t(c.y), uint8_t(c.y), uint8_t(c.y), uint8_t(c.cb),
-                                          uint8_t(c.cr)}));
+    EXPECT_EQ(Bytes(out, out + 6),
+              (Bytes{uint8_t(c.y), uint8_t(c.y), uint8_t(c.y), uint8_t(c.y), uint8_t(c.cb), uint8_t(c.cr)}));
     int rgb[2][2][3];
     for (auto& row : rgb)
       for (auto& px : row) px[0] = c.r, px[1] = c.g, px[2] = c.b;

@@ -34,10 +34,14 @@ Bytes QualityTable(int quality, int chroma) {
        "4 5 5 8 7 8 15 10  10 15 20 14 14 14 20 20  14 14 14 14 20 17 12 12  12 12 12 17 17 12 12 12"
        "  12 12 12 17 12 12 12 12"}};
   switch (quality) {
-    case 0: return Bytes(norvex::QuantSetBytes[5][chroma], norvex::QuantSetBytes[5][chroma] + 64);
-    case 1: return Bytes(norvex::QuantSetBytes[3][chroma], norvex::QuantSetBytes[3][chroma] + 64);
-    case 4: return Bytes(64, 1);
-    default: return ParseTable(kRows[quality - 2][chroma]);
+    case 0:
+      return Bytes(norvex::QuantSetBytes[5][chroma], norvex::QuantSetBytes[5][chroma] + 64);
+    case 1:
+      return Bytes(norvex::QuantSetBytes[3][chroma], norvex::QuantSetBytes[3][chroma] + 64);
+    case 4:
+      return Bytes(64, 1);
+    default:
+      return ParseTable(kRows[quality - 2][chroma]);
   }
 }
 
@@ -48,8 +52,8 @@ void Put16(Bytes& o, int v) {
 
 // Every byte in front of the scan, assembled here from the stream's description.
 Bytes ExpectedHeader(int format, int quality, int width, int height) {
-  Bytes o = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00,
-             0x01, 0x02, 0x00, 0x00, 0x48, 0x00, 0x48, 0x00, 0x00};
+  Bytes o = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46,
+             0x00, 0x01, 0x02, 0x00, 0x00, 0x48, 0x00, 0x48, 0x00, 0x00};
   o.insert(o.end(), {0xFF, 0xDB, 0x00, 0x84});
   for (int t = 0; t < 2; ++t) {
     o.push_back(static_cast<uint8_t>(t));
@@ -64,8 +68,10 @@ Bytes ExpectedHeader(int format, int quality, int width, int height) {
   o.push_back(8);
   Put16(o, height);
   Put16(o, width);
-  if (grey) o.insert(o.end(), {0x01, 0x01, 0x11, 0x00});
-  else o.insert(o.end(), {0x03, 0x01, y, 0x00, 0x02, c, 0x01, 0x03, c, 0x01});
+  if (grey)
+    o.insert(o.end(), {0x01, 0x01, 0x11, 0x00});
+  else
+    o.insert(o.end(), {0x03, 0x01, y, 0x00, 0x02, c, 0x01, 0x03, c, 0x01});
   o.insert(o.end(), {0xFF, 0xC4, 0x01, 0xA2});
   const int order[4][2] = {{0x00, 0}, {0x10, 2}, {0x01, 1}, {0x11, 3}};
   for (const auto& t : order) {
@@ -73,8 +79,10 @@ Bytes ExpectedHeader(int format, int quality, int width, int height) {
     const Bytes body = enctest::PeerStdHuffmanSegmentBody(t[1]);
     o.insert(o.end(), body.begin(), body.end());
   }
-  if (grey) o.insert(o.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
-  else o.insert(o.end(), {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00});
+  if (grey)
+    o.insert(o.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
+  else
+    o.insert(o.end(), {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00});
   return o;
 }
 
@@ -147,10 +155,10 @@ TEST(JpegEncodeStream, RefusedCallsTouchNothing) {
     int32_t quality;
     bool message;
   } const cases[] = {
-      {0, 16, 16, -1, false},   {0, 16, 16, 5, false},    {5, 16, 16, 5, false},  // no flip either
-      {6, 16, 16, 1, true},     {6, 20, 20, 1, true},     {10, 16, 16, 1, true},  {10, 20, 20, 1, true},
-      {0xFFFFFFFF, 16, 16, 1, true}, {0, 0, 16, 1, false}, {7, 16, 0, 1, false}, {7, 65536, 8, 1, false},
-      {9, 8, 65536, 1, false},  {0, 17, 16, 1, false},    {1, 16, 17, 1, false},  {8, 17, 16, 1, false},
+      {0, 16, 16, -1, false},        {0, 16, 16, 5, false}, {5, 16, 16, 5, false},  // no flip either
+      {6, 16, 16, 1, true},          {6, 20, 20, 1, true},  {10, 16, 16, 1, true}, {10, 20, 20, 1, true},
+      {0xFFFFFFFF, 16, 16, 1, true}, {0, 0, 16, 1, false},  {7, 16, 0, 1, false},  {7, 65536, 8, 1, false},
+      {9, 8, 65536, 1, false},       {0, 17, 16, 1, false}, {1, 16, 17, 1, false}, {8, 17, 16, 1, false},
       {0, 16, 15, 1, false},
   };
   for (const auto& c : cases) {
@@ -172,7 +180,8 @@ TEST(JpegEncodeStream, RefusedCallsTouchNothing) {
 TEST(JpegEncodeStream, SizesAtTheEdgesOfTheRules) {
   struct {
     uint32_t format, width, height;
-  } const cases[] = {{8, 16, 17}, {2, 17, 16}, {3, 1, 1}, {4, 1, 1}, {5, 3, 5}, {9, 1, 1}, {7, 65500, 1}, {7, 65535, 1}};
+  } const cases[] = {{8, 16, 17}, {2, 17, 16}, {3, 1, 1},     {4, 1, 1},
+                     {5, 3, 5},   {9, 1, 1},   {7, 65500, 1}, {7, 65535, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.format << " " << c.width << "x" << c.height);
     Bytes in = enctest::Noise(norvex::jpegenc::InputSize(c.format, c.width, c.height), 9);
@@ -190,7 +199,8 @@ TEST(JpegEncodeStream, BitmapInputIsFlippedInPlaceAndPadded) {
     const int bpp = format == 5 ? 3 : 2;
     Bytes in = enctest::Noise(static_cast<size_t>(100) * 75 * bpp, 3);
     Bytes topDown;
-    for (int y = 74; y >= 0; --y) topDown.insert(topDown.end(), in.begin() + y * 100 * bpp, in.begin() + (y + 1) * 100 * bpp);
+    for (int y = 74; y >= 0; --y)
+      topDown.insert(topDown.end(), in.begin() + y * 100 * bpp, in.begin() + (y + 1) * 100 * bpp);
     const Encoded e = Encode(format, in, 100, 75, 1);
     ASSERT_GT(e.result, 0);
     EXPECT_EQ(in, topDown) << "format " << format;

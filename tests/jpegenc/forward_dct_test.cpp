@@ -1,11 +1,12 @@
 // The encoder's forward DCT: the figures of constant blocks, and agreement with the fixed-point
 // model and the exact transform.
+#include "codec/jpegenc/forward_dct.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "codec/jpegenc/forward_dct.h"
 #include "tests/jpegenc/encoder_model.h"
 
 namespace {
