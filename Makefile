@@ -5,6 +5,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 60
 FUZZ_SMOKE_RUNS ?= 20000
@@ -19,6 +20,7 @@ DEPS := \
   g++:/usr/bin/g++ \
   make:/usr/bin/make \
   binutils:/usr/bin/nm \
+  pkg-config:/usr/bin/pkg-config \
   libgtest-dev:/usr/include/gtest/gtest.h \
   libgmock-dev:/usr/include/gmock/gmock.h \
   libbenchmark-dev:/usr/include/benchmark/benchmark.h \
@@ -31,7 +33,7 @@ DEPS := \
   clang:/usr/bin/clang++ \
   libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
 
-.PHONY: all deps build camera-frames demo test test-normal test-asan test-fuzz fuzz fuzz-build fuzz-seeds bench clean
+.PHONY: all deps build install camera-frames demo test test-normal test-asan test-fuzz fuzz fuzz-build fuzz-seeds bench clean
 
 all: build
 
@@ -53,6 +55,10 @@ build: deps
 camera-frames: build
 	cmake --build $(BUILD) --target make_camera_frames -j $(JOBS)
 	$(BUILD)/tools/make_camera_frames data/jpeg/photo-640x480.jpg data/camera
+
+# Installs the library, its header and norvex.pc (and the programs) under PREFIX.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 demo: build
 	cd $(BUILD) && ./norvex_demo

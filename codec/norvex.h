@@ -1,7 +1,13 @@
 // Public C interface of the Norvex codec library: every exported routine, under its published name.
 #pragma once
 
+#ifdef __cplusplus
+#include <cstddef>
 #include <cstdint>
+#else
+#include <stddef.h>
+#include <stdint.h>
+#endif
 
 #include "platform/win32.h"
 
@@ -10,22 +16,56 @@ namespace norvex {
 struct QJPGDecoder;
 }
 typedef norvex::QJPGDecoder QJPGDecoder;
+#else
+typedef struct QJPGDecoder QJPGDecoder;
 #endif
+
+// FourCC codes callers compare with: the camera stream's biCompression and the I420 and YUY2 output
+// formats of QJPGDecodeParams (0 there asks for BGR24).
+enum NORVEX_ENUM_TYPE(uint32_t) {
+  kFourCCQJPG = 0x47504A51,  // "QJPG"
+  kFourCCI420 = 0x30323449,  // "I420"
+  kFourCCYUY2 = 0x32595559,  // "YUY2"
+};
+
+// Results of the JPEG decoder (MJpgDecode_Internal, and JPEGToYUV's size query): 0 on success, else one
+// of these.
+enum NORVEX_ENUM_TYPE(int32_t) {
+  kJpgOk = 0,
+  kJpgQuantPrecision = 1,   // a DQT table with 16-bit entries
+  kJpgSamplePrecision = 2,  // frame precision not 8
+  kJpgBadDc = 3,            // a block's DC difference cannot be decoded
+  kJpgBadAc = 4,            // a block's AC coefficients cannot be decoded
+  kJpgBadMarker = 5,        // a marker the decoder does not handle (or a segment length below 2)
+  kJpgScanSs = 6,
+  kJpgScanSe = 7,
+  kJpgScanAhAl = 8,
+  kJpgCannotOpen = 9,
+  kJpgNoMemory = 10,  // no plane buffer, or a frame too large to address
+  kJpgDriLength = 11,
+  kJpgUnsupported = 12,     // unsupported sampling or a frame, table or scan outside the decoder's bounds
+  kJpgOutputTooSmall = 14,  // the picture does not fit the caller's output buffer; nothing written
+  kJpgFileEnded = 99,       // a file read delivered no bytes
+  kJpgInputEnded = 999,     // memory input exhausted
+};
 
 // Per-frame request of QJPGDecode: words 2-5 are read only when their flag bit is set, so a caller
 // with no overrides may pass the first two words alone.
-struct QJPGDecodeParams {
+typedef struct QJPGDecodeParams {
   uint32_t outputFormat;  // 0 BGR24 bottom-up, "I420", "YUY2" (frame modes 6-8)
-  uint32_t flags;         // QJPGDecodeFlags
+  uint32_t flags;         // kQJPG... bits below
   uint32_t autoLevelThreshold;
   uint32_t colorEnhance;
   uint32_t toneLevel;
   uint32_t coringGain;
-};
+} QJPGDecodeParams;
+#ifdef __cplusplus
 static_assert(sizeof(QJPGDecodeParams) == 24);
 static_assert(offsetof(QJPGDecodeParams, toneLevel) == 16);
+#endif
 
-enum QJPGDecodeFlags : uint32_t {
+// Bits of QJPGDecodeParams.flags.
+enum NORVEX_ENUM_TYPE(uint32_t) {
   kQJPGHighQuality = 0x1,
   kQJPGUseAutoLevelThreshold = 0x2,
   kQJPGUseColorEnhance = 0x4,

@@ -2,8 +2,13 @@
 // Every platform record lives here so that a Windows build can swap this file for the real headers.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
+#else
+#include <stddef.h>
+#include <stdint.h>
+#endif
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define NORVEX_API __stdcall
@@ -15,13 +20,24 @@
 #define CALLBACK
 #endif
 
+// Enumerations have a fixed type in C++ (enum NORVEX_ENUM_TYPE(DWORD) {...}); C has plain ones.
+#ifdef __cplusplus
+#define NORVEX_ENUM_TYPE(type) : type
+#else
+#define NORVEX_ENUM_TYPE(type)
+#endif
+
 typedef int32_t BOOL;
 typedef uint8_t BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef uint32_t UINT;
+#ifdef __cplusplus
 typedef char16_t WCHAR;
+#else
+typedef uint16_t WCHAR;
+#endif
 typedef void* HANDLE;
 typedef void* HINSTANCE;
 typedef void* HMODULE;
@@ -37,7 +53,7 @@ typedef uintptr_t DWORD_PTR;
 #endif
 
 // DllMain reasons.
-enum : DWORD {
+enum NORVEX_ENUM_TYPE(DWORD) {
   DLL_PROCESS_DETACH = 0,
   DLL_PROCESS_ATTACH = 1,
   DLL_THREAD_ATTACH = 2,
@@ -45,20 +61,25 @@ enum : DWORD {
 };
 
 // Bitmap compression codes.
-enum : DWORD {
+enum NORVEX_ENUM_TYPE(DWORD) {
   BI_RGB = 0,
   BI_RLE8 = 1,
   BI_RLE4 = 2,
   BI_BITFIELDS = 3,
 };
 
+#ifdef __cplusplus
 constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
   return static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |
          (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
 }
 #define mmioFOURCC(a, b, c, d) MakeFourCC(a, b, c, d)
+#else
+#define mmioFOURCC(a, b, c, d) \
+  ((DWORD)(BYTE)(a) | ((DWORD)(BYTE)(b) << 8) | ((DWORD)(BYTE)(c) << 16) | ((DWORD)(BYTE)(d) << 24))
+#endif
 
-struct BITMAPINFOHEADER {
+typedef struct BITMAPINFOHEADER {
   DWORD biSize;
   LONG biWidth;
   LONG biHeight;
@@ -70,8 +91,9 @@ struct BITMAPINFOHEADER {
   LONG biYPelsPerMeter;
   DWORD biClrUsed;
   DWORD biClrImportant;
-};
+} BITMAPINFOHEADER;
 typedef BITMAPINFOHEADER* LPBITMAPINFOHEADER;
+#ifdef __cplusplus
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 static_assert(offsetof(BITMAPINFOHEADER, biWidth) == 4);
 static_assert(offsetof(BITMAPINFOHEADER, biHeight) == 8);
@@ -83,19 +105,22 @@ static_assert(offsetof(BITMAPINFOHEADER, biXPelsPerMeter) == 24);
 static_assert(offsetof(BITMAPINFOHEADER, biYPelsPerMeter) == 28);
 static_assert(offsetof(BITMAPINFOHEADER, biClrUsed) == 32);
 static_assert(offsetof(BITMAPINFOHEADER, biClrImportant) == 36);
+#endif
 
 #pragma pack(push, 2)
-struct BITMAPFILEHEADER {
+typedef struct BITMAPFILEHEADER {
   WORD bfType;
   DWORD bfSize;
   WORD bfReserved1;
   WORD bfReserved2;
   DWORD bfOffBits;
-};
+} BITMAPFILEHEADER;
 #pragma pack(pop)
+#ifdef __cplusplus
 static_assert(sizeof(BITMAPFILEHEADER) == 14);
 static_assert(offsetof(BITMAPFILEHEADER, bfSize) == 2);
 static_assert(offsetof(BITMAPFILEHEADER, bfOffBits) == 10);
+#endif
 
 // --- Handles and small types of the driver, dialog and graphics interfaces --------------------------
 typedef intptr_t INT_PTR;
@@ -113,15 +138,17 @@ typedef struct HENHMETAFILE__* HENHMETAFILE;
 #define IS_INTRESOURCE(p) ((reinterpret_cast<UINT_PTR>(p) >> 16) == 0)
 #define RT_DIALOG MAKEINTRESOURCEA(5)
 
-struct BITMAPINFO {
+typedef struct BITMAPINFO {
   BITMAPINFOHEADER bmiHeader;
   DWORD bmiColors[1];
-};
+} BITMAPINFO;
 typedef BITMAPINFO* LPBITMAPINFO;
+#ifdef __cplusplus
 static_assert(sizeof(BITMAPINFO) == 44);
+#endif
 
 // --- Installable driver messages ------------------------------------------------------------------
-enum : UINT {
+enum NORVEX_ENUM_TYPE(UINT) {
   DRV_LOAD = 0x0001,
   DRV_ENABLE = 0x0002,
   DRV_OPEN = 0x0003,
@@ -138,7 +165,7 @@ enum : UINT {
 };
 
 // --- Video compression manager: messages, codes and records ---------------------------------------
-enum : UINT {
+enum NORVEX_ENUM_TYPE(UINT) {
   ICM_USER = DRV_USER,
   ICM_RESERVED_LOW = DRV_USER + 0x1000,
   ICM_GETSTATE = ICM_RESERVED_LOW + 0,
@@ -173,7 +200,7 @@ enum : UINT {
 };
 
 // Results of the compression messages.
-enum : LRESULT {
+enum NORVEX_ENUM_TYPE(LRESULT) {
   ICERR_OK = 0,
   ICERR_UNSUPPORTED = -1,
   ICERR_BADFORMAT = -2,
@@ -187,13 +214,18 @@ enum : LRESULT {
 };
 
 // lParam1 of ICM_ABOUT and ICM_CONFIGURE that asks whether the box exists.
+#ifdef __cplusplus
 constexpr LPARAM ICMF_ABOUT_QUERY = 1;
 constexpr LPARAM ICMF_CONFIGURE_QUERY = 1;
-
 constexpr DWORD ICVERSION = 0x0104;
+#else
+#define ICMF_ABOUT_QUERY ((LPARAM)1)
+#define ICMF_CONFIGURE_QUERY ((LPARAM)1)
+#define ICVERSION ((DWORD)0x0104)
+#endif
 
 // ICOPEN.dwFlags modes.
-enum : DWORD {
+enum NORVEX_ENUM_TYPE(DWORD) {
   ICMODE_COMPRESS = 1,
   ICMODE_DECOMPRESS = 2,
   ICMODE_FASTDECOMPRESS = 3,
@@ -202,17 +234,19 @@ enum : DWORD {
   ICMODE_DRAW = 8,
 };
 
+#ifdef __cplusplus
 // ICDECOMPRESS.dwFlags.
-enum : DWORD {
+enum NORVEX_ENUM_TYPE(DWORD) {
   ICDECOMPRESS_HURRYUP = 0x80000000,
   ICDECOMPRESS_UPDATE = 0x40000000,
   ICDECOMPRESS_PREROLL = 0x20000000,
   ICDECOMPRESS_NULLFRAME = 0x10000000,
   ICDECOMPRESS_NOTKEYFRAME = 0x08000000,
 };
+#endif
 
 // lParam2 of DRV_OPEN for a compressor: what the manager asks for.
-struct ICOPEN {
+typedef struct ICOPEN {
   DWORD dwSize;
   DWORD fccType;
   DWORD fccHandler;
@@ -222,13 +256,15 @@ struct ICOPEN {
   LPVOID pV1;
   LPVOID pV2;
   DWORD dnDevNode;
-};
+} ICOPEN;
+#ifdef __cplusplus
 static_assert(offsetof(ICOPEN, dwFlags) == 16);
 static_assert(offsetof(ICOPEN, dwError) == (sizeof(void*) == 8 ? 24 : 20));
 static_assert(sizeof(ICOPEN) == (sizeof(void*) == 8 ? 56 : 36));
+#endif
 
 // The codec's identity, filled by ICM_GETINFO.
-struct ICINFO {
+typedef struct ICINFO {
   DWORD dwSize;
   DWORD fccType;
   DWORD fccHandler;
@@ -238,7 +274,8 @@ struct ICINFO {
   WCHAR szName[16];
   WCHAR szDescription[128];
   WCHAR szDriver[128];
-};
+} ICINFO;
+#ifdef __cplusplus
 static_assert(sizeof(ICINFO) == 568);
 static_assert(offsetof(ICINFO, fccType) == 4);
 static_assert(offsetof(ICINFO, fccHandler) == 8);
@@ -248,41 +285,46 @@ static_assert(offsetof(ICINFO, dwVersionICM) == 20);
 static_assert(offsetof(ICINFO, szName) == 24);
 static_assert(offsetof(ICINFO, szDescription) == 56);
 static_assert(offsetof(ICINFO, szDriver) == 312);
+#endif
 
 // lParam1 of ICM_DECOMPRESS.
-struct ICDECOMPRESS {
+typedef struct ICDECOMPRESS {
   DWORD dwFlags;
   LPBITMAPINFOHEADER lpbiInput;
   LPVOID lpInput;
   LPBITMAPINFOHEADER lpbiOutput;
   LPVOID lpOutput;
   DWORD ckid;
-};
+} ICDECOMPRESS;
+#ifdef __cplusplus
 static_assert(offsetof(ICDECOMPRESS, lpbiInput) == sizeof(void*));
 static_assert(offsetof(ICDECOMPRESS, lpInput) == 2 * sizeof(void*));
 static_assert(offsetof(ICDECOMPRESS, lpbiOutput) == 3 * sizeof(void*));
 static_assert(offsetof(ICDECOMPRESS, lpOutput) == 4 * sizeof(void*));
 static_assert(offsetof(ICDECOMPRESS, ckid) == 5 * sizeof(void*));
 static_assert(sizeof(ICDECOMPRESS) == 6 * sizeof(void*));
+#endif
 
 // The entry every installable driver exports.
 typedef LRESULT(CALLBACK* DRIVERPROC)(DWORD_PTR dwDriverId, HDRVR hDriver, UINT uMsg, LPARAM lParam1, LPARAM lParam2);
 
+#ifdef __cplusplus
+
 // --- Windows, dialogs and painting ----------------------------------------------------------------
-enum : UINT {
+enum NORVEX_ENUM_TYPE(UINT) {
   WM_PAINT = 0x000F,
   WM_CLOSE = 0x0010,
   WM_INITDIALOG = 0x0110,
   WM_COMMAND = 0x0111,
   WM_SYSCOMMAND = 0x0112,
 };
-enum : WPARAM {
+enum NORVEX_ENUM_TYPE(WPARAM) {
   SC_MINIMIZE = 0xF020,
   SC_MAXIMIZE = 0xF030,
   SC_CLOSE = 0xF060,
 };
-enum : int { IDOK = 1, IDCANCEL = 2 };
-enum : WORD { BN_CLICKED = 0 };
+enum NORVEX_ENUM_TYPE(int) { IDOK = 1, IDCANCEL = 2 };
+enum NORVEX_ENUM_TYPE(WORD) { BN_CLICKED = 0 };
 
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
   return static_cast<WPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
@@ -317,7 +359,7 @@ static_assert(offsetof(PAINTSTRUCT, rcPaint) == sizeof(void*) + 4);
 static_assert(sizeof(PAINTSTRUCT) == (sizeof(void*) == 8 ? 72 : 64));
 
 // --- Enhanced metafiles (a file format: every record little-endian, 4-byte aligned) ----------------
-enum : DWORD {
+enum NORVEX_ENUM_TYPE(DWORD) {
   EMR_HEADER = 1,
   EMR_EOF = 14,
   EMR_SELECTOBJECT = 37,
@@ -368,3 +410,5 @@ static_assert(offsetof(ENHMETAHEADER, cbPixelFormat) == 88);
 static_assert(offsetof(ENHMETAHEADER, szlMicrometers) == 100);
 // The smallest header a reader accepts ends after szlMillimeters.
 constexpr DWORD kEnhMetaHeaderMinSize = 88;
+
+#endif  // __cplusplus

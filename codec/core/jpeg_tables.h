@@ -6,6 +6,23 @@
 
 namespace norvex {
 
+// Marker codes: each follows an FF byte; an FF 00 pair in entropy-coded data is a stuffed FF.
+enum JpegMarker : uint32_t {
+  kMarkerPrefix = 0xFF,
+  kMarkerSOF0 = 0xC0,  // baseline frame header
+  kMarkerDHT = 0xC4,
+  kMarkerRST0 = 0xD0,  // RST0..RST7
+  kMarkerRST7 = 0xD7,
+  kMarkerSOI = 0xD8,
+  kMarkerEOI = 0xD9,
+  kMarkerSOS = 0xDA,
+  kMarkerDQT = 0xDB,
+  kMarkerDRI = 0xDD,
+  kMarkerAPP0 = 0xE0,  // APP0..APP15
+  kMarkerAPP15 = 0xEF,
+  kMarkerCOM = 0xFE,
+};
+
 inline constexpr int32_t BitMask[24] = {  // 2^n - 1
     0x000000, 0x000001, 0x000003, 0x000007, 0x00000F, 0x00001F, 0x00003F, 0x00007F,
     0x0000FF, 0x0001FF, 0x0003FF, 0x0007FF, 0x000FFF, 0x001FFF, 0x003FFF, 0x007FFF,

@@ -39,7 +39,7 @@ inline void Run(const uint8_t* data, size_t size) {
   static uint8_t* const scratch = new uint8_t[kLargestOutput];
   JpgPicture pic{};
   const int32_t sized = norvex::DecodeJpgMemory(scratch, kLargestOutput, src, srcLen, norvex::kJpgOutBGR24, &pic);
-  if (sized == norvex::kJpgOutputTooSmall) return;
+  if (sized == kJpgOutputTooSmall) return;
   const size_t bytes =
       sized == 0 ? norvex::JpgOutputSize(pic.kind, mode, uint64_t(pic.width), uint64_t(pic.height)) : 0;
 
@@ -61,7 +61,7 @@ inline void Run(const uint8_t* data, size_t size) {
   if (result == 0 && bytes > 0) {
     auto shorter = Exact(bytes - 1);
     std::memset(shorter.get(), 0xA5, bytes - 1);
-    FUZZ_CHECK(norvex::DecodeJpgMemory(shorter.get(), bytes - 1, src, srcLen, mode) == norvex::kJpgOutputTooSmall);
+    FUZZ_CHECK(norvex::DecodeJpgMemory(shorter.get(), bytes - 1, src, srcLen, mode) == kJpgOutputTooSmall);
     for (size_t i = 0; i < bytes - 1; ++i) FUZZ_CHECK(shorter[i] == 0xA5);
   }
 }

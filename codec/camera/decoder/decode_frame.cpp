@@ -7,6 +7,7 @@
 #include "codec/camera/frame/decoder_record.h"
 #include "codec/camera/frame/qjpg_blocks.h"
 #include "codec/camera/frame/qjpg_entropy.h"
+#include "codec/camera/frame/qjpg_format.h"
 #include "codec/camera/pipeline/camera_matrix.h"
 #include "codec/camera/pipeline/chroma_smooth.h"
 #include "codec/camera/pipeline/demosaic.h"
@@ -21,6 +22,7 @@
 #include "codec/color/convert/planar_convert.h"
 #include "codec/color/jpeg/jpeg_decoder.h"
 #include "codec/core/color_tables.h"
+#include "codec/core/jpeg_tables.h"
 
 namespace norvex {
 namespace {
@@ -35,11 +37,11 @@ bool IsDoubleSize(const QJPGDecoder* d) { return !d->reducedFrames && d->decodeW
 // Frames the work buffers or the pipeline steps cannot take.
 bool Refused(const QJPGDecoder* d) {
   const uint32_t mode = d->frameMode;
-  if (mode > 7) return true;
+  if (mode > kModePlanar444) return true;  // mode 8 takes the JPEG path before this
   if (d->decodeWidth == 0 || d->decodeHeight == 0) return true;
-  if (IsDoubleSize(d) && mode >= 4) return true;
-  if (d->reducedFrames && mode != 6) return true;
-  if (mode <= 3) {
+  if (IsDoubleSize(d) && mode > kModeMosaic3) return true;
+  if (d->reducedFrames && mode != kMode422) return true;
+  if (mode <= kModeMosaic3) {
     if (d->decodeWidth < 4 || d->decodeHeight < 4) return true;
     if ((d->decodeWidth | d->decodeHeight) & 1) return true;
   }
@@ -90,11 +92,11 @@ int32_t CheckEndOfFrame(QJPGDecoder* d) {
   d->bitBuffer &= static_cast<uint32_t>(BitMask[d->bitCount]);
   if (d->markerSeen) {
     int32_t b = TakeByte(d);
-    if (b == 0xFF) b = TakeByte(d);
-    return b == 0xD9 ? kQJPGOk : kQJPGBadMarker;
+    if (b == kMarkerPrefix) b = TakeByte(d);
+    return b == kMarkerEOI ? kQJPGOk : kQJPGBadMarker;
   }
-  if (TakeByte(d) != 0xFF) return kQJPGNoEndMarker;
-  if (TakeByte(d) != 0xD9) return kQJPGNoEndMarker;
+  if (TakeByte(d) != kMarkerPrefix) return kQJPGNoEndMarker;
+  if (TakeByte(d) != kMarkerEOI) return kQJPGNoEndMarker;
   return kQJPGOk;
 }
 
@@ -234,7 +236,7 @@ int32_t Planar444(QJPGDecoder* d, uint8_t* out) {
 }  // namespace
 
 int32_t DecodeFrame(QJPGDecoder* d, const uint8_t* payload, uint8_t* out, const FrameInfo* info) {
-  if (info->frameMode == 8) return DecodeJpegFrame(d, payload, out, info);
+  if (info->frameMode == kModeJpeg) return DecodeJpegFrame(d, payload, out, info);
 
   d->payloadLength = info->payloadLength;
   d->frameMode = info->frameMode;
@@ -262,16 +264,16 @@ int32_t DecodeFrame(QJPGDecoder* d, const uint8_t* payload, uint8_t* out, const 
 
   int32_t r;
   switch (d->frameMode) {
-    case 4:
+    case kModePacked444:
       r = Packed444(d, out);
       break;
-    case 5:
+    case kMode420:
       r = Planar420(d, out);
       break;
-    case 6:
+    case kMode422:
       r = Packed422(d, out);
       break;
-    case 7:
+    case kModePlanar444:
       r = Planar444(d, out);
       break;
     default:

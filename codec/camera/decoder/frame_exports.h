@@ -9,8 +9,6 @@
 
 namespace norvex {
 
-constexpr uint32_t kFourCCI420 = 0x30323449;  // "I420"
-constexpr uint32_t kFourCCYUY2 = 0x32595559;  // "YUY2"
 
 constexpr size_t kFrameSizeUnknown = SIZE_MAX;
 

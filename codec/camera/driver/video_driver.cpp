@@ -67,7 +67,7 @@ LRESULT DrvClose(CodecInstance* instance) {
 int64_t DibImageSize(const BITMAPINFOHEADER& h) { return (int64_t{h.biWidth} * h.biHeight * h.biBitCount + 7) / 8; }
 
 LRESULT DecompressQuery(CodecInstance*, const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out) {
-  if (in == nullptr || in->biCompression != kQJPGFourCC) return ICERR_BADFORMAT;
+  if (in == nullptr || in->biCompression != kFourCCQJPG) return ICERR_BADFORMAT;
   if ((in->biWidth & 3) != 0 || (in->biHeight & 3) != 0) return ICERR_BADFORMAT;
   if (in->biWidth <= 0 || in->biHeight <= 0) return ICERR_BADFORMAT;
   if (3 * int64_t{in->biWidth} * in->biHeight > INT32_MAX) return ICERR_BADFORMAT;
@@ -150,7 +150,7 @@ LRESULT GetInfo(ICINFO* info, uintptr_t size) {
   if (size < sizeof(ICINFO)) return 0;
   info->dwSize = sizeof(ICINFO);
   info->fccType = MakeFourCC('v', 'i', 'd', 'c');
-  info->fccHandler = kQJPGFourCC;
+  info->fccHandler = kFourCCQJPG;
   info->dwFlags = 0;
   info->dwVersion = 0x0104;
   info->dwVersionICM = ICVERSION;

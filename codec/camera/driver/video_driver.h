@@ -17,7 +17,6 @@ struct CodecInstance {
   QJPGDecoder* decoder;  // meaningful while state is 1
 };
 
-constexpr DWORD kQJPGFourCC = MakeFourCC('Q', 'J', 'P', 'G');
 constexpr LRESULT kStateRecordSize = 12;
 
 // Bytes of a picture of this header with unpadded rows, in 64 bits.

@@ -372,10 +372,10 @@ int Decode444Packed(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, kPacked
 
 QJPGBlockDecoder SelectBlockDecoder(uint32_t frameMode, bool highQuality) {
   switch (frameMode) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
+    case kModeMosaic0:
+    case kModeMosaic1:
+    case kModeMosaic2:
+    case kModeMosaic3:
       return highQuality ? DecodeMosaicFloat : DecodeMosaicInt;
     case kModePacked444:
       return Decode444Packed;
@@ -402,10 +402,10 @@ int Plain444Packed(QJPGDecoder* d) { return DecodeBlocks<true, false>(d, kPacked
 
 QJPGBlockDecoder SelectPlainBlockDecoder(uint32_t frameMode, bool highQuality) {
   switch (frameMode) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
+    case kModeMosaic0:
+    case kModeMosaic1:
+    case kModeMosaic2:
+    case kModeMosaic3:
       return highQuality ? PlainMosaicFloat : PlainMosaicInt;
     case kModePacked444:
       return Plain444Packed;

@@ -20,6 +20,8 @@ enum QJPGOpenFlags : uint32_t {
 // QJPGFrameMode: the coded picture layout.
 enum QJPGFrameMode : uint32_t {
   kModeMosaic0 = 0,  // modes 0-3: Bayer mosaic cells (Y1, Cb, Cr, Y2); the number is the Bayer phase
+  kModeMosaic1 = 1,
+  kModeMosaic2 = 2,
   kModeMosaic3 = 3,
   kModePacked444 = 4,
   kMode420 = 5,

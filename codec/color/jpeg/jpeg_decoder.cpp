@@ -154,14 +154,14 @@ int32_t RunMarkers(JpgDecodeState* s, Entry entry, const Output& out) {
     uint32_t b;
     do {
       if (int32_t e = JpgTakeBits(s, 8, &b)) return e;
-    } while (b != 0xFF);
+    } while (b != kMarkerPrefix);
     bool codeNext;
     do {
       codeNext = false;
       uint32_t code;
       if (int32_t e = JpgTakeBits(s, 8, &code)) return e;
       int32_t e = kJpgOk;
-      if (code == 0xC0) {
+      if (code == kMarkerSOF0) {
         e = ParseJpgFrameHeader(s);
         if (e == kJpgOk && entry == Entry::kProbe) return static_cast<int32_t>(3 * s->bufW * s->bufH);
         if (e == kJpgOk &&
@@ -169,22 +169,22 @@ int32_t RunMarkers(JpgDecodeState* s, Entry entry, const Output& out) {
           e = kJpgOutputTooSmall;
         }
         if (e == kJpgOk) e = JpgAllocatePlanes(s);
-      } else if (code == 0xC4) {
+      } else if (code == kMarkerDHT) {
         e = entry == Entry::kFile ? ParseJpgHuffmanTables(s) : SkipJpgSegment(s);
-      } else if (code == 0xD8) {
-      } else if ((code >= 0xD0 && code <= 0xD7) || code == 0xD9) {
+      } else if (code == kMarkerSOI) {
+      } else if ((code >= kMarkerRST0 && code <= kMarkerRST7) || code == kMarkerEOI) {
         return entry == Entry::kProbe ? 0 : Finish(s, entry, out);
-      } else if (code == 0xDA) {
+      } else if (code == kMarkerSOS) {
         if (entry == Entry::kProbe) {
           e = SkipJpgSegment(s);
         } else {
           e = entry == Entry::kFile ? DecodeJpgScan(s) : DecodeJpgScanDefaultTables(s);
         }
-      } else if (code == 0xDB) {
+      } else if (code == kMarkerDQT) {
         e = entry == Entry::kProbe ? SkipJpgSegment(s) : ParseJpgQuantTables(s);
-      } else if (code == 0xDD) {
+      } else if (code == kMarkerDRI) {
         e = ParseJpgRestartInterval(s);
-      } else if ((code >= 0xE0 && code <= 0xEF) || code == 0xFE) {
+      } else if ((code >= kMarkerAPP0 && code <= kMarkerAPP15) || code == kMarkerCOM) {
         e = SkipJpgSegment(s);
       } else {
         return kJpgBadMarker;

@@ -45,7 +45,7 @@ int32_t DecodeJpgMemory(uint8_t* dst, size_t dstCapacity, const uint8_t* src, in
 int32_t DecodeJpgFile(const char* path, BITMAPINFOHEADER* header, uint8_t* out, size_t outCapacity, int32_t mode,
                       JpgReader reader = JpgReader::kFast);
 
-// bufW * bufH * 3 of the file's first frame header, 0 when RSTn or EOI comes first, or a JpgError.
+// bufW * bufH * 3 of the file's first frame header, 0 when RSTn or EOI comes first, or a kJpg... result.
 int32_t GetJpgFileBufferSize(const char* path);
 
 }  // namespace norvex

@@ -6,29 +6,13 @@
 #include <cstdio>
 
 #include "codec/core/jpeg_tables.h"
+#include "codec/norvex.h"
 
 namespace norvex {
 
-// Result of every routine of the JPEG decoder.
-enum JpgError : int32_t {
-  kJpgOk = 0,
-  kJpgQuantPrecision = 1,   // a DQT table with 16-bit entries
-  kJpgSamplePrecision = 2,  // frame precision not 8
-  kJpgBadDc = 3,            // a block's DC difference cannot be decoded
-  kJpgBadAc = 4,            // a block's AC coefficients cannot be decoded
-  kJpgBadMarker = 5,        // a marker the decoder does not handle (or a segment length below 2)
-  kJpgScanSs = 6,
-  kJpgScanSe = 7,
-  kJpgScanAhAl = 8,
-  kJpgCannotOpen = 9,
-  kJpgNoMemory = 10,  // no plane buffer, or a frame too large to address
-  kJpgDriLength = 11,
-  kJpgUnsupported = 12,     // unsupported sampling or a frame, table or scan outside the decoder's bounds
-  kJpgMarkerNext = 13,      // internal: a marker code is the next 8 bits of the bit reader
-  kJpgOutputTooSmall = 14,  // the picture does not fit the caller's output buffer; nothing written
-  kJpgFileEnded = 99,       // a file read delivered no bytes
-  kJpgInputEnded = 999,     // memory input exhausted
-};
+// Results of every routine of the JPEG decoder: the published kJpg... values (codec/norvex.h) and
+// one of its own.
+constexpr int32_t kJpgMarkerNext = 13;  // a marker code is the next 8 bits of the bit reader
 
 constexpr int32_t kJpgInputBlock = 16384;
 

@@ -146,18 +146,18 @@ TEST(JpegRefusals, TruncatedInput) {
 
 TEST(JpegRefusals, OutputThatDoesNotFitIsRefused) {
   const Bytes jpeg = ReadFile(DataPath(kBase));  // 100 x 76 output
-  EXPECT_EQ(DecodeMemory(jpeg, 0, 100 * 76 * 3 - 1), norvex::kJpgOutputTooSmall);
+  EXPECT_EQ(DecodeMemory(jpeg, 0, 100 * 76 * 3 - 1), kJpgOutputTooSmall);
   EXPECT_EQ(DecodeMemory(jpeg, 0, 100 * 76 * 3), 0);
-  EXPECT_EQ(DecodeMemory(jpeg, 1, 100 * 76 * 3 / 2 - 1), norvex::kJpgOutputTooSmall);
-  EXPECT_EQ(DecodeMemory(jpeg, 2, 100 * 76 * 2 - 1), norvex::kJpgOutputTooSmall);
-  EXPECT_EQ(DecodeMemory(jpeg, 3, 100 * 76 * 3 / 2 - 1), norvex::kJpgOutputTooSmall);
+  EXPECT_EQ(DecodeMemory(jpeg, 1, 100 * 76 * 3 / 2 - 1), kJpgOutputTooSmall);
+  EXPECT_EQ(DecodeMemory(jpeg, 2, 100 * 76 * 2 - 1), kJpgOutputTooSmall);
+  EXPECT_EQ(DecodeMemory(jpeg, 3, 100 * 76 * 3 / 2 - 1), kJpgOutputTooSmall);
   EXPECT_EQ(DecodeMemory(jpeg, 4, 0), 0);  // mode 4 decodes and writes nothing
 
   const std::string path = TempPath("fit.jpg");
   WriteFile(path, jpeg);
   BITMAPINFOHEADER header{};
   Bytes out(100 * 76 * 3 - 1, 0xA5);
-  EXPECT_EQ(norvex::DecodeJpgFile(path.c_str(), &header, out.data(), out.size(), 0), norvex::kJpgOutputTooSmall);
+  EXPECT_EQ(norvex::DecodeJpgFile(path.c_str(), &header, out.data(), out.size(), 0), kJpgOutputTooSmall);
   EXPECT_EQ(out, Bytes(out.size(), 0xA5));
   EXPECT_EQ(header.biSize, 0u);
   std::remove(path.c_str());
