@@ -141,6 +141,17 @@ int32_t NORVEX_API JPEG_Encode(uint32_t format, uint8_t* out, uint8_t* in, uint3
 uint32_t NORVEX_API GetJPEGImageSize(const BITMAPINFOHEADER* streamFormat, const uint8_t* frame);
 void NORVEX_API MakeJPEGImage(const BITMAPINFOHEADER* streamFormat, const uint8_t* frame, uint8_t* out);
 
+// H.263 encoder for 128, 176, 352, 320, 640 or 160 pixels wide pictures in BGR24 (24 bits), "I420",
+// "YUY2" or "YV12" (accepted, never coded): the encoder, or -1 for another layout, or -2 for another
+// size or a failed set-up.
+intptr_t NORVEX_API H263Open(const BITMAPINFOHEADER* header);
+// Codes one picture (intra non-zero: an I picture) at quantiser 1..31 into output (65,536 bytes):
+// the number of bytes written; 1 when output is null; 0 when nothing was coded.
+int32_t NORVEX_API H263Compress(intptr_t encoder, int32_t intra, int32_t quantiser, uint8_t* output,
+                                const uint8_t* input);
+// Releases the encoder; 0.
+int32_t NORVEX_API H263Close(intptr_t encoder);
+
 #ifdef __cplusplus
 }
 #endif

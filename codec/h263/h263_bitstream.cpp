@@ -1,0 +1,188 @@
+#include "codec/h263/h263_bitstream.h"
+
+#include <algorithm>
+
+#include "codec/h263/h263_motion.h"
+
+namespace norvex::h263 {
+
+int32_t BitWriterInit(BitWriter& w, uint8_t* out, int32_t capacity) {
+  if (out == nullptr) return 1;
+  w.out = out;
+  w.capacity = capacity;
+  w.totalBits = 0;
+  w.pictureBits = 0;
+  w.byteIndex = 0;
+  w.freeBits = 8;
+  w.overflow = 0;
+  return 0;
+}
+
+void BitWriterPut(BitWriter& w, uint32_t value, int32_t bits) {
+  w.totalBits += bits;
+  w.pictureBits += bits;
+  while (bits > 0) {
+    const int32_t c = std::min(bits, w.freeBits);
+    const uint32_t chunk = (value >> (bits - c)) & ((1u << c) - 1u);
+    if (w.byteIndex < w.capacity) {
+      // A byte is cleared when its first bit goes in, so nothing past the capacity is touched.
+      if (w.freeBits == 8) w.out[w.byteIndex] = 0;
+      w.out[w.byteIndex] = static_cast<uint8_t>(w.out[w.byteIndex] | (chunk << (w.freeBits - c)));
+    } else {
+      w.overflow = 1;
+    }
+    w.freeBits -= c;
+    bits -= c;
+    if (w.freeBits == 0) {
+      ++w.byteIndex;
+      w.freeBits = 8;
+    }
+  }
+}
+
+int32_t BitWriterFlush(BitWriter& w) {
+  const int32_t bytes = w.byteIndex + (w.freeBits < 8 ? 1 : 0);
+  w.byteIndex = 0;
+  w.freeBits = 8;
+  w.pictureBits = 0;
+  return bytes;
+}
+
+void WriteCodeList(BitWriter& w, const VlcCode* codes, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) BitWriterPut(w, static_cast<uint32_t>(codes[i].code), codes[i].length);
+}
+
+void WritePictureHeader(H263EncoderState& s) {
+  BitWriter& w = s.writer;
+  BitWriterPut(w, kPictureStartCode, 22);
+  BitWriterPut(w, static_cast<uint32_t>(s.tr), 8);
+  BitWriterPut(w, static_cast<uint32_t>(s.ptype), 13);
+  BitWriterPut(w, static_cast<uint32_t>(s.pquant), 5);
+  BitWriterPut(w, 0, 1);  // CPM
+  BitWriterPut(w, 0, 1);  // PEI
+}
+
+void WriteIntraMacroblockHeader(H263EncoderState& s, int32_t cbpc, int32_t cbpy) {
+  const VlcCode m = kMcbpcIntraCodes[cbpc];
+  BitWriterPut(s.writer, static_cast<uint32_t>(m.code), m.length);
+  const VlcCode c = kCbpyCodes[cbpy];
+  BitWriterPut(s.writer, static_cast<uint32_t>(c.code), c.length);
+}
+
+int32_t MvdIndex(int32_t difference) {
+  int32_t index = difference + 32;
+  if (index < 0) index += 64;
+  if (index > 63) index -= 64;
+  return index;
+}
+
+void WriteInterMacroblockHeader(H263EncoderState& s, int32_t cbpc, int32_t cbpy) {
+  BitWriter& w = s.writer;
+  const MotionRecord& r = CurrentRecord(s);
+  const bool inter = r.type == kMbInter;
+  if (inter && cbpc == 0 && cbpy == 0 && r.mvX == 0 && r.mvY == 0 && r.halfX == 0 && r.halfY == 0) {
+    BitWriterPut(w, 1, 1);
+    return;
+  }
+  BitWriterPut(w, 0, 1);
+  const VlcCode m = kMcbpcInterCodes[4 * r.type + cbpc];
+  BitWriterPut(w, static_cast<uint32_t>(m.code), m.length);
+  const VlcCode c = kCbpyCodes[inter ? 15 - cbpy : cbpy];
+  BitWriterPut(w, static_cast<uint32_t>(c.code), c.length);
+  if (!inter) return;
+  int32_t px = 0, py = 0;
+  PredictMotionVector(s, 0, &px, &py);
+  const VlcCode dx = kMvdCodes[MvdIndex(2 * r.mvX + r.halfX - px)];
+  const VlcCode dy = kMvdCodes[MvdIndex(2 * r.mvY + r.halfY - py)];
+  BitWriterPut(w, static_cast<uint32_t>(dx.code), dx.length);
+  BitWriterPut(w, static_cast<uint32_t>(dy.code), dy.length);
+}
+
+namespace {
+void CodeEvent(int32_t last, int32_t* code, int32_t* length, int32_t run, int32_t level) {
+  const int32_t magnitude = level < 0 ? -level : level;
+  const VlcCode c = TcoefCode(last, run, magnitude);
+  if (c.length != 0) {
+    *code = (c.code << 1) | (level < 0 ? 1 : 0);
+    *length = c.length + 1;
+    return;
+  }
+  *code = 0x18000 + 0x4000 * last + 256 * run + (level & 0xFF);
+  *length = 22;
+}
+}  // namespace
+
+void CodeCoefficientEvent(int32_t* code, int32_t* length, int32_t run, int32_t level) {
+  CodeEvent(0, code, length, run, level);
+}
+
+void CodeLastCoefficientEvent(int32_t* code, int32_t* length, int32_t run, int32_t level) {
+  CodeEvent(1, code, length, run, level);
+}
+
+void QuantizeBlock(int32_t* coef, VlcCode* codes, int32_t* count, int32_t intra, int32_t qp, int32_t* mask,
+                   int32_t* coded) {
+  *coded = 0;
+  const int64_t R = QuantReciprocal[qp];
+  int32_t start, d, m;
+  if (intra) {
+    int32_t L = coef[0] >> 6;
+    int32_t sent;
+    if (L == 128) {
+      sent = 255;
+      coef[0] = 128 * 8192;
+    } else {
+      L = std::clamp(L, 1, 254);
+      sent = L;
+      coef[0] = L * 8192;
+    }
+    codes[(*count)++] = VlcCode{8, sent};
+    m = 0x0101;
+    start = 1;
+    d = 0;
+  } else {
+    m = 0;
+    start = 0;
+    d = qp >> 1;
+  }
+  const int32_t evenStep = (qp & 1) ? 0 : 1;
+  int32_t run = 0, pendingRun = -1, pendingLevel = 0;
+  for (int p = start; p < 63; ++p) {
+    const int n = ZigzagOrder[p];
+    int32_t x = coef[n];
+    if (x > 0) {
+      x -= d;
+    } else if (x < 0) {
+      x += d;
+    }
+    int32_t level = x > 0 ? static_cast<int32_t>((x * R) >> 20) : -static_cast<int32_t>((-int64_t{x} * R) >> 20);
+    if (level == 0) {
+      coef[n] = 0;
+      ++run;
+      continue;
+    }
+    level = std::clamp(level, -127, 127);
+    if (pendingRun >= 0) {
+      VlcCode& c = codes[(*count)++];
+      CodeCoefficientEvent(&c.code, &c.length, pendingRun, pendingLevel);
+    }
+    pendingRun = run;
+    pendingLevel = level;
+    run = 0;
+    *coded = 1;
+    m |= CoefficientMask[p];
+    const int32_t magnitude = level < 0 ? -level : level;
+    int32_t r = qp * (2 * magnitude + 1) - evenStep;
+    if (level < 0) r = -r;
+    r = std::clamp(r, -2048, 2047);
+    coef[n] = r * DequantPrescale[p];
+  }
+  coef[ZigzagOrder[63]] = 0;
+  if (pendingRun >= 0) {
+    VlcCode& c = codes[(*count)++];
+    CodeLastCoefficientEvent(&c.code, &c.length, pendingRun, pendingLevel);
+  }
+  *mask = m;
+}
+
+}  // namespace norvex::h263

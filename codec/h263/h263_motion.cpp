@@ -1,0 +1,370 @@
+#include "codec/h263/h263_motion.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "codec/h263/h263_bitstream.h"
+#include "codec/h263/h263_forward_dct.h"
+#include "codec/h263/h263_reconstruct.h"
+
+namespace norvex::h263 {
+
+const uint8_t SearchPatternTable[9][9] = {
+    {1, 1, 1, 1, 0, 0, 1, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 1, 0, 0, 1},
+    {1, 0, 0, 1, 0, 0, 1, 0, 0}, {1, 1, 1, 1, 0, 1, 1, 1, 1}, {0, 0, 1, 0, 0, 1, 0, 0, 1},
+    {1, 0, 0, 1, 0, 0, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 1, 1, 1}, {0, 0, 1, 0, 0, 1, 1, 1, 1},
+};
+
+int32_t Sad16(const uint8_t* current, const uint8_t* reference, int32_t stride) {
+  int32_t sum = 0;
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 16; ++c) sum += std::abs(current[r * stride + c] - reference[r * stride + c]);
+  return sum;
+}
+
+Sad16Routine gSad16 = Sad16;
+
+void SelectSad16Routine() {
+#if defined(__x86_64__) || defined(__SSE2__)
+  gSad16 = Sad16Mmx;
+#else
+  gSad16 = Sad16;
+#endif
+}
+
+int32_t SkipThreshold(int32_t pquant) { return pquant < 12 ? 200 : std::min(16 * pquant, 500); }
+
+namespace {
+int32_t Median3(int32_t a, int32_t b, int32_t c) { return a + b + c - std::max({a, b, c}) - std::min({a, b, c}); }
+inline int32_t HalfPelVector(int32_t whole, int32_t half) { return 2 * whole + half; }
+}  // namespace
+
+void PredictMotionVector(H263EncoderState& s, int32_t sub, int32_t* predX, int32_t* predY) {
+  const int32_t row = s.mbY, col = s.mbX;
+  auto vx = [&](const MotionRecord& r) { return HalfPelVector(r.mvX, r.halfX); };
+  auto vy = [&](const MotionRecord& r) { return HalfPelVector(r.mvY, r.halfY); };
+  int32_t x1 = 0, y1 = 0;
+  if (col > 0) {
+    const MotionRecord& left = s.mb[row][col - 1].sub[0];
+    x1 = vx(left);
+    y1 = vy(left);
+  }
+  int32_t x2 = x1, y2 = y1, x3 = x1, y3 = y1;
+  if (row > 0) {
+    const MotionRecord& above = s.mb[row - 1][col].sub[0];
+    x2 = vx(above);
+    y2 = vy(above);
+    x3 = y3 = 0;
+    if (col + 1 < s.mbColumns) {
+      const MotionRecord& aboveRight = s.mb[row - 1][col + 1].sub[0];
+      x3 = vx(aboveRight);
+      y3 = vy(aboveRight);
+    }
+  }
+  MotionRecord& r = s.mb[row][col].sub[sub];
+  r.predX = *predX = Median3(x1, x2, x3);
+  r.predY = *predY = Median3(y1, y2, y3);
+}
+
+void SearchMotion(H263EncoderState& s, int32_t* decision, uint8_t* prediction) {
+  MotionRecord& r = CurrentRecord(s);
+  r.halfX = r.halfY = 0;
+  int32_t px, py;
+  PredictMotionVector(s, 0, &px, &py);
+  const int32_t W = s.width, H = s.height;
+  const int32_t y0 = 16 * s.mbY, x0 = 16 * s.mbX;
+  const uint8_t* cur = s.currentInput->y + s.lumaOffset[s.mbY][s.mbX];
+  const uint8_t* ref = s.reference->y;
+  const int32_t T = s.skipThreshold;
+  const int32_t sad0 = gSad16(cur, ref + y0 * W + x0, W);
+  if (sad0 < T) {
+    r.mvX = r.mvY = 0;
+    r.sad = sad0;
+    r.type = kMbInter;
+    *decision = kDecisionSkip;
+    return;
+  }
+  const int32_t range = s.searchRange;
+  const int32_t yMin = std::max(0, y0 - range), yMax = std::min(y0 + range, H - 16);
+  const int32_t xMin = std::max(0, x0 - range), xMax = std::min(x0 + range, W - 16);
+  int32_t best = sad0, dy = 0, dx = 0, pattern = 4;
+  for (;;) {
+    const int32_t cy = dy, cx = dx;
+    int32_t improved = -1;
+    for (int k = 0; k < 9; ++k) {
+      if (!SearchPatternTable[pattern][k]) continue;
+      const int32_t ty = cy + k / 3 - 1, tx = cx + k % 3 - 1;
+      const int32_t Y = y0 + ty, X = x0 + tx;
+      if (Y < yMin || Y > yMax || X < xMin || X > xMax) continue;
+      const int32_t A = gSad16(cur, ref + Y * W + X, W);
+      if (A < best) {
+        best = A;
+        dy = ty;
+        dx = tx;
+        improved = k;
+        if (A < T) {
+          r.mvX = dx;
+          r.mvY = dy;
+          r.sad = A;
+          r.type = kMbInter;
+          *decision = kDecisionVectorOnly;
+          return;
+        }
+      }
+    }
+    if (improved < 0) break;
+    pattern = improved;
+  }
+  r.mvX = dx;
+  r.mvY = dy;
+  r.sad = best;
+  *decision = kDecisionSearched;
+  const int32_t Y = y0 + dy, X = x0 + dx;
+  if (Y != 0 && X != 0) {
+    uint8_t grid[kHalfPelGridStride * kHalfPelGridStride];
+    BuildHalfPelGrid(s, Y, X, grid, kHalfPelGridStride);
+    RefineHalfPel(s, 0, grid, prediction, kHalfPelGridStride);
+  }
+}
+
+void BuildHalfPelGrid(const H263EncoderState& s, int32_t y, int32_t x, uint8_t* grid, int32_t gridStride) {
+  const int32_t W = s.width, H = s.height;
+  const uint8_t* ref = s.reference->y;
+  // P(m, n) for m, n = 0..20 around (y - 1, x - 1); reads past the picture are clamped to its edge
+  // (the candidates allowed never use the samples made from them).
+  uint8_t P[21][21];
+  if (y >= 1 && x >= 1 && y + 19 < H && x + 19 < W) {
+    for (int m = 0; m < 21; ++m) std::memcpy(P[m], ref + (y - 1 + m) * W + (x - 1), 21);
+  } else {
+    for (int m = 0; m < 21; ++m) {
+      const int32_t yy = std::clamp(y - 1 + m, 0, H - 1);
+      for (int n = 0; n < 21; ++n) P[m][n] = ref[yy * W + std::clamp(x - 1 + n, 0, W - 1)];
+    }
+  }
+  for (int m = 0; m < 20; ++m) {
+    uint8_t* g0 = grid + (2 * m) * gridStride;
+    uint8_t* g1 = g0 + gridStride;
+    for (int n = 0; n < 20; ++n) {
+      const int a = P[m][n], b = P[m][n + 1], c = P[m + 1][n], d = P[m + 1][n + 1];
+      g0[2 * n] = static_cast<uint8_t>(a);
+      g0[2 * n + 1] = static_cast<uint8_t>((a + b + 1) >> 1);
+      g1[2 * n] = static_cast<uint8_t>((a + c + 1) >> 1);
+      g1[2 * n + 1] = static_cast<uint8_t>((a + b + c + d + 2) >> 2);
+    }
+  }
+}
+
+namespace {
+int32_t GridSad(const uint8_t* cur, int32_t stride, const uint8_t* g, int32_t gridStride) {
+  int32_t sum = 0;
+  for (int r = 0; r < 16; ++r) {
+    const uint8_t* gr = g + 2 * r * gridStride;
+    const uint8_t* cr = cur + r * stride;
+    for (int c = 0; c < 16; ++c) sum += std::abs(cr[c] - gr[2 * c]);
+  }
+  return sum;
+}
+}  // namespace
+
+void RefineHalfPel(H263EncoderState& s, int32_t sub, const uint8_t* grid, uint8_t* prediction,
+                   int32_t gridStride) {
+  MotionRecord& r = s.mb[s.mbY][s.mbX].sub[sub];
+  const int32_t W = s.width, H = s.height;
+  const int32_t Y = 16 * s.mbY + r.mvY, X = 16 * s.mbX + r.mvX;
+  const uint8_t* cur = s.currentInput->y + s.lumaOffset[s.mbY][s.mbX];
+  int32_t best = r.sad, bestHy = 0, bestHx = 0;
+  for (int hy = -1; hy <= 1; ++hy) {
+    if ((hy < 0 && Y == 0) || (hy > 0 && Y + 17 >= H)) continue;
+    for (int hx = -1; hx <= 1; ++hx) {
+      if (hy == 0 && hx == 0) continue;
+      if ((hx < 0 && X == 0) || (hx > 0 && X + 17 >= W)) continue;
+      const int32_t A = GridSad(cur, W, grid + (2 + hy) * gridStride + 2 + hx, gridStride);
+      if (A < best) {
+        best = A;
+        bestHy = hy;
+        bestHx = hx;
+      }
+    }
+  }
+  r.halfX = bestHx;
+  r.halfY = bestHy;
+  r.sad = best;
+  if (bestHx != 0 || bestHy != 0)
+    ExtractHalfPelPrediction(grid + (2 + bestHy) * gridStride + 2 + bestHx, prediction, gridStride);
+}
+
+void ExtractHalfPelPrediction(const uint8_t* gridAt, uint8_t* prediction, int32_t gridStride) {
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 16; ++c)
+      prediction[64 * ((r / 8) * 2 + c / 8) + 8 * (r % 8) + c % 8] = gridAt[2 * r * gridStride + 2 * c];
+}
+
+void FetchLumaPrediction(const H263EncoderState& s, uint8_t* prediction) {
+  const MotionRecord& r = s.mb[s.mbY][s.mbX].sub[0];
+  const int32_t W = s.width;
+  const uint8_t* src = s.reference->y + (16 * s.mbY + r.mvY) * W + 16 * s.mbX + r.mvX;
+  for (int row = 0; row < 16; ++row) {
+    std::memcpy(prediction + 64 * ((row / 8) * 2) + 8 * (row % 8), src + row * W, 8);
+    std::memcpy(prediction + 64 * ((row / 8) * 2 + 1) + 8 * (row % 8), src + row * W + 8, 8);
+  }
+}
+
+void InterpolateChromaHalfPel(const uint8_t* crSrc, const uint8_t* cbSrc, int32_t halfX, int32_t halfY,
+                              uint8_t* crDst, uint8_t* cbDst, int32_t srcStride, int32_t dstStride) {
+  const uint8_t* srcs[2] = {crSrc, cbSrc};
+  uint8_t* dsts[2] = {crDst, cbDst};
+  for (int p = 0; p < 2; ++p) {
+    const uint8_t* a = srcs[p];
+    uint8_t* d = dsts[p];
+    for (int r = 0; r < 8; ++r) {
+      const uint8_t* s0 = a + r * srcStride;
+      const uint8_t* s1 = s0 + srcStride;
+      uint8_t* o = d + r * dstStride;
+      for (int c = 0; c < 8; ++c) {
+        int v;
+        if (halfX && halfY) {
+          v = (s0[c] + s0[c + 1] + s1[c] + s1[c + 1] + 2) >> 2;
+        } else if (halfX) {
+          v = (s0[c] + s0[c + 1] + 1) >> 1;
+        } else if (halfY) {
+          v = (s0[c] + s1[c] + 1) >> 1;
+        } else {
+          v = s0[c];
+        }
+        o[c] = static_cast<uint8_t>(v);
+      }
+    }
+  }
+}
+
+namespace {
+// Cr and Cb of the reference at the chroma vector of a luma vector in half-pels, into dst.
+void PredictChroma(const H263EncoderState& s, int32_t vx, int32_t vy, uint8_t* crDst, uint8_t* cbDst,
+                   int32_t dstStride) {
+  const int32_t cw = s.chromaWidth;
+  const int32_t at = s.chromaOffset[s.mbY][s.mbX] + (vy >> 2) * cw + (vx >> 2);
+  InterpolateChromaHalfPel(s.reference->cr + at, s.reference->cb + at, (vx & 3) != 0, (vy & 3) != 0, crDst,
+                           cbDst, cw, dstStride);
+}
+}  // namespace
+
+void FetchChromaPrediction(const H263EncoderState& s, uint8_t* prediction) {
+  const MotionRecord& r = s.mb[s.mbY][s.mbX].sub[0];
+  PredictChroma(s, HalfPelVector(r.mvX, r.halfX), HalfPelVector(r.mvY, r.halfY), prediction + 256,
+                prediction + 320, 8);
+}
+
+void CopyMotionOnlyMacroblock(H263EncoderState& s) {
+  const MotionRecord& r = CurrentRecord(s);
+  const int32_t W = s.width;
+  const int32_t at = s.lumaOffset[s.mbY][s.mbX];
+  const uint8_t* src = s.reference->y + at + r.mvY * W + r.mvX;
+  uint8_t* dst = s.currentRecon->y + at;
+  for (int row = 0; row < 16; ++row) std::memcpy(dst + row * W, src + row * W, 16);
+  const int32_t c = s.chromaOffset[s.mbY][s.mbX];
+  PredictChroma(s, 2 * r.mvX, 2 * r.mvY, s.currentRecon->cr + c, s.currentRecon->cb + c, s.chromaWidth);
+}
+
+void ChooseIntraOrInter(H263EncoderState& s, const uint8_t* currentLuma) {
+  const int32_t W = s.width;
+  int32_t sum = 0;
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 16; ++c) sum += currentLuma[r * W + c];
+  const int32_t mean = sum >> 8;
+  int32_t deviation = 0;
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 16; ++c) deviation += std::abs(currentLuma[r * W + c] - mean);
+  MotionRecord& rec = CurrentRecord(s);
+  rec.type = deviation < rec.sad - 500 ? kMbIntra : kMbInter;
+}
+
+namespace {
+struct BlockPlace {
+  uint8_t* recon;
+  const uint8_t* input;
+  int32_t stride;
+};
+// Blocks 1..6 of the current macroblock in the current input and reconstruction.
+void PlaceBlocks(const H263EncoderState& s, BlockPlace places[6]) {
+  const int32_t W = s.width, cw = s.chromaWidth;
+  const int32_t l = s.lumaOffset[s.mbY][s.mbX], c = s.chromaOffset[s.mbY][s.mbX];
+  const int32_t luma[4] = {l, l + 8, l + 8 * W, l + 8 * W + 8};
+  for (int b = 0; b < 4; ++b) places[b] = {s.currentRecon->y + luma[b], s.currentInput->y + luma[b], W};
+  places[kBlockCr - 1] = {s.currentRecon->cr + c, s.currentInput->cr + c, cw};
+  places[kBlockCb - 1] = {s.currentRecon->cb + c, s.currentInput->cb + c, cw};
+}
+
+// Quantises and reconstructs the six blocks of coef; returns the coded-block patterns.
+void CodeBlocks(H263EncoderState& s, int32_t intra, int32_t coef[6][64], const uint8_t* prediction,
+                const BlockPlace places[6], int32_t* cbpc, int32_t* cbpy, int32_t* anyCoded) {
+  int32_t pattern = 0;
+  for (int b = 0; b < 6; ++b) {
+    int32_t mask = 0, coded = 0;
+    QuantizeBlock(coef[b], s.codes, &s.codeCount, intra, s.quant, &mask, &coded);
+    ReconstructBlock(intra, coef[b], prediction ? prediction + 64 * b : nullptr, places[b].recon, places[b].stride, mask, coded);
+    pattern = (pattern << 1) | coded;
+  }
+  *cbpy = pattern >> 2;
+  *cbpc = pattern & 3;
+  *anyCoded = pattern != 0;
+}
+}  // namespace
+
+void CodeIntraMacroblockBlocks(H263EncoderState& s, int32_t* cbpc, int32_t* cbpy) {
+  BlockPlace places[6];
+  PlaceBlocks(s, places);
+  int32_t coef[6][64];
+  for (int b = 0; b < 4; ++b) H263ForwardDct(places[b].input, coef[b], places[b].stride);
+  for (int b = 4; b < 6; ++b) H263ForwardDctHalf(places[b].input, coef[b], places[b].stride);
+  int32_t anyCoded;
+  CodeBlocks(s, 1, coef, nullptr, places, cbpc, cbpy, &anyCoded);
+}
+
+void EncodeInterMacroblock(H263EncoderState& s, int32_t decision, uint8_t* prediction) {
+  MotionRecord& r = CurrentRecord(s);
+  int32_t& counter = s.refresh[s.mbY][s.mbX];
+  if (decision == kDecisionSkip) {
+    r.type = kMbInter;
+    BitWriterPut(s.writer, 1, 1);
+    ++counter;
+    return;
+  }
+  if (decision == kDecisionVectorOnly) {
+    r.type = kMbInter;
+    WriteInterMacroblockHeader(s, 0, 0);
+    CopyMotionOnlyMacroblock(s);
+    ++counter;
+    return;
+  }
+  const uint8_t* curLuma = s.currentInput->y + s.lumaOffset[s.mbY][s.mbX];
+  if (counter == 99) {
+    r.type = kMbIntra;
+  } else {
+    ChooseIntraOrInter(s, curLuma);
+  }
+  s.codeCount = 0;
+  int32_t cbpc = 0, cbpy = 0;
+  if (r.type == kMbIntra) {
+    r.mvX = r.mvY = r.halfX = r.halfY = 0;
+    counter = 0;
+    CodeIntraMacroblockBlocks(s, &cbpc, &cbpy);
+  } else {
+    if (r.halfX == 0 && r.halfY == 0) FetchLumaPrediction(s, prediction);
+    FetchChromaPrediction(s, prediction);
+    BlockPlace places[6];
+    PlaceBlocks(s, places);
+    int32_t coef[6][64];
+    for (int b = 0; b < 4; ++b)
+      H263ForwardDctDiff(places[b].input, prediction + 64 * b, coef[b], places[b].stride);
+    for (int b = 4; b < 6; ++b)
+      H263ForwardDctHalfDiff(places[b].input, prediction + 64 * b, coef[b], places[b].stride);
+    int32_t anyCoded = 0;
+    CodeBlocks(s, 0, coef, prediction, places, &cbpc, &cbpy, &anyCoded);
+    if (anyCoded) ++counter;
+  }
+  WriteInterMacroblockHeader(s, cbpc, cbpy);
+  WriteCodeList(s.writer, s.codes, s.codeCount);
+}
+
+}  // namespace norvex::h263

@@ -1,0 +1,50 @@
+// Motion search of the H.263 encoder and the decisions and coding of P-picture macroblocks.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/h263/h263_encoder_state.h"
+
+namespace norvex::h263 {
+
+enum MacroblockDecision : int32_t {
+  kDecisionSkip = 1,
+  kDecisionVectorOnly = 2,
+  kDecisionSearched = 99,
+};
+
+constexpr int kHalfPelGridStride = 40;
+constexpr int kPredictionBytes = 384;  // six 8x8 blocks: Y1..Y4, Cr, Cb
+
+extern const uint8_t SearchPatternTable[9][9];
+
+// 16x16 sums of absolute differences, both blocks with the same stride; the two forms agree.
+int32_t Sad16(const uint8_t* current, const uint8_t* reference, int32_t stride);
+int32_t Sad16Mmx(const uint8_t* current, const uint8_t* reference, int32_t stride);
+using Sad16Routine = int32_t (*)(const uint8_t*, const uint8_t*, int32_t);
+// The routine the search uses, chosen by SelectSad16Routine (process-wide).
+extern Sad16Routine gSad16;
+void SelectSad16Routine();
+
+// Skip threshold of a P picture from its quantiser.
+int32_t SkipThreshold(int32_t pquant);
+
+void PredictMotionVector(H263EncoderState& s, int32_t sub, int32_t* predX, int32_t* predY);
+void SearchMotion(H263EncoderState& s, int32_t* decision, uint8_t* prediction);
+void BuildHalfPelGrid(const H263EncoderState& s, int32_t y, int32_t x, uint8_t* grid, int32_t gridStride);
+void RefineHalfPel(H263EncoderState& s, int32_t sub, const uint8_t* grid, uint8_t* prediction,
+                   int32_t gridStride);
+void ExtractHalfPelPrediction(const uint8_t* gridAt, uint8_t* prediction, int32_t gridStride);
+void FetchLumaPrediction(const H263EncoderState& s, uint8_t* prediction);
+void FetchChromaPrediction(const H263EncoderState& s, uint8_t* prediction);
+void InterpolateChromaHalfPel(const uint8_t* crSrc, const uint8_t* cbSrc, int32_t halfX, int32_t halfY,
+                              uint8_t* crDst, uint8_t* cbDst, int32_t srcStride, int32_t dstStride);
+void CopyMotionOnlyMacroblock(H263EncoderState& s);
+void ChooseIntraOrInter(H263EncoderState& s, const uint8_t* currentLuma);
+
+// Transforms, quantises and reconstructs the six blocks of the current macroblock as INTRA; returns
+// the coded-block patterns.
+void CodeIntraMacroblockBlocks(H263EncoderState& s, int32_t* cbpc, int32_t* cbpy);
+void EncodeInterMacroblock(H263EncoderState& s, int32_t decision, uint8_t* prediction);
+
+}  // namespace norvex::h263
