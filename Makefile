@@ -30,6 +30,7 @@ DEPS := \
   libyuv-dev:/usr/include/libyuv.h \
   ffmpeg:/usr/bin/ffmpeg \
   sox:/usr/bin/sox \
+  libavcodec-dev:/usr/include/x86_64-linux-gnu/libavcodec/avcodec.h \
   clang:/usr/bin/clang++ \
   libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
 

@@ -10,6 +10,7 @@
 
 #include "fuzz/support/camera_stream.h"
 #include "fuzz/support/driver_script.h"
+#include "codec/norvex.h"
 #include "tests/support/qjpg_writer.h"
 
 namespace {
@@ -182,6 +183,39 @@ int main(int argc, char** argv) {
     Write("jpeg_file_fuzz", "wrap" + std::to_string(mode), jfif);
     for (uint8_t m = 0; m < 4; ++m)
       Write("mjpg_fuzz", "wrap" + std::to_string(mode) + "-" + std::to_string(m), Concat({m}, jfif));
+  }
+  // H.263: an I and two P pictures of moving squares for every picture size, at a fine and a coarse
+  // quantiser; the encoder target's inputs name a size, height, layout and pictures.
+  const int32_t widths[] = {128, 176, 352, 320, 640, 160};
+  const int32_t heights[] = {96, 144, 288, 240, 480, 120};
+  for (int k = 0; k < 6; ++k) {
+    const int32_t w = widths[k], h = heights[k];
+    BITMAPINFOHEADER b{};
+    b.biSize = sizeof b;
+    b.biWidth = w;
+    b.biHeight = h;
+    b.biBitCount = 12;
+    b.biCompression = MakeFourCC('I', '4', '2', '0');
+    for (int32_t q : {4, 20}) {
+      if (w >= 320 && q == 4) continue;
+      const intptr_t enc = H263Open(&b);
+      if (enc <= 0) continue;
+      Bytes stream, out(65536), pic(size_t(w) * h * 3 / 2);
+      for (int i = 0; i < 3; ++i) {
+        for (int32_t r = 0; r < h; ++r)
+          for (int32_t c = 0; c < w; ++c)
+            pic[size_t(r) * w + c] = uint8_t(((c + 3 * i) / 8 + r / 8) % 2 ? 200 : 40 + c % 16);
+        for (size_t j = size_t(w) * h; j < pic.size(); ++j) pic[j] = uint8_t(100 + j % 7 + 9 * i);
+        const int32_t n = H263Compress(enc, i == 0, q, out.data(), pic.data());
+        if (n > 1) stream.insert(stream.end(), out.begin(), out.begin() + n);
+      }
+      H263Close(enc);
+      Write("h263_decoder_fuzz", "s" + std::to_string(w) + "-q" + std::to_string(q), stream);
+    }
+    for (uint8_t layout = 0; layout < 3; ++layout) {
+      const Bytes params = {uint8_t(k), 0x80, layout, 2, 0x01 | (8 << 1), 4, 10, 60, 200, 3, 0x00 | (8 << 1), 4, 12, 62, 190, 5, 7};
+      Write("h263_encoder_fuzz", "s" + std::to_string(w) + "-l" + std::to_string(layout), params);
+    }
   }
   return 0;
 }

@@ -350,9 +350,9 @@ LoopResult DecodeRows(H263DecoderState& s, bool pPicture, int32_t* undecoded) {
       *undecoded = row * s.mbColumns + col;
       if (rd.pos >= rd.Bits()) return kOutOfData;
       const bool ok = DecodeMacroblock(s, pPicture, row, col);
-      // Bits taken from past the end mean the data ran out inside this macroblock.
+      // Bits taken or looked at past the end mean the data ran out inside this macroblock.
       if (rd.PastEnd()) return kOutOfData;
-      if (!ok) return kRefused;
+      if (!ok) return rd.pos + 32 > rd.Bits() ? kOutOfData : kRefused;
     }
     *undecoded = (row + 1) * s.mbColumns;
     std::swap(s.vectorRows[0], s.vectorRows[1]);
@@ -423,9 +423,9 @@ int32_t H263DecDecodeToRgb(H263DecoderState* s, const uint8_t* data, size_t size
     rd.Skip(8);
     if (rd.PastEnd()) return kH263DecIncomplete;
   }
+  if (rd.PastEnd()) return kH263DecIncomplete;
   if (ptype & (kPtypePbFrames | kPtypeSac | kPtypeAdvancedPrediction)) return kH263DecUnsupported;
   if (pquant == 0) return kH263DecCorrupt;
-  if (rd.PastEnd()) return kH263DecIncomplete;
   if (outSize < H263DecRgbBytes(static_cast<int32_t>(format))) return kH263DecOutputTooSmall;
   if (format != s->format && !SetUpFormat(*s, format)) return kH263DecNoMemory;
 

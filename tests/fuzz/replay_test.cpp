@@ -13,6 +13,8 @@
 #include "fuzz/support/camera_frame_input.h"
 #include "fuzz/support/camera_steps_input.h"
 #include "fuzz/support/driver_input.h"
+#include "fuzz/support/h263_decoder_input.h"
+#include "fuzz/support/h263_encoder_input.h"
 #include "fuzz/support/jpeg_encode_input.h"
 #include "fuzz/support/jpeg_file_input.h"
 #include "fuzz/support/kernels_input.h"
@@ -48,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(FuzzTargets, Replay,
                                            Target{"camera_frame_fuzz", norvex::fuzz::camera_frame::Run},
                                            Target{"camera_steps_fuzz", norvex::fuzz::camera_steps::Run},
                                            Target{"driver_fuzz", norvex::fuzz::driver::Run},
-                                           Target{"jpeg_encode_fuzz", norvex::fuzz::jpeg_encode::Run}),
+                                           Target{"jpeg_encode_fuzz", norvex::fuzz::jpeg_encode::Run},
+                                           Target{"h263_decoder_fuzz", norvex::fuzz::h263_decoder::Run},
+                                           Target{"h263_encoder_fuzz", norvex::fuzz::h263_encoder::Run}),
                          [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
 
 }  // namespace
