@@ -60,8 +60,8 @@ struct H263DecoderState {
   int32_t mask;
   int32_t width, height, mbColumns, mbRows;
   uint8_t* frames[2];
-  int32_t refIndex;  // frames[refIndex] is the reference, the other one is decoded into
-  int32_t decoded;   // a picture has been decoded since the frames were made
+  int32_t refIndex;       // frames[refIndex] is the reference, the other one is decoded into
+  int32_t decoded;        // a picture has been decoded since the frames were made
   Vector* vectorRows[2];  // current and previous macroblock row
   int32_t firstRow;
   int32_t refused;  // status of a refusal met inside the picture
@@ -159,8 +159,8 @@ void MotionCompensate(H263DecoderState& s, int32_t row, int32_t col, Vector v) {
   uint8_t* cur = s.frames[s.refIndex ^ 1];
   const uint8_t* ref = s.frames[s.refIndex];
   const int32_t ix = v.x >> 1, iy = v.y >> 1, hx = v.x & 1, hy = v.y & 1;
-  PredictBlock(ref, W, H, 16 * col + ix, 16 * row + iy, hx, hy, 16,
-               cur + static_cast<size_t>(16 * row) * W + 16 * col, W);
+  PredictBlock(ref, W, H, 16 * col + ix, 16 * row + iy, hx, hy, 16, cur + static_cast<size_t>(16 * row) * W + 16 * col,
+               W);
   const int32_t cix = ix >> 1, ciy = iy >> 1, chx = hx | (ix & 1), chy = hy | (iy & 1);
   const size_t c = static_cast<size_t>(8 * row) * cw + 8 * col;
   for (int p = 0; p < 2; ++p) {
@@ -400,8 +400,7 @@ int32_t H263DecHasPictureStart(H263DecoderState* s, const uint8_t* data, size_t 
   return rd.Peek(22) == static_cast<uint32_t>(kPictureStartCode) ? 1 : 0;
 }
 
-int32_t H263DecDecodeToRgb(H263DecoderState* s, const uint8_t* data, size_t size, uint8_t* out,
-                           size_t outSize) {
+int32_t H263DecDecodeToRgb(H263DecoderState* s, const uint8_t* data, size_t size, uint8_t* out, size_t outSize) {
   if (s == nullptr || data == nullptr || out == nullptr) return kH263DecNoPicture;
   s->rd = BitReader{data, size, 0};
   BitReader& rd = s->rd;

@@ -10,13 +10,13 @@ struct H263DecoderState;
 
 // Results of H263DecDecodeToRgb.
 enum H263DecStatus : int32_t {
-  kH263DecOk = 0,            // a picture was decoded and written to out
-  kH263DecNoPicture = 1,     // the data does not begin with a picture start code
-  kH263DecUnsupported = 2,   // source format 0 or 7, PB-frames, arithmetic coding, advanced prediction
-                             // or four vectors in a macroblock
-  kH263DecCorrupt = 3,       // a quantiser of 0 or bits that are no code
-  kH263DecIncomplete = 4,    // the data ended, or a GOB number ended the picture, before its last row
-  kH263DecNoMemory = 5,      // the frames of a new picture size could not be allocated
+  kH263DecOk = 0,              // a picture was decoded and written to out
+  kH263DecNoPicture = 1,       // the data does not begin with a picture start code
+  kH263DecUnsupported = 2,     // source format 0 or 7, PB-frames, arithmetic coding, advanced prediction
+                               // or four vectors in a macroblock
+  kH263DecCorrupt = 3,         // a quantiser of 0 or bits that are no code
+  kH263DecIncomplete = 4,      // the data ended, or a GOB number ended the picture, before its last row
+  kH263DecNoMemory = 5,        // the frames of a new picture size could not be allocated
   kH263DecOutputTooSmall = 6,  // out holds fewer bytes than the picture needs
 };
 
@@ -30,8 +30,7 @@ int32_t H263DecHasPictureStart(H263DecoderState* state, const uint8_t* data, siz
 // 3 W bytes: W x H x 3 bytes, or 160 x 120 x 3 = 57,600 (the picture without its top 8 rows) for
 // 160 x 128. Anything but kH263DecOk leaves out untouched; only kH263DecOk and kH263DecIncomplete make
 // the picture the reference of the next one.
-int32_t H263DecDecodeToRgb(H263DecoderState* state, const uint8_t* data, size_t size, uint8_t* out,
-                           size_t outSize);
+int32_t H263DecDecodeToRgb(H263DecoderState* state, const uint8_t* data, size_t size, uint8_t* out, size_t outSize);
 // Bytes H263DecDecodeToRgb writes for a picture of source format 1..6; 0 for other codes.
 size_t H263DecRgbBytes(int32_t sourceFormat);
 

@@ -104,7 +104,6 @@ void CopyI420(H263EncoderState& s, const uint8_t* src, FramePlanes& frame) {
   std::memcpy(frame.cr + (s.padRows / 2) * cw, src + ySize + cSize, cSize);
 }
 
-
 }  // namespace
 
 void H263Rgb24ToI420(H263EncoderState& s, const uint8_t* bgr, FramePlanes& frame) {
@@ -175,7 +174,6 @@ void PrefilterLuma(uint8_t* y, int32_t width, int32_t height) {
   }
 }
 
-
 void EncodeIntraPicture(H263EncoderState& s) {
   WritePictureHeader(s);
   for (s.mbY = 0; s.mbY < s.mbRows; ++s.mbY) {
@@ -228,9 +226,8 @@ intptr_t NORVEX_API H263Open(const BITMAPINFOHEADER* header) {
   s->callerWidth = header->biWidth;
   s->callerHeight = header->biHeight;
   s->compression = header->biCompression;
-  const bool layoutOk = (s->compression == BI_RGB && header->biBitCount == 24) ||
-                        s->compression == kFourCCI420 || s->compression == kFourCCYUY2 ||
-                        s->compression == kFourCCYV12;
+  const bool layoutOk = (s->compression == BI_RGB && header->biBitCount == 24) || s->compression == kFourCCI420 ||
+                        s->compression == kFourCCYUY2 || s->compression == kFourCCYV12;
   if (!layoutOk) {
     FreeEncoderState(s);
     return kH263OpenBadLayout;

@@ -70,8 +70,7 @@ void FdctRowHalf(const uint8_t* src, int32_t* out) {
 }
 
 void FdctRowHalfDiff(const uint8_t* src, const uint8_t* prediction, int32_t* out) {
-  const int32_t a[4] = {src[0] - prediction[0], src[2] - prediction[2], src[4] - prediction[4],
-                        src[6] - prediction[6]};
+  const int32_t a[4] = {src[0] - prediction[0], src[2] - prediction[2], src[4] - prediction[4], src[6] - prediction[6]};
   Half1D(a, out);
 }
 

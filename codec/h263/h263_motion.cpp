@@ -167,8 +167,7 @@ int32_t GridSad(const uint8_t* cur, int32_t stride, const uint8_t* g, int32_t gr
 }
 }  // namespace
 
-void RefineHalfPel(H263EncoderState& s, int32_t sub, const uint8_t* grid, uint8_t* prediction,
-                   int32_t gridStride) {
+void RefineHalfPel(H263EncoderState& s, int32_t sub, const uint8_t* grid, uint8_t* prediction, int32_t gridStride) {
   MotionRecord& r = s.mb[s.mbY][s.mbX].sub[sub];
   const int32_t W = s.width, H = s.height;
   const int32_t Y = 16 * s.mbY + r.mvY, X = 16 * s.mbX + r.mvX;
@@ -210,8 +209,8 @@ void FetchLumaPrediction(const H263EncoderState& s, uint8_t* prediction) {
   }
 }
 
-void InterpolateChromaHalfPel(const uint8_t* crSrc, const uint8_t* cbSrc, int32_t halfX, int32_t halfY,
-                              uint8_t* crDst, uint8_t* cbDst, int32_t srcStride, int32_t dstStride) {
+void InterpolateChromaHalfPel(const uint8_t* crSrc, const uint8_t* cbSrc, int32_t halfX, int32_t halfY, uint8_t* crDst,
+                              uint8_t* cbDst, int32_t srcStride, int32_t dstStride) {
   const uint8_t* srcs[2] = {crSrc, cbSrc};
   uint8_t* dsts[2] = {crDst, cbDst};
   for (int p = 0; p < 2; ++p) {
@@ -244,15 +243,14 @@ void PredictChroma(const H263EncoderState& s, int32_t vx, int32_t vy, uint8_t* c
                    int32_t dstStride) {
   const int32_t cw = s.chromaWidth;
   const int32_t at = s.chromaOffset[s.mbY][s.mbX] + (vy >> 2) * cw + (vx >> 2);
-  InterpolateChromaHalfPel(s.reference->cr + at, s.reference->cb + at, (vx & 3) != 0, (vy & 3) != 0, crDst,
-                           cbDst, cw, dstStride);
+  InterpolateChromaHalfPel(s.reference->cr + at, s.reference->cb + at, (vx & 3) != 0, (vy & 3) != 0, crDst, cbDst, cw,
+                           dstStride);
 }
 }  // namespace
 
 void FetchChromaPrediction(const H263EncoderState& s, uint8_t* prediction) {
   const MotionRecord& r = s.mb[s.mbY][s.mbX].sub[0];
-  PredictChroma(s, HalfPelVector(r.mvX, r.halfX), HalfPelVector(r.mvY, r.halfY), prediction + 256,
-                prediction + 320, 8);
+  PredictChroma(s, HalfPelVector(r.mvX, r.halfX), HalfPelVector(r.mvY, r.halfY), prediction + 256, prediction + 320, 8);
 }
 
 void CopyMotionOnlyMacroblock(H263EncoderState& s) {
@@ -302,7 +300,8 @@ void CodeBlocks(H263EncoderState& s, int32_t intra, int32_t coef[6][64], const u
   for (int b = 0; b < 6; ++b) {
     int32_t mask = 0, coded = 0;
     QuantizeBlock(coef[b], s.codes, &s.codeCount, intra, s.quant, &mask, &coded);
-    ReconstructBlock(intra, coef[b], prediction ? prediction + 64 * b : nullptr, places[b].recon, places[b].stride, mask, coded);
+    ReconstructBlock(intra, coef[b], prediction ? prediction + 64 * b : nullptr, places[b].recon, places[b].stride,
+                     mask, coded);
     pattern = (pattern << 1) | coded;
   }
   *cbpy = pattern >> 2;
@@ -355,10 +354,8 @@ void EncodeInterMacroblock(H263EncoderState& s, int32_t decision, uint8_t* predi
     BlockPlace places[6];
     PlaceBlocks(s, places);
     int32_t coef[6][64];
-    for (int b = 0; b < 4; ++b)
-      H263ForwardDctDiff(places[b].input, prediction + 64 * b, coef[b], places[b].stride);
-    for (int b = 4; b < 6; ++b)
-      H263ForwardDctHalfDiff(places[b].input, prediction + 64 * b, coef[b], places[b].stride);
+    for (int b = 0; b < 4; ++b) H263ForwardDctDiff(places[b].input, prediction + 64 * b, coef[b], places[b].stride);
+    for (int b = 4; b < 6; ++b) H263ForwardDctHalfDiff(places[b].input, prediction + 64 * b, coef[b], places[b].stride);
     int32_t anyCoded = 0;
     CodeBlocks(s, 0, coef, prediction, places, &cbpc, &cbpy, &anyCoded);
     if (anyCoded) ++counter;

@@ -32,13 +32,12 @@ int32_t SkipThreshold(int32_t pquant);
 void PredictMotionVector(H263EncoderState& s, int32_t sub, int32_t* predX, int32_t* predY);
 void SearchMotion(H263EncoderState& s, int32_t* decision, uint8_t* prediction);
 void BuildHalfPelGrid(const H263EncoderState& s, int32_t y, int32_t x, uint8_t* grid, int32_t gridStride);
-void RefineHalfPel(H263EncoderState& s, int32_t sub, const uint8_t* grid, uint8_t* prediction,
-                   int32_t gridStride);
+void RefineHalfPel(H263EncoderState& s, int32_t sub, const uint8_t* grid, uint8_t* prediction, int32_t gridStride);
 void ExtractHalfPelPrediction(const uint8_t* gridAt, uint8_t* prediction, int32_t gridStride);
 void FetchLumaPrediction(const H263EncoderState& s, uint8_t* prediction);
 void FetchChromaPrediction(const H263EncoderState& s, uint8_t* prediction);
-void InterpolateChromaHalfPel(const uint8_t* crSrc, const uint8_t* cbSrc, int32_t halfX, int32_t halfY,
-                              uint8_t* crDst, uint8_t* cbDst, int32_t srcStride, int32_t dstStride);
+void InterpolateChromaHalfPel(const uint8_t* crSrc, const uint8_t* cbSrc, int32_t halfX, int32_t halfY, uint8_t* crDst,
+                              uint8_t* cbDst, int32_t srcStride, int32_t dstStride);
 void CopyMotionOnlyMacroblock(H263EncoderState& s);
 void ChooseIntraOrInter(H263EncoderState& s, const uint8_t* currentLuma);
 

@@ -20,6 +20,7 @@ constexpr TcoefEntry T(int last, int run, int level, const char* bits) {
 }
 }  // namespace
 
+// clang-format off
 constexpr VlcCode kMcbpcIntraCodes[8] = {B("1"),       B("001"),     B("010"),     B("011"),
                                      B("0001"),    B("0000 01"), B("0000 10"), B("0000 11")};
 
@@ -92,6 +93,7 @@ constexpr TcoefEntry kTcoefList[kTcoefEntries] = {
     T(1, 36, 1, "0000 0101 1011"), T(1, 37, 1, "0000 0101 1100"), T(1, 38, 1, "0000 0101 1101"),
     T(1, 39, 1, "0000 0101 1110"), T(1, 40, 1, "0000 0101 1111"),
 };
+// clang-format on
 
 namespace {
 
@@ -108,8 +110,7 @@ constexpr void Place(DecodeTable<Bits>& t, VlcCode c, int value) {
 
 constexpr DecodeTable<kTcoefPeekBits> MakeTcoefDecode() {
   DecodeTable<kTcoefPeekBits> t{};
-  for (const TcoefEntry& e : kTcoefList)
-    Place(t, VlcCode{e.length, e.code}, e.last * 4096 + e.run * 16 + e.level);
+  for (const TcoefEntry& e : kTcoefList) Place(t, VlcCode{e.length, e.code}, e.last * 4096 + e.run * 16 + e.level);
   Place(t, VlcCode{7, kEscapeCode}, kTcoefEscapeValue);
   return t;
 }

@@ -52,11 +52,11 @@ struct SourceFormat {
   int32_t height;
 };
 // Indexed by the source format code 1..6 (0 and 7 are not picture sizes).
-inline constexpr SourceFormat kSourceFormats[8] = {
-    {0, 0}, {128, 96}, {176, 144}, {352, 288}, {320, 240}, {640, 480}, {160, 128}, {0, 0}};
+inline constexpr SourceFormat kSourceFormats[8] = {{0, 0},     {128, 96},  {176, 144}, {352, 288},
+                                                   {320, 240}, {640, 480}, {160, 128}, {0, 0}};
 
 constexpr int32_t kPictureStartCode = 0x20;  // 22 bits
-constexpr int32_t kEscapeCode = 0x03;         // 0000011, 7 bits
+constexpr int32_t kEscapeCode = 0x03;        // 0000011, 7 bits
 
 // Run-level events with their own codes: LAST, RUN, LEVEL and the code without the sign bit.
 struct TcoefEntry {
@@ -79,6 +79,7 @@ extern const VlcCode kCbpyCodes[16];
 // MVD by index 0..63 (-32..31 half-pels).
 extern const VlcCode kMvdCodes[64];
 
+// clang-format off
 // 65536 / q rounded, indexed by the quantiser (30 holds 2184).
 inline constexpr int32_t QuantReciprocal[32] = {
     0,    65536, 32768, 21845, 16384, 13107, 10923, 9362, 8192, 7282, 6554,
@@ -91,6 +92,7 @@ inline constexpr int32_t kDequantPrescaleNatural[64] = {
     1892, 2408, 3496, 1364, 1892, 6858,  1448, 1609, 738,  940,  1364, 532,  738,  2676,  565,  628,
     1024, 1303, 1892, 738,  1024, 3711,  784,  871,  3711, 4724, 6858, 2676, 3711, 13452, 2841, 3156,
     784,  998,  1448, 565,  784,  2841,  600,  667,  871,  1108, 1609, 628,  871,  3156,  667,  741};
+// clang-format on
 
 template <typename T>
 struct Table64 {

@@ -37,8 +37,9 @@ inline void Run(const uint8_t* data, size_t size) {
   const intptr_t enc = H263Open(&header);
   if (enc < 0) return;
   FUZZ_CHECK(enc != 0);
-  const size_t pictureBytes = layout == BI_RGB ? size_t(w) * h * 3 : layout == kLayouts[2] ? size_t(w) * h * 2
-                                                                                             : size_t(w) * h * 3 / 2;
+  const size_t pictureBytes = layout == BI_RGB        ? size_t(w) * h * 3
+                              : layout == kLayouts[2] ? size_t(w) * h * 2
+                                                      : size_t(w) * h * 3 / 2;
   H263DecoderState* dec = H263DecOpen();
   std::vector<uint8_t> rgb(640 * 480 * 3);
   constexpr size_t kCapacity = 65536, kCanary = 64;

@@ -98,9 +98,12 @@ TEST(H263Bounds, RefusedPicturesLeaveOutputAndReferenceUntouched) {
     int32_t status;
   };
   const Case cases[] = {
-      {"format 0", 30 + 5, 3, 0, kH263DecUnsupported},      {"format 7", 30 + 5, 3, 7, kH263DecUnsupported},
-      {"PB-frames", 30 + 12, 1, 1, kH263DecUnsupported},    {"arithmetic coding", 30 + 10, 1, 1, kH263DecUnsupported},
-      {"advanced prediction", 30 + 11, 1, 1, kH263DecUnsupported}, {"PQUANT 0", 43, 5, 0, kH263DecCorrupt},
+      {"format 0", 30 + 5, 3, 0, kH263DecUnsupported},
+      {"format 7", 30 + 5, 3, 7, kH263DecUnsupported},
+      {"PB-frames", 30 + 12, 1, 1, kH263DecUnsupported},
+      {"arithmetic coding", 30 + 10, 1, 1, kH263DecUnsupported},
+      {"advanced prediction", 30 + 11, 1, 1, kH263DecUnsupported},
+      {"PQUANT 0", 43, 5, 0, kH263DecCorrupt},
       {"no start code", 0, 8, 0xFF, kH263DecNoPicture},
   };
   for (const Case& c : cases) {
@@ -113,7 +116,8 @@ TEST(H263Bounds, RefusedPicturesLeaveOutputAndReferenceUntouched) {
     std::vector<uint8_t> out(176 * 144 * 3, 0x77);
     EXPECT_EQ(H263DecDecodeToRgb(dec.state, bad.data(), bad.size(), out.data(), out.size()), c.status);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 0x77; }));
-    EXPECT_EQ(0, std::memcmp(H263DecReferenceFrame(dec.state, nullptr, nullptr), s.reference.data(), s.reference.size()));
+    EXPECT_EQ(0,
+              std::memcmp(H263DecReferenceFrame(dec.state, nullptr, nullptr), s.reference.data(), s.reference.size()));
   }
   // An output buffer smaller than the picture is refused too.
   Decoder dec;

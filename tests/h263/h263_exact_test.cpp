@@ -117,7 +117,8 @@ TEST(H263Exact, IntraDcLevels) {
     int32_t dcOutput;
     int32_t sent;
     int32_t coefficient;
-  } cases[] = {{128 * 64, 255, 128 * 8192}, {0, 1, 8192}, {255 * 64, 254, 254 * 8192}, {100 * 64 + 63, 100, 100 * 8192}};
+  } cases[] = {
+      {128 * 64, 255, 128 * 8192}, {0, 1, 8192}, {255 * 64, 254, 254 * 8192}, {100 * 64 + 63, 100, 100 * 8192}};
   for (const auto& c : cases) {
     int32_t coef[64] = {c.dcOutput};
     VlcCode codes[64];
@@ -322,7 +323,8 @@ TEST(H263Exact, SadFormsAgree) {
     a[i] = static_cast<uint8_t>(Hash(static_cast<uint32_t>(i)));
     b[i] = static_cast<uint8_t>(Hash(static_cast<uint32_t>(i + 999)));
   }
-  for (int off : {0, 1, 7, 48 + 3}) EXPECT_EQ(Sad16(a.data() + off, b.data() + off, 48), Sad16Mmx(a.data() + off, b.data() + off, 48));
+  for (int off : {0, 1, 7, 48 + 3})
+    EXPECT_EQ(Sad16(a.data() + off, b.data() + off, 48), Sad16Mmx(a.data() + off, b.data() + off, 48));
   std::vector<uint8_t> z(16 * 16, 0), f(16 * 16, 255);
   EXPECT_EQ(Sad16Mmx(z.data(), f.data(), 16), 255 * 256);
 }

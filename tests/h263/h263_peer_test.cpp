@@ -29,8 +29,8 @@ struct TempDir {
 };
 
 void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                           static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> ReadFile(const fs::path& p) {
@@ -68,24 +68,24 @@ uint32_t Field(const std::vector<uint8_t>& b, size_t at, int count) {
 // know as source formats); the macroblock data after bit 50 stays as it is.
 std::vector<uint8_t> WithCustomFormatHeader(const std::vector<uint8_t>& pic, int32_t w, int32_t h) {
   Bits out;
-  out.Put(0x20, 22);                           // PSC
-  out.Put(Field(pic, 22, 8), 8);               // TR
-  out.Put(0b10000111, 8);                      // PTYPE: marker, 0, no split/document/freeze, extended
-  out.Put(0b001, 3);                           // UFEP: the optional part follows
-  out.Put(0b110, 3);                           // custom source format
-  out.Put(0, 11);                              // no optional modes
+  out.Put(0x20, 22);              // PSC
+  out.Put(Field(pic, 22, 8), 8);  // TR
+  out.Put(0b10000111, 8);         // PTYPE: marker, 0, no split/document/freeze, extended
+  out.Put(0b001, 3);              // UFEP: the optional part follows
+  out.Put(0b110, 3);              // custom source format
+  out.Put(0, 11);                 // no optional modes
   out.Put(0b1000, 4);
   const uint32_t inter = (Field(pic, 30, 13) & 0x10) ? 1 : 0;
-  out.Put(inter, 3);                           // picture type: 0 I, 1 P
-  out.Put(0, 3);                               // no RPR, RRU, rounding type 0
+  out.Put(inter, 3);  // picture type: 0 I, 1 P
+  out.Put(0, 3);      // no RPR, RRU, rounding type 0
   out.Put(0b001, 3);
-  out.Put(0, 1);                               // CPM
-  out.Put(0b0001, 4);                          // square pixels
+  out.Put(0, 1);       // CPM
+  out.Put(0b0001, 4);  // square pixels
   out.Put(static_cast<uint32_t>(w / 4 - 1), 9);
   out.Put(1, 1);
   out.Put(static_cast<uint32_t>(h / 4), 9);
-  out.Put(Field(pic, 43, 5), 5);               // PQUANT
-  out.Put(0, 1);                               // PEI
+  out.Put(Field(pic, 43, 5), 5);  // PQUANT
+  out.Put(0, 1);                  // PEI
   for (size_t i = 50; i < pic.size() * 8; ++i) out.Put(BitAt(pic, i), 1);
   return out.bytes;
 }
@@ -96,7 +96,8 @@ TEST(H263Peer, FfmpegDecodesOurStreams) {
   struct Size {
     int32_t w, h, coded;
   };
-  const Size sizes[] = {{128, 96, 96}, {176, 144, 144}, {352, 288, 288}, {320, 240, 240}, {640, 480, 480}, {160, 120, 128}};
+  const Size sizes[] = {{128, 96, 96},   {176, 144, 144}, {352, 288, 288},
+                        {320, 240, 240}, {640, 480, 480}, {160, 120, 128}};
   TempDir dir;
   for (const Size size : sizes) {
     for (const int32_t q : {2, 8, 31}) {
@@ -170,7 +171,8 @@ TEST(H263Peer, WeDecodeFfmpegStreams) {
                                 (dir.path / "peer.h263").string() + "'";
         ASSERT_EQ(std::system(enc.c_str()), 0) << enc;
         const std::string dec = "ffmpeg -v error -nostdin -y -f h263 -i '" + (dir.path / "peer.h263").string() +
-                                "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" + (dir.path / "peer.yuv").string() + "'";
+                                "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" +
+                                (dir.path / "peer.yuv").string() + "'";
         ASSERT_EQ(std::system(dec.c_str()), 0) << dec;
         const auto pics = SplitPictures(ReadFile(dir.path / "peer.h263"));
         const auto theirs = ReadFile(dir.path / "peer.yuv");

@@ -15,9 +15,12 @@ enum class Layout { kBgr24, kI420, kYuy2 };
 
 inline DWORD CompressionOf(Layout l) {
   switch (l) {
-    case Layout::kBgr24: return BI_RGB;
-    case Layout::kI420: return MakeFourCC('I', '4', '2', '0');
-    case Layout::kYuy2: return MakeFourCC('Y', 'U', 'Y', '2');
+    case Layout::kBgr24:
+      return BI_RGB;
+    case Layout::kI420:
+      return MakeFourCC('I', '4', '2', '0');
+    case Layout::kYuy2:
+      return MakeFourCC('Y', 'U', 'Y', '2');
   }
   return 0;
 }

@@ -21,7 +21,8 @@ void CheckSequence(Size size, Layout layout, int32_t q, const std::vector<int32_
   std::vector<uint8_t> rgb(640 * 480 * 3);
   for (size_t i = 0; i < intraFlags.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "picture " << i);
-    const auto bits = enc.Compress(intraFlags[i], q, InLayout(MakePlanes(size.w, size.h, static_cast<int32_t>(i)), layout));
+    const auto bits =
+        enc.Compress(intraFlags[i], q, InLayout(MakePlanes(size.w, size.h, static_cast<int32_t>(i)), layout));
     ASSERT_FALSE(bits.empty());
     ASSERT_EQ(H263DecDecodeToRgb(dec.state, bits.data(), bits.size(), rgb.data(), rgb.size()), kH263DecOk);
     int32_t w = 0, h = 0;
@@ -37,8 +38,8 @@ TEST(H263RoundTrip, DecoderMatchesReconstructionForEverySizeLayoutAndQuantiser) 
   for (const Size size : kSizes)
     for (const Layout layout : kLayouts)
       for (const int32_t q : kQuantisers) {
-        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " layout " << static_cast<int>(layout)
-                                        << " q " << q);
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " layout " << static_cast<int>(layout) << " q "
+                                        << q);
         CheckSequence(size, layout, q, {1, 0, 0, 0, 1, 0});
         CheckSequence(size, layout, q, {0, 0});  // a first picture coded as P
       }
