@@ -120,65 +120,83 @@ void CodeLastCoefficientEvent(int32_t* code, int32_t* length, int32_t run, int32
   CodeEvent(1, code, length, run, level);
 }
 
+namespace {
+// Zig-zag position of each natural index.
+constexpr Table64<uint8_t> MakeInverseZigzag() {
+  Table64<uint8_t> t{};
+  for (int p = 0; p < 64; ++p) t.v[ZigzagOrder[p]] = static_cast<uint8_t>(p);
+  return t;
+}
+constexpr Table64<uint8_t> kInverseZigzag = MakeInverseZigzag();
+}  // namespace
+
 void QuantizeBlock(int32_t* coef, VlcCode* codes, int32_t* count, int32_t intra, int32_t qp, int32_t* mask,
                    int32_t* coded) {
   *coded = 0;
   const int64_t R = QuantReciprocal[qp];
-  int32_t start, d, m;
+  int32_t d, m;
+  int32_t dc = 0;
   if (intra) {
     int32_t L = coef[0] >> 6;
     int32_t sent;
     if (L == 128) {
       sent = 255;
-      coef[0] = 128 * 8192;
+      dc = 128 * 8192;
     } else {
       L = std::clamp(L, 1, 254);
       sent = L;
-      coef[0] = L * 8192;
+      dc = L * 8192;
     }
     codes[(*count)++] = VlcCode{8, sent};
     m = 0x0101;
-    start = 1;
     d = 0;
   } else {
     m = 0;
-    start = 0;
     d = qp >> 1;
   }
+  // A level is 0 exactly when |x| <= d + (2^20 - 1) / R: past the dead zone the truncated product
+  // stays below 2^20, and inside it |x - d| <= d, whose product with R is far below 2^20.
+  const uint32_t limit = static_cast<uint32_t>(d + ((1 << 20) - 1) / R);
+  uint64_t natural = 0;
+  for (int n = 0; n < 64; ++n)
+    natural |= uint64_t{static_cast<uint32_t>(coef[n]) + limit > 2 * limit} << n;
+  // The intra DC is coded apart; position 63 (natural index 63) is never coded.
+  natural &= ~(uint64_t{1} << 63);
+  if (intra) natural &= ~uint64_t{1};
+  uint64_t zigzag = 0;
+  for (; natural != 0; natural &= natural - 1) zigzag |= uint64_t{1} << kInverseZigzag[__builtin_ctzll(natural)];
+  int32_t positions[64], values[64], k = 0;
+  for (uint64_t z = zigzag; z != 0; z &= z - 1) {
+    const int p = __builtin_ctzll(z);
+    positions[k] = p;
+    values[k++] = coef[ZigzagOrder[p]];
+  }
+  std::fill(coef, coef + 64, 0);
+  coef[0] = dc;
   const int32_t evenStep = (qp & 1) ? 0 : 1;
-  int32_t run = 0, pendingRun = -1, pendingLevel = 0;
-  for (int p = start; p < 63; ++p) {
-    const int n = ZigzagOrder[p];
-    int32_t x = coef[n];
-    if (x > 0) {
-      x -= d;
-    } else if (x < 0) {
-      x += d;
-    }
+  int32_t previous = intra ? 0 : -1, pendingRun = -1, pendingLevel = 0;
+  for (int i = 0; i < k; ++i) {
+    const int p = positions[i];
+    int32_t x = values[i];
+    x += x > 0 ? -d : d;
     int32_t level = x > 0 ? static_cast<int32_t>((x * R) >> 20) : -static_cast<int32_t>((-int64_t{x} * R) >> 20);
-    if (level == 0) {
-      coef[n] = 0;
-      ++run;
-      continue;
-    }
     level = std::clamp(level, -127, 127);
     if (pendingRun >= 0) {
       VlcCode& c = codes[(*count)++];
       CodeCoefficientEvent(&c.code, &c.length, pendingRun, pendingLevel);
     }
-    pendingRun = run;
+    pendingRun = p - previous - 1;
     pendingLevel = level;
-    run = 0;
-    *coded = 1;
+    previous = p;
     m |= CoefficientMask[p];
     const int32_t magnitude = level < 0 ? -level : level;
     int32_t r = qp * (2 * magnitude + 1) - evenStep;
     if (level < 0) r = -r;
     r = std::clamp(r, -2048, 2047);
-    coef[n] = r * DequantPrescale[p];
+    coef[ZigzagOrder[p]] = r * DequantPrescale[p];
   }
-  coef[ZigzagOrder[63]] = 0;
   if (pendingRun >= 0) {
+    *coded = 1;
     VlcCode& c = codes[(*count)++];
     CodeLastCoefficientEvent(&c.code, &c.length, pendingRun, pendingLevel);
   }

@@ -24,13 +24,40 @@ int32_t Sad16(const uint8_t* current, const uint8_t* reference, int32_t stride) 
 }
 
 Sad16Routine gSad16 = Sad16;
+HalfPelSad16Routine gHalfPelSad16 = HalfPelSad16;
 
 void SelectSad16Routine() {
 #if defined(__x86_64__) || defined(__SSE2__)
   gSad16 = Sad16Mmx;
+  gHalfPelSad16 = HalfPelSad16Sse2;
 #else
   gSad16 = Sad16;
+  gHalfPelSad16 = HalfPelSad16;
 #endif
+}
+
+int32_t HalfPelSad16(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, int32_t hx,
+                     int32_t hy, uint8_t* pred) {
+  int32_t sum = 0;
+  for (int r = 0; r < 16; ++r) {
+    const uint8_t* a = ref + r * refStride;
+    const uint8_t* b = a + refStride;
+    for (int c = 0; c < 16; ++c) {
+      int v;
+      if (hx && hy) {
+        v = (a[c] + a[c + 1] + b[c] + b[c + 1] + 2) >> 2;
+      } else if (hx) {
+        v = (a[c] + a[c + 1] + 1) >> 1;
+      } else if (hy) {
+        v = (a[c] + b[c] + 1) >> 1;
+      } else {
+        v = a[c];
+      }
+      pred[16 * r + c] = static_cast<uint8_t>(v);
+      sum += std::abs(cur[r * curStride + c] - v);
+    }
+  }
+  return sum;
 }
 
 int32_t SkipThreshold(int32_t pquant) { return pquant < 12 ? 200 : std::min(16 * pquant, 500); }
@@ -121,11 +148,7 @@ void SearchMotion(H263EncoderState& s, int32_t* decision, uint8_t* prediction) {
   r.sad = best;
   *decision = kDecisionSearched;
   const int32_t Y = y0 + dy, X = x0 + dx;
-  if (Y != 0 && X != 0) {
-    uint8_t grid[kHalfPelGridStride * kHalfPelGridStride];
-    BuildHalfPelGrid(s, Y, X, grid, kHalfPelGridStride);
-    RefineHalfPel(s, 0, grid, prediction, kHalfPelGridStride);
-  }
+  if (Y != 0 && X != 0) RefineHalfPelDirect(s, 0, prediction);
 }
 
 void BuildHalfPelGrid(const H263EncoderState& s, int32_t y, int32_t x, uint8_t* grid, int32_t gridStride) {
@@ -191,6 +214,40 @@ void RefineHalfPel(H263EncoderState& s, int32_t sub, const uint8_t* grid, uint8_
   r.sad = best;
   if (bestHx != 0 || bestHy != 0)
     ExtractHalfPelPrediction(grid + (2 + bestHy) * gridStride + 2 + bestHx, prediction, gridStride);
+}
+
+void RefineHalfPelDirect(H263EncoderState& s, int32_t sub, uint8_t* prediction) {
+  MotionRecord& r = s.mb[s.mbY][s.mbX].sub[sub];
+  const int32_t W = s.width, H = s.height;
+  const int32_t Y = 16 * s.mbY + r.mvY, X = 16 * s.mbX + r.mvX;
+  const uint8_t* cur = s.currentInput->y + s.lumaOffset[s.mbY][s.mbX];
+  alignas(16) uint8_t candidate[256], best[256];
+  int32_t bestSad = r.sad, bestHy = 0, bestHx = 0;
+  for (int hy = -1; hy <= 1; ++hy) {
+    if ((hy < 0 && Y == 0) || (hy > 0 && Y + 17 >= H)) continue;
+    for (int hx = -1; hx <= 1; ++hx) {
+      if (hy == 0 && hx == 0) continue;
+      if ((hx < 0 && X == 0) || (hx > 0 && X + 17 >= W)) continue;
+      // Grid sample (2 + hy + 2r, 2 + hx + 2c) is the half-pel interpolation from (Y + min(hy, 0), ...).
+      const uint8_t* at = s.reference->y + (Y + (hy < 0 ? -1 : 0)) * W + X + (hx < 0 ? -1 : 0);
+      const int32_t A = gHalfPelSad16(cur, W, at, W, hx != 0, hy != 0, candidate);
+      if (A < bestSad) {
+        bestSad = A;
+        bestHy = hy;
+        bestHx = hx;
+        std::memcpy(best, candidate, sizeof best);
+      }
+    }
+  }
+  r.halfX = bestHx;
+  r.halfY = bestHy;
+  r.sad = bestSad;
+  if (bestHx != 0 || bestHy != 0) {
+    for (int row = 0; row < 16; ++row) {
+      std::memcpy(prediction + 64 * ((row / 8) * 2) + 8 * (row % 8), best + 16 * row, 8);
+      std::memcpy(prediction + 64 * ((row / 8) * 2 + 1) + 8 * (row % 8), best + 16 * row + 8, 8);
+    }
+  }
 }
 
 void ExtractHalfPelPrediction(const uint8_t* gridAt, uint8_t* prediction, int32_t gridStride) {

@@ -33,6 +33,16 @@ void PredictMotionVector(H263EncoderState& s, int32_t sub, int32_t* predX, int32
 void SearchMotion(H263EncoderState& s, int32_t* decision, uint8_t* prediction);
 void BuildHalfPelGrid(const H263EncoderState& s, int32_t y, int32_t x, uint8_t* grid, int32_t gridStride);
 void RefineHalfPel(H263EncoderState& s, int32_t sub, const uint8_t* grid, uint8_t* prediction, int32_t gridStride);
+// The same refinement read straight from the reference (no grid), the form the search uses.
+void RefineHalfPelDirect(H263EncoderState& s, int32_t sub, uint8_t* prediction);
+// The 16x16 prediction at a half-pel offset from ref (half flags hx, hy) into pred (16 a row), and its
+// SAD against cur; the plain and the SSE2 form agree.
+int32_t HalfPelSad16(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, int32_t hx,
+                     int32_t hy, uint8_t* pred);
+int32_t HalfPelSad16Sse2(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, int32_t hx,
+                         int32_t hy, uint8_t* pred);
+using HalfPelSad16Routine = int32_t (*)(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t, uint8_t*);
+extern HalfPelSad16Routine gHalfPelSad16;
 void ExtractHalfPelPrediction(const uint8_t* gridAt, uint8_t* prediction, int32_t gridStride);
 void FetchLumaPrediction(const H263EncoderState& s, uint8_t* prediction);
 void FetchChromaPrediction(const H263EncoderState& s, uint8_t* prediction);
