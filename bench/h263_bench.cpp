@@ -98,27 +98,38 @@ void OursEncode(benchmark::State& state) {
     psnr += LumaPsnr(f, seq.pictures[i].data(), size_t(seq.w) * seq.h);
   }
   norvex::h263::H263DecClose(dec);
-  state.counters["pictures/s"] = benchmark::Counter(double(state.iterations()) * kPictures, benchmark::Counter::kIsRate);
+  state.counters["pictures/s"] =
+      benchmark::Counter(double(state.iterations()) * kPictures, benchmark::Counter::kIsRate);
   state.counters["bytes/picture"] = double(bytes) / kPictures;
   state.counters["PSNR_Y"] = psnr / kPictures;
 }
 
+// Decoding to BGR24 (range 2 = 1), or to the frame only (range 2 = 0), which is what libavcodec does.
 void OursDecode(benchmark::State& state) {
   const Sequence& seq = SequenceOf(int32_t(state.range(0)), int32_t(state.range(1)));
   const auto stream = OurStream(seq);
   norvex::h263::H263DecoderState* dec = norvex::h263::H263DecOpen();
   std::vector<uint8_t> rgb(size_t(seq.w) * seq.h * 3);
+  uint8_t* out = state.range(2) ? rgb.data() : nullptr;
   for (auto _ : state) {
     for (int i = 0; i < kPictures; ++i)
-      norvex::h263::H263DecDecodeToRgb(dec, stream[i].data(), stream[i].size(), rgb.data(), rgb.size());
+      norvex::h263::H263DecDecodeToRgb(dec, stream[i].data(), stream[i].size(), out, out ? rgb.size() : 0);
     benchmark::DoNotOptimize(rgb.data());
   }
   norvex::h263::H263DecClose(dec);
-  state.counters["pictures/s"] = benchmark::Counter(double(state.iterations()) * kPictures, benchmark::Counter::kIsRate);
+  state.counters["pictures/s"] =
+      benchmark::Counter(double(state.iterations()) * kPictures, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(OursEncode)->Args({176, 144})->Args({352, 288})->Args({640, 480})->Unit(benchmark::kMillisecond);
-BENCHMARK(OursDecode)->Args({176, 144})->Args({352, 288})->Args({640, 480})->Unit(benchmark::kMillisecond);
+BENCHMARK(OursDecode)
+    ->Args({176, 144, 0})
+    ->Args({352, 288, 0})
+    ->Args({640, 480, 0})
+    ->Args({176, 144, 1})
+    ->Args({352, 288, 1})
+    ->Args({640, 480, 1})
+    ->Unit(benchmark::kMillisecond);
 
 #if NORVEX_HAVE_AVCODEC
 
@@ -221,7 +232,8 @@ void FfmpegEncode(benchmark::State& state) {
     psnr += LumaPsnr(y.data(), seq.pictures[i].data(), y.size());
     ++decoded;
   }
-  state.counters["pictures/s"] = benchmark::Counter(double(state.iterations()) * kPictures, benchmark::Counter::kIsRate);
+  state.counters["pictures/s"] =
+      benchmark::Counter(double(state.iterations()) * kPictures, benchmark::Counter::kIsRate);
   state.counters["bytes/picture"] = double(bytes) / kPictures;
   state.counters["PSNR_Y"] = decoded ? psnr / decoded : 0;
 }
@@ -275,7 +287,8 @@ void FfmpegDecode(benchmark::State& state) {
     for (int i = 0; i < kPictures; ++i) dec.Decode(stream[i]);
     benchmark::DoNotOptimize(dec.frame->data[0]);
   }
-  state.counters["pictures/s"] = benchmark::Counter(double(state.iterations()) * kPictures, benchmark::Counter::kIsRate);
+  state.counters["pictures/s"] =
+      benchmark::Counter(double(state.iterations()) * kPictures, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(FfmpegEncode)->Args({176, 144})->Args({352, 288})->Args({640, 480})->Unit(benchmark::kMillisecond);

@@ -158,8 +158,7 @@ void QuantizeBlock(int32_t* coef, VlcCode* codes, int32_t* count, int32_t intra,
   // stays below 2^20, and inside it |x - d| <= d, whose product with R is far below 2^20.
   const uint32_t limit = static_cast<uint32_t>(d + ((1 << 20) - 1) / R);
   uint64_t natural = 0;
-  for (int n = 0; n < 64; ++n)
-    natural |= uint64_t{static_cast<uint32_t>(coef[n]) + limit > 2 * limit} << n;
+  for (int n = 0; n < 64; ++n) natural |= uint64_t{static_cast<uint32_t>(coef[n]) + limit > 2 * limit} << n;
   // The intra DC is coded apart; position 63 (natural index 63) is never coded.
   natural &= ~(uint64_t{1} << 63);
   if (intra) natural &= ~uint64_t{1};

@@ -401,7 +401,7 @@ int32_t H263DecHasPictureStart(H263DecoderState* s, const uint8_t* data, size_t 
 }
 
 int32_t H263DecDecodeToRgb(H263DecoderState* s, const uint8_t* data, size_t size, uint8_t* out, size_t outSize) {
-  if (s == nullptr || data == nullptr || out == nullptr) return kH263DecNoPicture;
+  if (s == nullptr || data == nullptr) return kH263DecNoPicture;
   s->rd = BitReader{data, size, 0};
   BitReader& rd = s->rd;
   if (rd.Get(22) != static_cast<uint32_t>(kPictureStartCode)) return kH263DecNoPicture;
@@ -425,7 +425,7 @@ int32_t H263DecDecodeToRgb(H263DecoderState* s, const uint8_t* data, size_t size
   if (rd.PastEnd()) return kH263DecIncomplete;
   if (ptype & (kPtypePbFrames | kPtypeSac | kPtypeAdvancedPrediction)) return kH263DecUnsupported;
   if (pquant == 0) return kH263DecCorrupt;
-  if (outSize < H263DecRgbBytes(static_cast<int32_t>(format))) return kH263DecOutputTooSmall;
+  if (out != nullptr && outSize < H263DecRgbBytes(static_cast<int32_t>(format))) return kH263DecOutputTooSmall;
   if (format != s->format && !SetUpFormat(*s, format)) return kH263DecNoMemory;
 
   s->prevTr = s->tr;
@@ -470,6 +470,7 @@ int32_t H263DecDecodeToRgb(H263DecoderState* s, const uint8_t* data, size_t size
   s->refIndex ^= 1;
   s->decoded = 1;
   if (!complete) return kH263DecIncomplete;
+  if (out == nullptr) return kH263DecOk;
   uint8_t* f = s->frames[s->refIndex];
   const int32_t W = s->width, H = s->height;
   H263DecI420ToBgr(PlaneY(f), PlaneU(f, W, H), PlaneV(f, W, H), W, H, format == 6 ? 120 : H, out);

@@ -29,7 +29,7 @@ int32_t H263DecHasPictureStart(H263DecoderState* state, const uint8_t* data, siz
 // Decodes the picture at data (bits past size read as zeros) into out as bottom-up BGR24 rows of
 // 3 W bytes: W x H x 3 bytes, or 160 x 120 x 3 = 57,600 (the picture without its top 8 rows) for
 // 160 x 128. Anything but kH263DecOk leaves out untouched; only kH263DecOk and kH263DecIncomplete make
-// the picture the reference of the next one.
+// the picture the reference of the next one. A null out decodes the picture without writing it.
 int32_t H263DecDecodeToRgb(H263DecoderState* state, const uint8_t* data, size_t size, uint8_t* out, size_t outSize);
 // Bytes H263DecDecodeToRgb writes for a picture of source format 1..6; 0 for other codes.
 size_t H263DecRgbBytes(int32_t sourceFormat);

@@ -11,6 +11,8 @@ int32_t RoundHalfAway(double x) {
   return 0;
 }
 
+constexpr int kClampOrigin = 320;
+
 inline uint8_t ClampQuarter(int32_t s) {
   const int32_t v = s >> 2;
   return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
@@ -32,23 +34,44 @@ void BuildH263DecColorTables() {
 void H263DecI420ToBgr(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t width, int32_t height,
                       int32_t outRows, uint8_t* out) {
   const H263DecColorTables& t = gColors;
+  // clampQ(s) = clamp(s asr 2, 0, 255) as a table over the sums these tables can make (-1107..2138).
+  static const auto kClamp = [] {
+    struct {
+      uint8_t at[1024];
+    } c{};
+    for (int i = 0; i < 1024; ++i) c.at[i] = ClampQuarter(4 * (i - kClampOrigin));
+    return c;
+  }();
+  const uint8_t* clamp = kClamp.at + kClampOrigin;
   const int32_t cw = width / 2;
-  for (int32_t k = 0; k < height; ++k) {
-    const int32_t outRow = height - 1 - k;
-    if (outRow >= outRows) continue;
-    const uint8_t* yr = y + k * width;
-    const uint8_t* ur = u + (k / 2) * cw;
-    const uint8_t* vr = v + (k / 2) * cw;
-    uint8_t* o = out + static_cast<size_t>(outRow) * width * 3;
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
+  for (int32_t k = 0; k < height; k += 2) {
+    // Picture rows k and k + 1 share their chroma row; row k lands in out row height - 1 - k.
+    const int32_t out0 = height - 1 - k, out1 = out0 - 1;
+    const bool write0 = out0 < outRows, write1 = out1 < outRows;
+    if (!write0 && !write1) continue;
+    const uint8_t* y0 = y + static_cast<size_t>(k) * width;
+    const uint8_t* y1 = y0 + width;
+    const uint8_t* ur = u + static_cast<size_t>(k / 2) * cw;
+    const uint8_t* vr = v + static_cast<size_t>(k / 2) * cw;
+    uint8_t* o0 = out + static_cast<size_t>(out0) * rowBytes;
+    uint8_t* o1 = o0 - rowBytes;
     for (int32_t x = 0; x < width; x += 2) {
       const int32_t uu = ur[x / 2], vv = vr[x / 2];
       const int32_t r = t.RfromV[vv], g = t.GfromU[uu] + t.GfromV[vv], b = t.BfromU[uu];
-      for (int k2 = 0; k2 < 2; ++k2) {
-        const int32_t l = t.Yterm[yr[x + k2]];
-        o[0] = ClampQuarter(l + b);
-        o[1] = ClampQuarter(l + g);
-        o[2] = ClampQuarter(l + r);
-        o += 3;
+      // (s asr 2) through the table: the sums stay within its range.
+      auto put = [&](uint8_t* o, int32_t l) {
+        o[0] = clamp[(l + b) >> 2];
+        o[1] = clamp[(l + g) >> 2];
+        o[2] = clamp[(l + r) >> 2];
+      };
+      if (write0) {
+        put(o0 + 3 * x, t.Yterm[y0[x]]);
+        put(o0 + 3 * x + 3, t.Yterm[y0[x + 1]]);
+      }
+      if (write1) {
+        put(o1 + 3 * x, t.Yterm[y1[x]]);
+        put(o1 + 3 * x + 3, t.Yterm[y1[x + 1]]);
       }
     }
   }

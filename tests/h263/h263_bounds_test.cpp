@@ -170,14 +170,20 @@ TEST(H263Bounds, OutputOf160x128DropsTheTopRows) {
   ASSERT_EQ(H263DecDecodeToRgb(dec.state, i.data(), i.size(), rgb.data(), 57600), kH263DecOk);
   EXPECT_EQ(H263DecRgbBytes(6), 57600u);
   EXPECT_TRUE(std::all_of(rgb.begin() + 57600, rgb.end(), [](uint8_t v) { return v == 0xEE; }));
-  // The last output row is picture row 8, the first one below the grey pad rows.
+  // Output row j is picture row 127 - j; every pixel follows the BT.601 rule.
   const uint8_t* f = H263DecReferenceFrame(dec.state, nullptr, nullptr);
   const H263DecColorTables& t = H263DecColors;
-  const int32_t y = f[8 * 160], u = f[160 * 128 + 4 * 80], v = f[160 * 128 * 5 / 4 + 4 * 80];
-  const int32_t b = std::clamp((t.Yterm[y] + t.BfromU[u]) >> 2, 0, 255);
-  const int32_t r = std::clamp((t.Yterm[y] + t.RfromV[v]) >> 2, 0, 255);
-  EXPECT_EQ(rgb[119 * 480 + 0], b);
-  EXPECT_EQ(rgb[119 * 480 + 2], r);
+  auto q = [](int32_t s) { return std::clamp(s >> 2, 0, 255); };
+  for (int j = 0; j < 120; ++j)
+    for (int x = 0; x < 160; ++x) {
+      const int k = 127 - j;
+      const int32_t y = f[k * 160 + x], u = f[160 * 128 + (k / 2) * 80 + x / 2],
+                    v = f[160 * 128 * 5 / 4 + (k / 2) * 80 + x / 2];
+      const uint8_t* o = &rgb[(j * 160 + x) * 3];
+      ASSERT_EQ(o[0], q(t.Yterm[y] + t.BfromU[u])) << j << " " << x;
+      ASSERT_EQ(o[1], q(t.Yterm[y] + t.GfromU[u] + t.GfromV[v])) << j << " " << x;
+      ASSERT_EQ(o[2], q(t.Yterm[y] + t.RfromV[v])) << j << " " << x;
+    }
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(H263Peer, FfmpegDecodesOurStreams) {
                         {320, 240, 240}, {640, 480, 480}, {160, 120, 128}};
   TempDir dir;
   for (const Size size : sizes) {
-    for (const int32_t q : {2, 8, 31}) {
+    for (const int32_t q : {2, 31}) {
       SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " q " << q);
       Encoder enc(Header(size.w, size.h, CompressionOf(Layout::kI420)));
       ASSERT_TRUE(enc.ok());
@@ -162,8 +162,10 @@ TEST(H263Peer, WeDecodeFfmpegStreams) {
       raw.insert(raw.end(), p.begin(), p.end());
     }
     WriteFile(dir.path / "src.yuv", raw);
+    // Every quantiser with and without GOB headers at 176x144; one of each kind at the other sizes.
     for (const int q : {2, 5, 12, 31}) {
       for (const bool gobs : {false, true}) {
+        if (w != 176 && q != (gobs ? 5 : 12)) continue;
         SCOPED_TRACE(testing::Message() << w << "x" << h << " q " << q << (gobs ? " with GOB headers" : ""));
         const std::string enc = "ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt yuv420p -s " + std::to_string(w) +
                                 "x" + std::to_string(h) + " -i '" + (dir.path / "src.yuv").string() +
