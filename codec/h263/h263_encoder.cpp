@@ -13,8 +13,6 @@ namespace norvex::h263 {
 
 namespace {
 
-constexpr DWORD kFourCCI420 = MakeFourCC('I', '4', '2', '0');
-constexpr DWORD kFourCCYUY2 = MakeFourCC('Y', 'U', 'Y', '2');
 constexpr DWORD kFourCCYV12 = MakeFourCC('Y', 'V', '1', '2');
 
 // Zero-filled memory locked for the object's whole life.
