@@ -62,7 +62,7 @@ inline void EmitWord(BitWriter& w) {
   for (int s = 24; s >= 0; s -= 8) PutCodedByte(w, static_cast<uint8_t>(word >> s));
 }
 
-// Appends the low `count` (0..16) bits of `code`.
+// Appends the low `count` (0..31) bits of `code`.
 inline void PutBits(BitWriter& w, uint32_t code, int32_t count) {
   w.acc = (w.acc << count) | (code & ((1u << count) - 1u));
   w.bits += count;

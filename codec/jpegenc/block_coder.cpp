@@ -5,25 +5,30 @@
 
 namespace norvex::jpegenc {
 
-int32_t MagnitudeCategory(int32_t& v) {
-  const uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
-  const int32_t size = magnitude == 0 ? 0 : 32 - __builtin_clz(magnitude);
-  if (v < 0) v = static_cast<int32_t>(static_cast<uint32_t>(v - 1) & ((1u << size) - 1u));
-  return size;
-}
-
 namespace {
 
-// (|v| + q / 2) / q with the sign of v, through the reciprocal of q (exact for |v| < 2^15).
-inline int32_t Quantise(int32_t v, uint32_t q, uint64_t reciprocal) {
-  const uint64_t n = static_cast<uint32_t>(v < 0 ? -v : v) + q / 2;
-  const int32_t m = static_cast<int32_t>((n * reciprocal) >> 32);
-  return v < 0 ? -m : m;
+// Without branches on the sign: m is -1 for negative v, so |v| = (v ^ m) - m and the value bits of a
+// negative v are the low bits of v - 1.
+inline int32_t Category(int32_t& v) {
+  const int32_t m = v >> 31;
+  const uint32_t magnitude = static_cast<uint32_t>((v ^ m) - m);
+  const int32_t size = magnitude == 0 ? 0 : 32 - __builtin_clz(magnitude);
+  v = static_cast<int32_t>(static_cast<uint32_t>(v + m) & ((1u << size) - 1u));
+  return size;
 }
 
 }  // namespace
 
-void EncodeBlock(BitWriter& w, const int32_t z[64], int32_t& predictor, int set) {
+int32_t MagnitudeCategory(int32_t& v) { return Category(v); }
+
+uint64_t NonzeroAc(const int32_t z[64]) {
+  uint64_t nonzero = 0;
+  for (int k = 1; k < 64; ++k) nonzero |= static_cast<uint64_t>(z[k] != 0) << k;
+  return nonzero;
+}
+
+void EncodeBlock(BitWriter& writer, const int32_t z[64], uint64_t nonzero, int32_t& predictor, int set) {
+  BitWriter w = writer;  // a local copy, which the output bytes cannot alias
   const uint16_t* dcCode = StdHuffmanCode[set == 0 ? kStdDcLuma : kStdDcChroma];
   const int32_t* dcSize = StdHuffmanSize[set == 0 ? kStdDcLuma : kStdDcChroma];
   const uint16_t* acCode = StdHuffmanCode[set == 0 ? kStdAcLuma : kStdAcChroma];
@@ -31,13 +36,10 @@ void EncodeBlock(BitWriter& w, const int32_t z[64], int32_t& predictor, int set)
 
   int32_t diff = z[0] - predictor;
   predictor = z[0];
-  int32_t s = MagnitudeCategory(diff);
-  PutBits(w, dcCode[s], dcSize[s]);
-  PutBits(w, static_cast<uint32_t>(diff), s);
+  int32_t s = Category(diff);
+  PutBits(w, static_cast<uint32_t>(dcCode[s]) << s | static_cast<uint32_t>(diff), dcSize[s] + s);
 
-  // Non-zero AC positions as bits; runs of 16 zeros before a value become ZRLs.
-  uint64_t nonzero = 0;
-  for (int i = 1; i < 64; ++i) nonzero |= static_cast<uint64_t>(z[i] != 0) << i;
+  // Runs of 16 zeros before a value become ZRLs.
   int last = 0;
   while (nonzero != 0) {
     const int k = __builtin_ctzll(nonzero);
@@ -45,13 +47,13 @@ void EncodeBlock(BitWriter& w, const int32_t z[64], int32_t& predictor, int set)
     int run = k - last - 1;
     for (; run >= 16; run -= 16) PutBits(w, acCode[0xF0], acSize[0xF0]);
     int32_t v = z[k];
-    s = MagnitudeCategory(v);
+    s = Category(v);
     const int symbol = run * 16 + s;
-    PutBits(w, acCode[symbol], acSize[symbol]);
-    PutBits(w, static_cast<uint32_t>(v), s);
+    PutBits(w, static_cast<uint32_t>(acCode[symbol]) << s | static_cast<uint32_t>(v), acSize[symbol] + s);
     last = k;
   }
   if (last != 63) PutBits(w, acCode[0x00], acSize[0x00]);
+  writer = w;
 }
 
 void SetQuantisation(JPEGEncoderState& state, const uint8_t* luminance, const uint8_t* chrominance) {
@@ -59,11 +61,8 @@ void SetQuantisation(JPEGEncoderState& state, const uint8_t* luminance, const ui
     state.quant[0][i] = luminance[ZigzagOrder[i]];
     state.quant[1][i] = chrominance[ZigzagOrder[i]];
   }
-  for (int t = 0; t < 2; ++t)
-    for (int i = 0; i < 64; ++i) {
-      const uint64_t q = state.quant[t][i];
-      state.reciprocal[t][i] = ((uint64_t{1} << 32) + q - 1) / q;
-    }
+  SetQuantDivisors(state.divisors[0], luminance);
+  SetQuantDivisors(state.divisors[1], chrominance);
 }
 
 void EncodeMCU(JPEGEncoderState& state) {
@@ -76,11 +75,9 @@ void EncodeMCU(JPEGEncoderState& state) {
     const int set = c == 0 ? 0 : 1;
     alignas(32) int32_t coef[64];
     ForwardDct8x8(state.block[k], coef);
-    int32_t z[64];
-    const uint8_t* q = state.quant[set];
-    const uint64_t* r = state.reciprocal[set];
-    for (int i = 0; i < 64; ++i) z[i] = Quantise(coef[ZigzagOrder[i]], q[i], r[i]);
-    EncodeBlock(state.writer, z, state.dcPredictor[c], set);
+    alignas(32) int32_t z[64];
+    const uint64_t nonzero = QuantiseBlock(coef, state.divisors[set], z);
+    EncodeBlock(state.writer, z, nonzero, state.dcPredictor[c], set);
   }
 }
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "codec/jpegenc/encoder_tables.h"
 #include "codec/jpegenc/jpeg_encoder.h"
 
 namespace norvex::jpegenc {
@@ -121,57 +120,7 @@ void RunScan(JPEGEncoderState& s, const ScanLayout& l) {
   FlushBits(s.writer);
 }
 
-// Shared body of the two RGB converters: Pixel(p, &r, &g, &b) reads one pixel of Bytes bytes, Shift
-// brings the table sums back to 8 bits.
-template <int Bytes, int Shift, typename Pixel>
-void RgbToI420(const JPEGEncoderState& s, const uint8_t* in, uint8_t* out, Pixel pixel) {
-  const auto& t = kEncoderColor.t;
-  const size_t a = s.width, b = s.height;
-  uint8_t* u = out + a * b;
-  uint8_t* v = u + a * b / 4;
-  for (size_t y = 0; y < b; y += 2) {
-    const uint8_t* rows[2] = {in + y * a * Bytes, in + (y + 1) * a * Bytes};
-    uint8_t* yRows[2] = {out + y * a, out + (y + 1) * a};
-    for (size_t j = 0; j < a / 2; ++j) {
-      int32_t cb[2], cr[2];
-      for (int r = 0; r < 2; ++r) {
-        int32_t cbSum = 0, crSum = 0;
-        for (int i = 0; i < 2; ++i) {
-          int R, G, B;
-          pixel(rows[r] + (2 * j + i) * Bytes, &R, &G, &B);
-          yRows[r][2 * j + i] = EncoderClamp[(t[kYR][R] + t[kYG][G] + t[kYB][B]) >> Shift];
-          cbSum += t[kCbR][R] + t[kCbG][G] + t[kCbB][B];
-          crSum += t[kCrR][R] + t[kCrG][G] + t[kCrB][B];
-        }
-        cb[r] = cbSum >> Shift;
-        cr[r] = crSum >> Shift;
-      }
-      u[j] = EncoderClamp[((cb[1] + cb[0]) >> 2) + 128];
-      v[j] = EncoderClamp[((cr[1] + cr[0]) >> 2) + 128];
-    }
-    u += a / 2;
-    v += a / 2;
-  }
-}
-
 }  // namespace
-
-void Rgb24ToI420(const JPEGEncoderState& s, const uint8_t* in, uint8_t* out) {
-  RgbToI420<3, 12>(s, in, out, [](const uint8_t* p, int* r, int* g, int* b) {
-    *b = p[0];
-    *g = p[1];
-    *r = p[2];
-  });
-}
-
-void Rgb555ToI420(const JPEGEncoderState& s, const uint8_t* in, uint8_t* out) {
-  RgbToI420<2, 9>(s, in, out, [](const uint8_t* p, int* r, int* g, int* b) {
-    const int w = p[0] | p[1] << 8;
-    *r = (w >> 10) & 31;
-    *g = (w >> 5) & 31;
-    *b = w & 31;
-  });
-}
 
 bool EncodeScan(JPEGEncoderState& s) {
   const size_t ab = size_t{s.width} * s.height;

@@ -1,5 +1,8 @@
 #include "codec/jpegenc/forward_dct.h"
 
+#include "codec/core/cpu_features.h"
+#include "codec/core/jpeg_tables.h"
+
 namespace norvex::jpegenc {
 
 namespace {
@@ -41,6 +44,46 @@ void ForwardDct8x8C(const int32_t in[64], int32_t out[64]) {
   }
 }
 
-void ForwardDct8x8(const int32_t in[64], int32_t out[64]) { ForwardDct8x8C(in, out); }
+void SetQuantDivisors(QuantDivisors& d, const uint8_t naturalTable[64]) {
+  for (int i = 0; i < 64; ++i) {
+    const int32_t q = naturalTable[i];
+    d.q[i] = q;
+    d.half[i] = q / 2;
+    d.reciprocal[i] = ((int32_t{1} << QuantDivisors::kShift) + q - 1) / q;
+  }
+}
+
+uint64_t QuantiseBlockC(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]) {
+  uint64_t nonzero = 0;
+  for (int k = 0; k < 64; ++k) {
+    const int32_t v = coef[ZigzagOrder[k]], q = d.q[ZigzagOrder[k]];
+    zigzag[k] = v > 0 ? (v + q / 2) / q : (v - q / 2) / q;
+    nonzero |= static_cast<uint64_t>(zigzag[k] != 0) << k;
+  }
+  return nonzero & ~uint64_t{1};
+}
+
+namespace {
+
+struct Kernels {
+  void (*forwardDct)(const int32_t*, int32_t*);
+  uint64_t (*quantise)(const int32_t*, const QuantDivisors&, int32_t*);
+};
+
+Kernels SelectKernels() {
+#if defined(__x86_64__)
+  if (CpuHasAvx2()) return {ForwardDct8x8Avx2, QuantiseBlockAvx2};
+#endif
+  return {ForwardDct8x8C, QuantiseBlockC};
+}
+
+const Kernels kKernels = SelectKernels();
+
+}  // namespace
+
+void ForwardDct8x8(const int32_t in[64], int32_t out[64]) { kKernels.forwardDct(in, out); }
+uint64_t QuantiseBlock(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]) {
+  return kKernels.quantise(coef, d, zigzag);
+}
 
 }  // namespace norvex::jpegenc

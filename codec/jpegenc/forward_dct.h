@@ -1,4 +1,5 @@
-// Integer 8x8 forward DCT of the JPEG encoder (9-bit fixed point, T.81 scale: DC = 8 x block mean).
+// Integer 8x8 forward DCT of the JPEG encoder (9-bit fixed point, T.81 scale: DC = 8 x block mean) and
+// the quantiser that follows it, each with a plain form and the vector forms picked once at start-up.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,29 @@ namespace norvex::jpegenc {
 // in: 64 level-shifted samples (-128..127), natural order; out: 64 coefficients, natural order.
 void ForwardDct8x8(const int32_t in[64], int32_t out[64]);
 
-// Plain form, the reference of every faster one.
+// One quantisation table in natural order with what its divisions need: (|v| + q / 2) / q is
+// ((|v| + half) x reciprocal) >> kShift, exact for |v| + half < 2048 and q in 1..255 (n q < 2^20, and
+// n x reciprocal < 2^31); the transform of 8-bit samples keeps |v| <= 1024.
+struct QuantDivisors {
+  static constexpr int kShift = 20;
+  int32_t q[64];
+  int32_t half[64];        // q / 2
+  int32_t reciprocal[64];  // ceil(2^20 / q)
+};
+void SetQuantDivisors(QuantDivisors& d, const uint8_t naturalTable[64]);
+
+// Quantised coefficients in zig-zag order: (v + q/2) / q for v > 0, (v - q/2) / q otherwise, truncating.
+// Returns the non-zero AC positions: bit k set when zigzag[k] != 0, k = 1..63.
+uint64_t QuantiseBlock(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]);
+
+// Plain forms, the references of every faster one.
 void ForwardDct8x8C(const int32_t in[64], int32_t out[64]);
+uint64_t QuantiseBlockC(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]);
+
+#if defined(__x86_64__)
+// AVX2 forms, for processors that have AVX2 (CpuHasAvx2).
+void ForwardDct8x8Avx2(const int32_t in[64], int32_t out[64]);
+uint64_t QuantiseBlockAvx2(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]);
+#endif
 
 }  // namespace norvex::jpegenc

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "codec/jpegenc/bit_writer.h"
+#include "codec/jpegenc/forward_dct.h"
 
 namespace norvex::jpegenc {
 
@@ -27,8 +28,8 @@ struct JPEGEncoderState {
   int32_t dcSelector[4] = {};
   int32_t acSelector[4] = {};
   int32_t blockComponent[8] = {};
-  uint8_t quant[2][64] = {};        // luminance, chrominance; zig-zag order as in DQT
-  uint64_t reciprocal[2][64] = {};  // ceil(2^32 / quant), for the divisions of the quantiser
+  uint8_t quant[2][64] = {};       // luminance, chrominance; zig-zag order as in DQT
+  QuantDivisors divisors[2] = {};  // the same tables in natural order, for the quantiser
   uint8_t componentCount = 0;
   uint8_t hSampling[4] = {};
   uint8_t vSampling[4] = {};
@@ -60,8 +61,10 @@ int64_t EncodeJpegBounded(uint32_t format, uint8_t* out, size_t capacity, uint8_
 // Takes the two tables (natural order, entries 1..255) into state.quant in zig-zag order.
 void SetQuantisation(JPEGEncoderState& state, const uint8_t* luminance, const uint8_t* chrominance);
 
-// Codes one block of quantised coefficients (zig-zag order) with Huffman set 0 or 1.
-void EncodeBlock(BitWriter& w, const int32_t zigzag[64], int32_t& predictor, int set);
+// Codes one block of quantised coefficients (zig-zag order; nonzero: bit k set for each non-zero AC
+// position k) with Huffman set 0 or 1.
+void EncodeBlock(BitWriter& w, const int32_t zigzag[64], uint64_t nonzero, int32_t& predictor, int set);
+uint64_t NonzeroAc(const int32_t zigzag[64]);
 
 // Codes the blocks of one MCU from state.block.
 void EncodeMCU(JPEGEncoderState& state);

@@ -31,7 +31,7 @@ std::string CodeOneBlock(const int32_t z[64], int set, int32_t predictor = 0) {
   std::vector<uint8_t> out(1024);
   BitWriter w;
   ResetBitWriter(w, out.data(), out.size());
-  EncodeBlock(w, z, predictor, set);
+  EncodeBlock(w, z, NonzeroAc(z), predictor, set);
   FlushBits(w);
   std::string s;
   for (size_t i = 0; i < w.pos; ++i) {

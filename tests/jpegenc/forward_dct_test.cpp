@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "codec/core/cpu_features.h"
 #include "tests/jpegenc/encoder_model.h"
 
 namespace {
@@ -72,6 +73,44 @@ TEST(ForwardDct, RampBlockRoundsHalvesAwayFromZero) {
   enctest::ModelForwardDct(in, model);
   EXPECT_EQ(out[1], -19);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(out[i], model[i]) << i;
+}
+
+TEST(ForwardDct, VectorFormsMatchThePlainForms) {
+#if defined(__x86_64__)
+  if (!norvex::CpuHasAvx2()) GTEST_SKIP() << "AVX2 not available: the AVX2 forms were not run";
+  std::mt19937 rng(7);
+  for (int n = 0; n < 5000; ++n) {
+    int32_t in[64], plain[64], fast[64];
+    // Random blocks, flat blocks and checkerboards of the extremes.
+    const int kind = n % 3;
+    const int32_t level = static_cast<int32_t>(rng() % 256) - 128;
+    for (int i = 0; i < 64; ++i) {
+      in[i] = kind == 0   ? static_cast<int32_t>(rng() % 256) - 128
+              : kind == 1 ? level
+                          : (((i % 8 + i / 8 + n) % 2) ? 127 : -128);
+    }
+    norvex::jpegenc::ForwardDct8x8C(in, plain);
+    norvex::jpegenc::ForwardDct8x8Avx2(in, fast);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(fast[i], plain[i]) << "block " << n << " coefficient " << i;
+  }
+  // The quantiser: every factor 1..255 with every coefficient out past the largest the transform gives.
+  for (int q = 1; q <= 255; ++q) {
+    uint8_t table[64];
+    for (uint8_t& t : table) t = static_cast<uint8_t>(q);
+    norvex::jpegenc::QuantDivisors d;
+    norvex::jpegenc::SetQuantDivisors(d, table);
+    for (int32_t v0 = -1152; v0 <= 1152; v0 += 64) {
+      int32_t coef[64], plain[64], fast[64];
+      for (int i = 0; i < 64; ++i) coef[i] = v0 + i;
+      const uint64_t plainMask = norvex::jpegenc::QuantiseBlockC(coef, d, plain);
+      const uint64_t fastMask = norvex::jpegenc::QuantiseBlockAvx2(coef, d, fast);
+      ASSERT_EQ(fastMask, plainMask) << v0 << " / " << q;
+      for (int i = 0; i < 64; ++i) ASSERT_EQ(fast[i], plain[i]) << i << ": " << v0 << " / " << q;
+    }
+  }
+#else
+  GTEST_SKIP() << "not x86-64: no vector forms";
+#endif
 }
 
 }  // namespace

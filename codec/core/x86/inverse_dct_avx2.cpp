@@ -7,6 +7,8 @@
 
 #include <immintrin.h>
 
+#include "codec/core/x86/transpose_avx2.h"
+
 namespace norvex {
 
 namespace {
@@ -45,26 +47,6 @@ NORVEX_AVX2 void Idct8(__m256i& x0, __m256i& x1, __m256i& x2, __m256i& x3, __m25
   x7 = _mm256_sub_epi32(e0, s02);
 }
 
-NORVEX_AVX2 void Transpose8x8(__m256i& r0, __m256i& r1, __m256i& r2, __m256i& r3, __m256i& r4, __m256i& r5, __m256i& r6,
-                              __m256i& r7) {
-  const __m256i t0 = _mm256_unpacklo_epi32(r0, r1), t1 = _mm256_unpackhi_epi32(r0, r1);
-  const __m256i t2 = _mm256_unpacklo_epi32(r2, r3), t3 = _mm256_unpackhi_epi32(r2, r3);
-  const __m256i t4 = _mm256_unpacklo_epi32(r4, r5), t5 = _mm256_unpackhi_epi32(r4, r5);
-  const __m256i t6 = _mm256_unpacklo_epi32(r6, r7), t7 = _mm256_unpackhi_epi32(r6, r7);
-  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
-  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
-  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
-  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
-  r0 = _mm256_permute2x128_si256(u0, u4, 0x20);
-  r1 = _mm256_permute2x128_si256(u1, u5, 0x20);
-  r2 = _mm256_permute2x128_si256(u2, u6, 0x20);
-  r3 = _mm256_permute2x128_si256(u3, u7, 0x20);
-  r4 = _mm256_permute2x128_si256(u0, u4, 0x31);
-  r5 = _mm256_permute2x128_si256(u1, u5, 0x31);
-  r6 = _mm256_permute2x128_si256(u2, u6, 0x31);
-  r7 = _mm256_permute2x128_si256(u3, u7, 0x31);
-}
-
 NORVEX_AVX2 __m256i Load(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 NORVEX_AVX2 void Store(int32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
@@ -83,11 +65,11 @@ __attribute__((target("avx2"))) void InverseDct8x8Avx2(const int32_t in[64], int
   __m256i x0 = Load(in), x1 = Load(in + 8), x2 = Load(in + 16), x3 = Load(in + 24);
   __m256i x4 = Load(in + 32), x5 = Load(in + 40), x6 = Load(in + 48), x7 = Load(in + 56);
   Idct8<4>(x0, x1, x2, x3, x4, x5, x6, x7);
-  Transpose8x8(x0, x1, x2, x3, x4, x5, x6, x7);
+  Transpose8x8Epi32(x0, x1, x2, x3, x4, x5, x6, x7);
   Idct8<1>(x0, x1, x2, x3, x4, x5, x6, x7);
   x0 = RoundAndShift(x0), x1 = RoundAndShift(x1), x2 = RoundAndShift(x2), x3 = RoundAndShift(x3);
   x4 = RoundAndShift(x4), x5 = RoundAndShift(x5), x6 = RoundAndShift(x6), x7 = RoundAndShift(x7);
-  Transpose8x8(x0, x1, x2, x3, x4, x5, x6, x7);
+  Transpose8x8Epi32(x0, x1, x2, x3, x4, x5, x6, x7);
   Store(out, x0), Store(out + 8, x1), Store(out + 16, x2), Store(out + 24, x3);
   Store(out + 32, x4), Store(out + 40, x5), Store(out + 48, x6), Store(out + 56, x7);
 }

@@ -1,0 +1,103 @@
+// The encoder's forward DCT and quantiser with one AVX2 register per row: the column pass works on
+// eight columns at once, a transpose turns rows into columns for the row pass, and a second one puts
+// the coefficients back in natural order. The integer steps are those of the plain forms.
+#include "codec/jpegenc/forward_dct.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include "codec/core/jpeg_tables.h"
+#include "codec/core/x86/transpose_avx2.h"
+
+namespace norvex::jpegenc {
+
+namespace {
+
+#define NORVEX_AVX2 __attribute__((target("avx2"))) inline
+
+NORVEX_AVX2 __m256i Add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+NORVEX_AVX2 __m256i Sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
+NORVEX_AVX2 __m256i Mul(__m256i x, int32_t c) { return _mm256_mullo_epi32(x, _mm256_set1_epi32(c)); }
+NORVEX_AVX2 __m256i Shr9(__m256i x) { return _mm256_srai_epi32(x, 9); }
+
+// Eight butterflies side by side on the prepared sums e and differences o, one per lane.
+NORVEX_AVX2 void Butterfly(__m256i e0, __m256i e1, __m256i e2, __m256i e3, __m256i o0, __m256i o1, __m256i o2,
+                           __m256i o3, __m256i& y0, __m256i& y1, __m256i& y2, __m256i& y3, __m256i& y4, __m256i& y5,
+                           __m256i& y6, __m256i& y7) {
+  const __m256i p = Shr9(Mul(Sub(o1, o2), 362)), q = Shr9(Mul(Add(o1, o2), 362));
+  const __m256i e03 = Sub(e0, e3), e12 = Sub(e1, e2);
+  y0 = Shr9(Mul(Add(Add(e0, e1), Add(e2, e3)), 362));
+  y4 = Shr9(Mul(Sub(Add(e0, e3), Add(e1, e2)), 362));
+  y2 = Shr9(Add(Mul(e03, 473), Mul(e12, 196)));
+  y6 = Shr9(Sub(Mul(e03, 196), Mul(e12, 473)));
+  const __m256i o3p = Add(o3, p), o0q = Add(o0, q), o0m = Sub(o0, q), o3m = Sub(o3, p);
+  y1 = Shr9(Add(Mul(o3p, 100), Mul(o0q, 502)));
+  y3 = Shr9(Sub(Mul(o0m, 426), Mul(o3m, 284)));
+  y5 = Shr9(Add(Mul(o0m, 284), Mul(o3m, 426)));
+  y7 = Shr9(Sub(Mul(o0q, 100), Mul(o3p, 502)));
+}
+
+// (v + 4) / 8 for v >= 0 and (v - 4) / 8 for v < 0, truncating: with s = v >> 31 the biased value is
+// w = v + (4 ^ s) - s, which has the sign of v, and w / 8 = (w + (s & 7)) >> 3.
+NORVEX_AVX2 __m256i RoundEighth(__m256i v) {
+  const __m256i s = _mm256_srai_epi32(v, 31);
+  const __m256i w = Sub(Add(v, _mm256_xor_si256(s, _mm256_set1_epi32(4))), s);
+  return _mm256_srai_epi32(Add(w, _mm256_and_si256(s, _mm256_set1_epi32(7))), 3);
+}
+
+NORVEX_AVX2 __m256i Load(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+NORVEX_AVX2 void Store(int32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+}  // namespace
+
+__attribute__((target("avx2"))) void ForwardDct8x8Avx2(const int32_t in[64], int32_t out[64]) {
+  __m256i x0 = Load(in), x1 = Load(in + 8), x2 = Load(in + 16), x3 = Load(in + 24);
+  __m256i x4 = Load(in + 32), x5 = Load(in + 40), x6 = Load(in + 48), x7 = Load(in + 56);
+  // Columns: the sums and differences times 4.
+  Butterfly(_mm256_slli_epi32(Add(x0, x7), 2), _mm256_slli_epi32(Add(x1, x6), 2), _mm256_slli_epi32(Add(x2, x5), 2),
+            _mm256_slli_epi32(Add(x3, x4), 2), _mm256_slli_epi32(Sub(x0, x7), 2), _mm256_slli_epi32(Sub(x1, x6), 2),
+            _mm256_slli_epi32(Sub(x2, x5), 2), _mm256_slli_epi32(Sub(x3, x4), 2), x0, x1, x2, x3, x4, x5, x6, x7);
+  Transpose8x8Epi32(x0, x1, x2, x3, x4, x5, x6, x7);
+  // Rows: each sum and difference halved by itself.
+  Butterfly(_mm256_srai_epi32(Add(x0, x7), 1), _mm256_srai_epi32(Add(x1, x6), 1), _mm256_srai_epi32(Add(x2, x5), 1),
+            _mm256_srai_epi32(Add(x3, x4), 1), _mm256_srai_epi32(Sub(x0, x7), 1), _mm256_srai_epi32(Sub(x1, x6), 1),
+            _mm256_srai_epi32(Sub(x2, x5), 1), _mm256_srai_epi32(Sub(x3, x4), 1), x0, x1, x2, x3, x4, x5, x6, x7);
+  x0 = RoundEighth(x0), x1 = RoundEighth(x1), x2 = RoundEighth(x2), x3 = RoundEighth(x3);
+  x4 = RoundEighth(x4), x5 = RoundEighth(x5), x6 = RoundEighth(x6), x7 = RoundEighth(x7);
+  Transpose8x8Epi32(x0, x1, x2, x3, x4, x5, x6, x7);
+  Store(out, x0), Store(out + 8, x1), Store(out + 16, x2), Store(out + 24, x3);
+  Store(out + 32, x4), Store(out + 40, x5), Store(out + 48, x6), Store(out + 56, x7);
+}
+
+__attribute__((target("avx2"))) uint64_t QuantiseBlockAvx2(const int32_t coef[64], const QuantDivisors& d,
+                                                           int32_t zigzag[64]) {
+  alignas(32) int32_t natural[64];
+  for (int i = 0; i < 64; i += 8) {
+    const __m256i v = Load(coef + i);
+    const __m256i n = Add(_mm256_abs_epi32(v), Load(d.half + i));
+    const __m256i m = _mm256_srli_epi32(_mm256_mullo_epi32(n, Load(d.reciprocal + i)), QuantDivisors::kShift);
+    Store(natural + i, _mm256_sign_epi32(m, v));
+  }
+  // Zig-zag order, and a byte per coefficient that is FF where it is zero, in order, for the mask.
+  uint64_t zeros = 0;
+  for (int h = 0; h < 2; ++h) {
+    __m256i e[4];
+    for (int k = 0; k < 4; ++k) {
+      const int i = 32 * h + 8 * k;
+      const __m256i z = _mm256_i32gather_epi32(natural, Load(ZigzagOrder + i), 4);
+      Store(zigzag + i, z);
+      e[k] = _mm256_cmpeq_epi32(z, _mm256_setzero_si256());
+    }
+    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(e[0], e[1]), _mm256_packs_epi32(e[2], e[3]));
+    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    zeros |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(ordered))) << (32 * h);
+  }
+  return ~zeros & ~uint64_t{1};
+}
+
+#undef NORVEX_AVX2
+
+}  // namespace norvex::jpegenc
+
+#endif  // __x86_64__
