@@ -32,7 +32,12 @@ DEPS := \
   sox:/usr/bin/sox \
   libavcodec-dev:/usr/include/x86_64-linux-gnu/libavcodec/avcodec.h \
   clang:/usr/bin/clang++ \
-  libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
+  libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a \
+  libfltk1.3-dev:/usr/include/FL/Fl.H \
+  libx11-dev:/usr/include/X11/Xlib.h \
+  xvfb:/usr/bin/Xvfb \
+  xdotool:/usr/bin/xdotool \
+  imagemagick:/usr/bin/import
 
 .PHONY: all deps build install camera-frames demo test test-normal test-asan test-fuzz fuzz fuzz-build fuzz-seeds bench clean
 
@@ -63,6 +68,7 @@ install: build
 
 demo: build
 	cd $(BUILD) && ./norvex_demo
+	examples/discora_demo.sh $(BUILD)
 
 test-normal: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
