@@ -8,7 +8,7 @@ namespace norvex::startmenu {
 struct ArtFile {
   const char* name;  // file name under startmenu/art/
   const unsigned char* data;
-  size_t size;       // bytes of the file; the array holds zero padding after them
+  size_t size;  // bytes of the file; the array holds zero padding after them
 };
 
 extern const ArtFile kArtwork[];

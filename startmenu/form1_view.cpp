@@ -25,9 +25,7 @@ constexpr const char* kIconFiles[] = {
     "icon-16-8bit.png",  "icon-32-4bit.png",  "icon-16-4bit.png",
 };
 
-bool ShellStart(void*, const char* commandLine) {
-  return Shell(commandLine, vbMinimizedFocus) != 0;
-}
+bool ShellStart(void*, const char* commandLine) { return Shell(commandLine, vbMinimizedFocus) != 0; }
 
 // The background picture, drawn unscaled with its top-left corner at the box's.
 class Picture : public Fl_Box {
@@ -79,9 +77,15 @@ class Form1 : public Fl_Window {
   void Dispatch(const Event& event) {
     for (const Action& action : HandleEvent(state_, event)) {
       switch (action.kind) {
-        case ActionKind::Focus: buttons_[action.value]->take_focus(); break;
-        case ActionKind::ShowError: fl_alert("%s", action.text.c_str()); break;
-        case ActionKind::Exit: hide(); break;  // the message loop ends with the last window
+        case ActionKind::Focus:
+          buttons_[action.value]->take_focus();
+          break;
+        case ActionKind::ShowError:
+          fl_alert("%s", action.text.c_str());
+          break;
+        case ActionKind::Exit:
+          hide();
+          break;  // the message loop ends with the last window
       }
     }
   }
@@ -89,11 +93,20 @@ class Form1 : public Fl_Window {
   int handle(int event) override {
     if (event == FL_KEYBOARD) {
       switch (Fl::event_key()) {
-        case FL_Tab: Dispatch({Fl::event_shift() ? EventKind::ShiftTab : EventKind::Tab}); return 1;
-        case ' ': Dispatch({EventKind::Space}); return 1;
+        case FL_Tab:
+          Dispatch({Fl::event_shift() ? EventKind::ShiftTab : EventKind::Tab});
+          return 1;
+        case ' ':
+          Dispatch({EventKind::Space});
+          return 1;
         // Arrow keys would move FLTK's focus behind the logic's back.
-        case FL_Left: case FL_Right: case FL_Up: case FL_Down: return 1;
-        default: break;
+        case FL_Left:
+        case FL_Right:
+        case FL_Up:
+        case FL_Down:
+          return 1;
+        default:
+          break;
       }
     }
     return Fl_Window::handle(event);
@@ -113,8 +126,8 @@ class Form1 : public Fl_Window {
 };
 
 FormButton::FormButton(Form1* form, int index)
-    : Fl_Button(kButtons[index].left, kButtons[index].top, kButtons[index].width,
-                kButtons[index].height, kButtons[index].caption),
+    : Fl_Button(kButtons[index].left, kButtons[index].top, kButtons[index].width, kButtons[index].height,
+                kButtons[index].caption),
       form_(form),
       index_(index) {
   callback([](Fl_Widget* widget, void*) {
@@ -126,11 +139,13 @@ FormButton::FormButton(Form1* form, int index)
 int FormButton::handle(int event) {
   switch (event) {
     case FL_KEYBOARD:
-    case FL_KEYUP: return 0;
+    case FL_KEYUP:
+      return 0;
     case FL_FOCUS:
       if (form_->state().focus != index_) return 0;
       break;
-    default: break;
+    default:
+      break;
   }
   return Fl_Button::handle(event);
 }

@@ -19,9 +19,15 @@ void Start(StartWindow& window, const char* commandLine, std::vector<Action>& ac
 
 void ClickButton(StartWindow& window, int button, std::vector<Action>& actions) {
   switch (kButtons[button].click) {
-    case Click::StartSetup: Start(window, kSetupCommand, actions); break;
-    case Click::StartBrowser: Start(window, kBrowserCommand, actions); break;
-    case Click::EndProgram: Exit(window, 0, actions); break;
+    case Click::StartSetup:
+      Start(window, kSetupCommand, actions);
+      break;
+    case Click::StartBrowser:
+      Start(window, kBrowserCommand, actions);
+      break;
+    case Click::EndProgram:
+      Exit(window, 0, actions);
+      break;
   }
 }
 
@@ -42,19 +48,26 @@ std::vector<Action> HandleEvent(StartWindow& window, const Event& event) {
   }
   if (!window.open) return actions;
   switch (event.kind) {
-    case EventKind::Start: break;
+    case EventKind::Start:
+      break;
     case EventKind::Click:
       if (event.button < 0 || event.button >= kButtonCount) break;
       // A clicked button takes the focus, as a push button does.
       if (window.focus != event.button) MoveFocus(window, event.button, actions);
       ClickButton(window, event.button, actions);
       break;
-    case EventKind::Tab: MoveFocus(window, (window.focus + 1) % kButtonCount, actions); break;
+    case EventKind::Tab:
+      MoveFocus(window, (window.focus + 1) % kButtonCount, actions);
+      break;
     case EventKind::ShiftTab:
       MoveFocus(window, (window.focus + kButtonCount - 1) % kButtonCount, actions);
       break;
-    case EventKind::Space: ClickButton(window, window.focus, actions); break;
-    case EventKind::Close: Exit(window, 0, actions); break;
+    case EventKind::Space:
+      ClickButton(window, window.focus, actions);
+      break;
+    case EventKind::Close:
+      Exit(window, 0, actions);
+      break;
   }
   return actions;
 }

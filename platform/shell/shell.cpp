@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
 
 extern char** environ;
 
@@ -68,7 +68,7 @@ bool IsExecutableFile(const std::string& path) {
 bool MapCommandLine(const char* commandLine, HostCommand* command) {
   std::vector<std::string> words;
   std::string word;
-  for (const char* p = commandLine; ; ++p) {
+  for (const char* p = commandLine;; ++p) {
     if (*p == ' ' || *p == '\t' || *p == '\0') {
       if (!word.empty()) words.push_back(word);
       word.clear();

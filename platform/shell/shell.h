@@ -27,8 +27,8 @@ namespace norvex::shell {
 
 // A command line as it is started on this host.
 struct HostCommand {
-  std::string program;             // the file to run, or a name looked up in PATH
-  std::vector<std::string> argv;   // argv[0] is the program
+  std::string program;            // the file to run, or a name looked up in PATH
+  std::vector<std::string> argv;  // argv[0] is the program
   bool searchPath = false;
 };
 

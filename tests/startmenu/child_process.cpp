@@ -124,8 +124,7 @@ void ChildProcess::Stop() {
   }
 }
 
-ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   Seconds timeout) {
+ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env, Seconds timeout) {
   ToolResult result;
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return result;

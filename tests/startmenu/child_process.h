@@ -31,8 +31,8 @@ class ChildProcess {
 
   // Starts argv in folder cwd ("" for this one's); stdout and stderr go to outputFile ("" to keep
   // them). Descriptors without FD_CLOEXEC are inherited. False when it could not be started.
-  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const std::string& cwd, const std::string& outputFile);
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
+             const std::string& outputFile);
   bool Running();
   // Waits for the end; false on timeout. exitCode gets the exit code, or 128 + signal.
   bool WaitExit(Seconds timeout, int* exitCode);
@@ -49,11 +49,10 @@ class ChildProcess {
 struct ToolResult {
   bool finished = false;  // ended within the timeout
   int exitCode = -1;
-  std::string out;        // standard output
+  std::string out;  // standard output
 };
 
 // Runs a short-lived tool and collects its standard output; killed at the timeout.
-ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   Seconds timeout);
+ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env, Seconds timeout);
 
 }  // namespace startmenu_test

@@ -100,21 +100,23 @@ class DiscoraWindow : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    bool started = xvfb_.Start({tools_["Xvfb"], "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                "800x600x24", "-nolisten", "tcp", "-noreset"},
+    bool started = xvfb_.Start({tools_["Xvfb"], "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
+                                "-nolisten", "tcp", "-noreset"},
                                EnvironmentWith({}), "", (dir_ / "xvfb.log").string());
     close(fds[1]);
     std::string number;
     if (started) {
-      PollUntil([&] {
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 0) > 0 && read(fds[0], &c, 1) == 1) {
-          if (c == '\n') return true;
-          number += c;
-        }
-        return !xvfb_.Running();
-      }, kWait);
+      PollUntil(
+          [&] {
+            pollfd p{fds[0], POLLIN, 0};
+            char c;
+            while (poll(&p, 1, 0) > 0 && read(fds[0], &c, 1) == 1) {
+              if (c == '\n') return true;
+              number += c;
+            }
+            return !xvfb_.Running();
+          },
+          kWait);
     }
     close(fds[0]);
     ASSERT_TRUE(started && !number.empty()) << "Xvfb did not start";
@@ -123,8 +125,8 @@ class DiscoraWindow : public ::testing::Test {
 
   std::vector<std::string> Env() {
     const char* path = std::getenv("PATH");
-    return EnvironmentWith({"DISPLAY=" + display_,
-                            "PATH=" + (dir_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    return EnvironmentWith(
+        {"DISPLAY=" + display_, "PATH=" + (dir_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
   }
 
   // Stubs of the two programs the window starts; each start adds a line to starts.log.
@@ -156,11 +158,13 @@ class DiscoraWindow : public ::testing::Test {
   // The first visible window whose name is exactly `name`, or "" once the timeout has passed.
   std::string FindWindow(const std::string& name) {
     std::string id;
-    PollUntil([&] {
-      auto found = Xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"});
-      std::istringstream(found.out) >> id;
-      return !id.empty() || !discora_.Running();
-    }, kWait);
+    PollUntil(
+        [&] {
+          auto found = Xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"});
+          std::istringstream(found.out) >> id;
+          return !id.empty() || !discora_.Running();
+        },
+        kWait);
     return id;
   }
 
@@ -174,10 +178,13 @@ class DiscoraWindow : public ::testing::Test {
   }
 
   void Focus(const std::string& window) {
-    ASSERT_TRUE(PollUntil([&] {
-      Xdotool({"windowfocus", window});
-      return Xdotool({"getwindowfocus"}).out.find(window) != std::string::npos;
-    }, kWait)) << "window " << window << " never got the focus";
+    ASSERT_TRUE(PollUntil(
+        [&] {
+          Xdotool({"windowfocus", window});
+          return Xdotool({"getwindowfocus"}).out.find(window) != std::string::npos;
+        },
+        kWait))
+        << "window " << window << " never got the focus";
   }
 
   void Key(const std::string& key) { ASSERT_EQ(Xdotool({"key", key}).exitCode, 0); }
@@ -185,13 +192,16 @@ class DiscoraWindow : public ::testing::Test {
   void ClickButton(int index) {
     const ButtonLayout& b = kButtons[index];
     ASSERT_EQ(Xdotool({"mousemove", "--window", window_, std::to_string(b.left + b.width / 2),
-                       std::to_string(b.top + b.height / 2), "click", "1"}).exitCode, 0);
+                       std::to_string(b.top + b.height / 2), "click", "1"})
+                  .exitCode,
+              0);
   }
 
   // Waits until starts.log holds exactly these lines.
   void ExpectStarts(const std::string& lines) {
-    EXPECT_TRUE(PollUntil([&] { return Read("starts.log") == lines; }, kWait))
-        << "starts.log:\n" << Read("starts.log") << "expected:\n" << lines;
+    EXPECT_TRUE(PollUntil([&] { return Read("starts.log") == lines; }, kWait)) << "starts.log:\n"
+                                                                               << Read("starts.log") << "expected:\n"
+                                                                               << lines;
   }
 
   void ExpectExit(int code) {
@@ -203,7 +213,8 @@ class DiscoraWindow : public ::testing::Test {
   // The window's pixels, or an empty picture.
   Picture Screenshot() {
     Picture shot;
-    ParsePpm(RunTool({tools_["import"], "-silent", "-window", window_, "-depth", "8", "ppm:-"}, Env(), kWait).out, &shot);
+    ParsePpm(RunTool({tools_["import"], "-silent", "-window", window_, "-depth", "8", "ppm:-"}, Env(), kWait).out,
+             &shot);
     return shot;
   }
 
@@ -231,8 +242,8 @@ class DiscoraWindow : public ::testing::Test {
     int format;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, std::stoul(window_), XInternAtom(display, "_NET_WM_ICON", False), 0,
-                           1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, std::stoul(window_), XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
         data != nullptr && format == 32) {
       const long* words = reinterpret_cast<const long*>(data);
       for (unsigned long i = 0; i + 2 <= count; i += 2 + words[i] * words[i + 1]) {
@@ -258,19 +269,23 @@ TEST_F(DiscoraWindow, ShowsThePictureAndTheButtonsInTheirPlaces) {
   EXPECT_NE(geometry.find("Geometry: 599x461"), std::string::npos) << geometry;
 
   Picture art;
-  auto decoded = RunTool({tools_["convert"], std::string(NORVEX_SOURCE_DIR) + "/startmenu/art/background.jpg",
-                          "-depth", "8", "ppm:-"}, Env(), kWait);
+  auto decoded = RunTool(
+      {tools_["convert"], std::string(NORVEX_SOURCE_DIR) + "/startmenu/art/background.jpg", "-depth", "8", "ppm:-"},
+      Env(), kWait);
   ASSERT_TRUE(ParsePpm(decoded.out, &art));
   ASSERT_EQ(art.width, kPictureWidth);
   ASSERT_EQ(art.height, kPictureHeight);
 
   // Drawn once the window has been exposed: the picture's corner shows up first.
   Picture shot;
-  ASSERT_TRUE(PollUntil([&] {
-    shot = Screenshot();
-    return shot.width == kClientWidth && shot.height == kClientHeight && Near(shot.At(0, 0), art.At(0, 0)) &&
-           Near(shot.At(kClientWidth - 1, kPictureHeight - 1), art.At(kClientWidth - 1, kPictureHeight - 1));
-  }, kWait)) << "the picture never showed";
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        shot = Screenshot();
+        return shot.width == kClientWidth && shot.height == kClientHeight && Near(shot.At(0, 0), art.At(0, 0)) &&
+               Near(shot.At(kClientWidth - 1, kPictureHeight - 1), art.At(kClientWidth - 1, kPictureHeight - 1));
+      },
+      kWait))
+      << "the picture never showed";
 
   auto inButton = [](int x, int y) {
     for (const ButtonLayout& b : kButtons) {

@@ -1,8 +1,9 @@
 // The program start of the start window: command lines mapped to the host, started without waiting,
 // failures reported, finished children reaped.
-#include <gtest/gtest.h>
+#include "platform/shell/shell.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/shell.h"
 #include "tests/startmenu/child_process.h"
 
 namespace {
@@ -124,8 +124,8 @@ TEST_F(ShellStart, FailsWhenTheProgramCannotBeStarted) {
   Script("Driver/readonly.exe", "echo started >> started", 0644);
   fs::create_directories(dir_ / "Driver" / "folder.exe");
   Script("bin/setup.exe", "echo started >> started");  // in PATH, but not in the current folder
-  for (const char* line : {"Driver\\setup.exe", "Driver\\readonly.exe", "Driver\\folder.exe", "setup.exe",
-                           "Missing\\setup.exe", ""}) {
+  for (const char* line :
+       {"Driver\\setup.exe", "Driver\\readonly.exe", "Driver\\folder.exe", "setup.exe", "Missing\\setup.exe", ""}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(Shell(line, vbMinimizedFocus), 0);
   }
@@ -140,7 +140,7 @@ TEST_F(ShellStart, ReturnsWithoutWaitingAndReapsTheChildWhenItEnds) {
   double task = Shell("Driver\\setup.exe", vbMinimizedFocus);
   ASSERT_GT(task, 0);
   pid_t pid = static_cast<pid_t>(task);
-  EXPECT_EQ(ChildrenLeft({pid}), 1);  // still running: the start did not wait for it
+  EXPECT_EQ(ChildrenLeft({pid}), 1);                 // still running: the start did not wait for it
   int fd = open((dir_ / "hold").c_str(), O_WRONLY);  // lets it go
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "go\n", 3), 3);

@@ -1,10 +1,10 @@
 // The start window's logic: events in, actions out, program starts through a fake launcher.
+#include "startmenu/start_window.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "startmenu/start_window.h"
 
 namespace {
 
@@ -45,12 +45,13 @@ struct Case {
   int exitCode;
 };
 
+// clang-format off
 const Case kCases[] = {
+    // name, events, launcher fails, actions, starts, still open, exit code
     {"start focuses Install Driver", {kStart}, false, {Focus(0)}, {}, true, 0},
     {"space starts setup", {kStart, kSpace}, false, {Focus(0)}, {kSetup}, true, 0},
     {"tab space opens the browser", {kStart, kTab, kSpace}, false, {Focus(0), Focus(1)}, {kBrowser}, true, 0},
-    {"tab tab space exits", {kStart, kTab, kTab, kSpace}, false,
-     {Focus(0), Focus(1), Focus(2), Exit(0)}, {}, false, 0},
+    {"tab tab space exits", {kStart, kTab, kTab, kSpace}, false, {Focus(0), Focus(1), Focus(2), Exit(0)}, {}, false, 0},
     {"tab wraps and shift tab goes back", {kStart, kTab, kTab, kTab, kShiftTab, kShiftTab}, false,
      {Focus(0), Focus(1), Focus(2), Focus(0), Focus(2), Focus(1)}, {}, true, 0},
     {"two clicks on Brower CD start two browsers", {kStart, Clicked(1), Clicked(1)}, false,
@@ -70,6 +71,7 @@ const Case kCases[] = {
     {"nothing after a failed start", {kStart, kSpace, kSpace, Clicked(1)}, true,
      {Focus(0), Error("File not found: Driver\\setup.exe"), Exit(1)}, {kSetup}, false, 1},
 };
+// clang-format on
 
 TEST(StartWindow, EventsGiveTheirActions) {
   for (const Case& c : kCases) {
