@@ -345,10 +345,13 @@ TEST_F(DiscoraWindow, KeysAndClicksStartProgramsAndTheWindowStays) {
   ClickButton(1);
   ExpectStarts("setup\nbrowse .\nsetup\nbrowse .\nbrowse .\n");
   EXPECT_TRUE(discora_.Running());
+  Key("Escape");  // does not close the window: the next key still reaches it
+  Key("space");
+  ExpectStarts("setup\nbrowse .\nsetup\nbrowse .\nbrowse .\nbrowse .\n");
   Key("Tab");  // from the clicked Brower CD to Exit
   Key("space");
   ExpectExit(0);
-  EXPECT_EQ(Read("starts.log"), "setup\nbrowse .\nsetup\nbrowse .\nbrowse .\n");
+  EXPECT_EQ(Read("starts.log"), "setup\nbrowse .\nsetup\nbrowse .\nbrowse .\nbrowse .\n");
 }
 
 TEST_F(DiscoraWindow, ExitButtonEndsTheProgram) {
