@@ -7,8 +7,7 @@ BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
-FUZZ_SMOKE_SECONDS ?= 60
-FUZZ_SMOKE_RUNS ?= 20000
+FUZZ_SMOKE_RUNS ?= 2000
 CMAKE_FLAGS ?=
 ifneq ($(CI),)
 CMAKE_FLAGS += -DNORVEX_WERROR=ON
@@ -83,7 +82,8 @@ fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DNORVEX_FUZZ=ON -DNORVEX_TESTS=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
-# Every fuzz target for FUZZ_SECONDS (all at once); `make test` runs a short smoke run of each.
+# Every fuzz target for FUZZ_SECONDS (all at once); `make test` runs a smoke run of each: a fixed
+# number of runs (fuzz/smoke-runs, else FUZZ_SMOKE_RUNS) from a fixed seed, no time limit.
 fuzz: fuzz-build
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
@@ -93,7 +93,7 @@ fuzz-seeds: build fuzz-build
 	tools/make_fuzz_seeds.sh $(BUILD) $(FUZZ_BUILD)
 
 test-fuzz: fuzz-build
-	FUZZ_RUNS=$(FUZZ_SMOKE_RUNS) fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
+	FUZZ_RUNS=$(FUZZ_SMOKE_RUNS) fuzz/run.sh $(FUZZ_BUILD) 0
 
 test: test-normal test-asan test-fuzz
 

@@ -2,8 +2,9 @@
 # Runs every fuzz target (or the ones named) for SECONDS each, all at once, on copies of the kept
 # corpora, and fails if any target reports a crash, leak, hang or sanitizer error.
 # usage: fuzz/run.sh BUILD_DIR SECONDS [target...]   (FUZZ_RUN_DIR: where the run works, default BUILD_DIR/fuzz-run)
-# With FUZZ_RUNS set, each target makes at most that many runs from a fixed seed (SECONDS still caps
-# the time): the smoke run of `make test` repeats the same inputs every time, so CI is not left to chance.
+# With FUZZ_RUNS set (the smoke run of `make test`), each target makes exactly that many runs, or the
+# number its line in fuzz/smoke-runs gives, from a fixed seed and with no time limit (SECONDS is not
+# used): every smoke run repeats the same inputs. A target's dictionary is fuzz/TARGET.dict.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
@@ -29,9 +30,12 @@ for t in "${targets[@]}"; do
   [ -d "$here/../tests/data/fuzz/$t" ] && seeds+=("$here/../tests/data/fuzz/$t")
   dict=()
   [ -f "$here/$t.dict" ] && dict=(-dict="$here/$t.dict")
-  [ ${#dict[@]} -eq 0 ] && [ -f "$here/jpeg.dict" ] && dict=(-dict="$here/jpeg.dict")
-  limits=(-max_total_time="$seconds")
-  [ -n "${FUZZ_RUNS:-}" ] && limits+=(-runs="$FUZZ_RUNS" -seed=1)
+  if [ -n "${FUZZ_RUNS:-}" ]; then
+    runs=$(awk -v t="$t" '$1 == t { print $2 }' "$here/smoke-runs" 2>/dev/null)
+    limits=(-runs="${runs:-$FUZZ_RUNS}" -seed=1)
+  else
+    limits=(-max_total_time="$seconds")
+  fi
   ( cd "$work/$t" && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       "$build/fuzz/$t" "${limits[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

@@ -168,6 +168,7 @@ TEST(FrameRelations, GreyWorldRemovesAUniformCastOnly) {
   const Case cases[] = {
       {128, 140, 136, 128, 128},
       {128, 128, 120, 128, 127},  // the biased mean -7.5 truncates toward zero
+      {128, 120, 128, 127, 128},  // and so does U's
       {128, 40, 220, 40, 220},    // too coloured for any cell to count: nothing changes
   };
   for (const Case& c : cases) {

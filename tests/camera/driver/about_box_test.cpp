@@ -156,6 +156,8 @@ TEST(UiMetafiles, TheLogoIsWellFormedAndBrokenMetafilesAreRefused) {
       {"record count", 52, 3},
       {"a record of size 0", 108 + 4, 0},
       {"a record past the end", 108 + 4, 0x1000},
+      // The count and the last type still match: only the overrun check refuses it.
+      {"the EOF record past the end", static_cast<uint32_t>(logo.size() - 20 + 4), 24},
       {"last record not EOF", static_cast<uint32_t>(logo.size() - 20), EMR_RECTANGLE},
   };
   for (const Fault& f : faults) {

@@ -53,6 +53,24 @@ BITMAPINFOHEADER BGR24(LONG w, LONG h) {
   return b;
 }
 
+// Driver id 0 is no open instance: every decompression message is refused before it is looked at.
+TEST(DriverProc, DecompressionMessagesWithoutAnInstanceAreRefused) {
+  BITMAPINFOHEADER in = StreamFormat(320, 240), out = BGR24(320, 240);
+  std::vector<uint8_t> frame(14, 0), picture(320 * 240 * 3);
+  ICDECOMPRESS icd{0, &in, frame.data(), &out, picture.data(), 0};
+  const struct {
+    UINT msg;
+    LPARAM p1, p2;
+  } messages[] = {
+      {ICM_DECOMPRESS_QUERY, LPARAM(&in), LPARAM(&out)},
+      {ICM_DECOMPRESS_GET_FORMAT, LPARAM(&in), LPARAM(&out)},
+      {ICM_DECOMPRESS_BEGIN, LPARAM(&in), LPARAM(&out)},
+      {ICM_DECOMPRESS, LPARAM(&icd), LPARAM(sizeof icd)},
+      {ICM_DECOMPRESS_END, 0, 0},
+  };
+  for (const auto& m : messages) EXPECT_EQ(DriverProc(0, nullptr, m.msg, m.p1, m.p2), ICERR_UNSUPPORTED) << m.msg;
+}
+
 // A frame header and payload bytes, allocated at exactly their size.
 std::vector<uint8_t> Frame(uint32_t payloadLength, uint32_t flags, const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> f(14 + payload.size(), 0);

@@ -86,6 +86,39 @@ TEST(Demosaic, RedSiteOnVerticalEdgeTakesVerticalGreen) {
   EXPECT_EQ(rb.own, 200);
 }
 
+// Columns 0, 1, w-2 and w-1 of the inner rows on a random mosaic, against the rule written out: at the
+// picture's edge the one inner neighbour stands in for the pair, and every average rounds.
+TEST(Demosaic, EdgeDirectedBorderColumns) {
+  const int w = 10, h = 8;
+  const Bytes src = testing::RandomBytes(w * h, 5);
+  auto s = [&](int y, int x) { return int(src[size_t(y) * w + x]); };
+  const QJPGDecoder d = StepDecoder(w, h);
+  for (int phase = 0; phase < 4; ++phase) {
+    Bytes dst(3 * src.size());
+    DemosaicEdgeDirected(&d, dst.data(), src.data(), w, h, phase);
+    for (int y = 2; y + 2 < h; ++y)
+      for (int x : {0, 1, w - 2, w - 1}) {
+        const int own = ColorAt(phase, y, x);
+        const int in = x == 0 ? 1 : x == w - 1 ? w - 2 : -1;
+        const int vertical = (s(y - 1, x) + s(y + 1, x) + 1) >> 1;
+        int want[3];
+        want[own] = s(y, x);
+        if (own == 1) {
+          want[ColorAt(phase, y, x ^ 1)] = in >= 0 ? s(y, in) : (s(y, x - 1) + s(y, x + 1) + 1) >> 1;
+          want[ColorAt(phase, y ^ 1, x)] = vertical;
+        } else if (in >= 0) {
+          want[1] = vertical;
+          want[2 - own] = (s(y - 1, in) + s(y + 1, in) + 1) >> 1;
+        } else {
+          want[1] = (s(y, x - 1) + s(y, x + 1) + s(y - 1, x) + s(y + 1, x) + 2) >> 2;
+          want[2 - own] = (s(y - 1, x - 1) + s(y - 1, x + 1) + s(y + 1, x - 1) + s(y + 1, x + 1) + 2) >> 2;
+        }
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(dst[3 * (size_t(y) * w + x) + c], want[c]) << "phase " << phase << " at " << y << "," << x;
+      }
+  }
+}
+
 // Rows of distinct levels: the colour a row lacks comes from the row below, the last pair from above.
 TEST(Demosaic, BilinearReferenceRowsWithHeightSix) {
   const int w = 8, h = 6;

@@ -94,6 +94,15 @@ TEST(PostProcess, CommonBlackPointAndGainLimits) {
     EXPECT_EQ(r.picture[0], c.darkOut) << int(c.dark);
     EXPECT_EQ(r.picture[3], c.brightOut) << int(c.dark);
   }
+  // 12 dark pixels (40) at the start of the 600-pixel window are a share of exactly t + 20 = 40/2048:
+  // black point 39 and 200 becomes 190; 11 are 37/2048: black point 40 and 189.
+  for (const auto& [count, brightOut] : {std::pair{11, 189}, std::pair{12, 190}}) {
+    Bytes p(3 * 40 * 30, 200);
+    for (int i = 100; i < 100 + count; ++i) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = 40;
+    const Outcome r = Process(p, 40, 30, 30, false);
+    EXPECT_EQ(r.picture[3 * 100], 0) << count;
+    EXPECT_EQ(r.picture[3 * (100 + count)], brightOut) << count;
+  }
   // 1% dark blue only: the darkest channel sets the black point 41 for all three (gain 2440).
   std::vector<std::array<uint8_t, 3>> cycle(100, {200, 200, 200});
   cycle[0] = {40, 200, 200};

@@ -93,5 +93,23 @@ TEST(Upscale, Yuy2RampsFillEveryRow) {
     }
 }
 
+// 10 x 5 to 14 x 6: luma fills all 14 columns, chroma 6 of its 7 pairs; the last pair keeps the grey fill.
+TEST(Upscale, Yuy2RightEdgeRemainderStaysGrey) {
+  const int sw = 10, sh = 5, w = 14, h = 6;
+  Bytes src(2 * sw * sh);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = i % 2 ? 60 : 50;
+  QJPGDecoder d = StepDecoder(w, h);
+  d.decodeWidth = sw;
+  d.decodeHeight = sh;
+  Bytes dst(2 * w * h, 0xEE);
+  UpscaleYUY2(&d, dst.data(), src.data(), w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = 2 * (size_t(y) * w + x);
+      ASSERT_EQ(dst[i], 50) << y << "," << x;
+      ASSERT_EQ(dst[i + 1], x < 12 ? 60 : 128) << y << "," << x;
+    }
+}
+
 }  // namespace
 }  // namespace norvex

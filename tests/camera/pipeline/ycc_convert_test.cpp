@@ -150,6 +150,10 @@ TEST(YccConvert, BGR24ToI420Figures) {
   Bytes out(6);
   BGR24ToI420(&d2, out.data(), mixed.data(), 2, 2);
   EXPECT_EQ(out, (Bytes{76, 76, 0, 0, 106, 192}));
+  // Green (Y 150, Cb 43, Cr 21) over black: Cb (43+43+128+128+2)>>2 = 86, Cr (21+21+128+128+2)>>2 = 75.
+  const Bytes green = {0, 255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
+  BGR24ToI420(&d2, out.data(), green.data(), 2, 2);
+  EXPECT_EQ(out, (Bytes{150, 150, 0, 0, 86, 75}));
 }
 
 TEST(YccConvert, Yuy2ToI420AveragesRowPairs) {

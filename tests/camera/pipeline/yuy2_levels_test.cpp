@@ -38,6 +38,8 @@ TEST(AutoLevels, BlackPointAndGain) {
   } cases[] = {
       {100, 40, 200, 20, 0, 189},     // 1%: black point 40, levels up to 41 black, gain 2438
       {500, 40, 200, 20, 0, 190},     // 5% reaches t + 20: black point 39, gain 2427
+      {196, 40, 200, 20, 0, 190},     // share 40/2048 is exactly t + 20: black point 39
+      {195, 40, 200, 20, 0, 189},     // share 39/2048: black point 40
       {500, 41, 41, 20, 0, 0},        // one level
       {100, 170, 250, 20, 170, 250},  // black point 170: gain above 3, unchanged
       {100, 169, 250, 20, 0, 160},    // black point 169: gain limited to 2

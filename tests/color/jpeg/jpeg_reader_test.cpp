@@ -19,9 +19,20 @@ struct Result {
   Bytes out;
 };
 
-Result Decode(const Bytes& jpeg, int32_t mode, norvex::JpgReader reader) {
+constexpr size_t kLargestOutput = size_t(640) * 480 * 3;  // the largest bundled picture
+
+// Output room for every mode of a picture of the (first) frame header's size: width rounded up to 4,
+// height to 2.
+size_t OutputRoom(const Bytes& jpeg) {
+  const size_t sof = FindMarker(jpeg, 0xC0);
+  if (sof == std::string::npos || sof + 9 > jpeg.size()) return kLargestOutput;
+  const size_t h = size_t(jpeg[sof + 5]) << 8 | jpeg[sof + 6], w = size_t(jpeg[sof + 7]) << 8 | jpeg[sof + 8];
+  return 3 * ((w + 3) & ~size_t{3}) * ((h + 1) & ~size_t{1});
+}
+
+Result Decode(const Bytes& jpeg, int32_t mode, norvex::JpgReader reader, size_t room) {
   const Bytes src(jpeg);  // exactly its size
-  Result r{0, Bytes(size_t(640) * 480 * 3, 0x3C)};
+  Result r{0, Bytes(room, 0x3C)};
   r.code = norvex::DecodeJpgMemory(r.out.data(), r.out.size(), src.data(), int32_t(src.size()), mode, nullptr, reader);
   return r;
 }
@@ -30,8 +41,8 @@ TEST(JpegReader, FastAndPlainAgreeOnValidPictures) {
   for (const char* file : {"photo-640x480.jpg", "restart-100x75.jpg", "restart422-wizard.jpg", "q100-wizard.jpg",
                            "grey22-100x75.jpg", "ff444-100x75.jpg", "app1thumb-200x255.jpg"}) {
     const Bytes jpeg = ReadFile(DataPath(file));
-    const Result fast = Decode(jpeg, 3, norvex::JpgReader::kFast);
-    const Result plain = Decode(jpeg, 3, norvex::JpgReader::kPlain);
+    const Result fast = Decode(jpeg, 3, norvex::JpgReader::kFast, kLargestOutput);
+    const Result plain = Decode(jpeg, 3, norvex::JpgReader::kPlain, kLargestOutput);
     EXPECT_EQ(fast.code, 0) << file;
     EXPECT_EQ(plain.code, 0) << file;
     EXPECT_TRUE(fast.out == plain.out) << file;
@@ -47,6 +58,8 @@ TEST(JpegReader, FastAndPlainAgreeOnCorruptedPictures) {
   int outcomes[1000] = {};
   for (int round = 0; round < 600; ++round) {
     Bytes jpeg = ReadFile(DataPath(files[round % 6]));
+    // Sized by the picture before it is damaged: a damaged header that asks for more is refused.
+    const size_t room = OutputRoom(jpeg);
     const size_t scan = FindMarker(jpeg, 0xDA);
     std::uniform_int_distribution<size_t> anywhere(0, jpeg.size() - 1), inScan(scan + 14, jpeg.size() - 3);
     switch (round % 4) {
@@ -68,14 +81,35 @@ TEST(JpegReader, FastAndPlainAgreeOnCorruptedPictures) {
         break;
     }
     const int32_t mode = int32_t(rng() % 4);
-    const Result fast = Decode(jpeg, mode, norvex::JpgReader::kFast);
-    const Result plain = Decode(jpeg, mode, norvex::JpgReader::kPlain);
+    const Result fast = Decode(jpeg, mode, norvex::JpgReader::kFast, room);
+    const Result plain = Decode(jpeg, mode, norvex::JpgReader::kPlain, room);
     ASSERT_EQ(fast.code, plain.code) << "round " << round;
     ASSERT_TRUE(fast.out == plain.out) << "round " << round;
     ++outcomes[fast.code];
   }
   EXPECT_GT(outcomes[0], 0);
   EXPECT_GT(outcomes[3] + outcomes[4], 0);
+}
+
+// Input that ends right after the FF of a stuffed FF 00: the 00 that follows in memory is not input,
+// so the fast reader's bulk fill must stop where the plain reader does.
+TEST(JpegReader, InputEndingInFFIsNotReadPast) {
+  const Bytes jpeg = ReadFile(DataPath("q100-wizard.jpg"));
+  const size_t scan = FindMarker(jpeg, 0xDA);
+  int cuts = 0;
+  for (size_t i = scan + 14; i + 1 < jpeg.size() && cuts < 50; ++i) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] != 0) continue;
+    ++cuts;
+    Bytes fast(size_t(3) * 160 * 160, 0x3C), plain(fast);
+    const int32_t length = int32_t(i + 1);
+    const int32_t a =
+        norvex::DecodeJpgMemory(fast.data(), fast.size(), jpeg.data(), length, 3, nullptr, norvex::JpgReader::kFast);
+    const int32_t b =
+        norvex::DecodeJpgMemory(plain.data(), plain.size(), jpeg.data(), length, 3, nullptr, norvex::JpgReader::kPlain);
+    ASSERT_EQ(a, b) << "cut at " << i;
+    ASSERT_TRUE(fast == plain) << "cut at " << i;
+  }
+  EXPECT_GT(cuts, 10);
 }
 
 TEST(JpegScan, FlatBlockShortcutMatchesTheInverseDct) {

@@ -85,6 +85,9 @@ const Refusal kRefusals[] = {
     {"frame table id 4", [] { return Edited(kBase, 0xC0, 12, {4}); }, 12},
     {"chroma halved vertically", [] { return Edited(kBase, 0xC0, 11, {0x12}); }, 12},
     {"three components 2x1 with 1x1", [] { return Edited(kBase, 0xC0, 14, {0x21}); }, 12},
+    // Equal factors pass the pattern check: only the limits refuse these.
+    {"three components 1x3", [] { return Edited(kBase, 0xC0, 10, {1, 0x13, 0, 2, 0x13, 1, 3, 0x13, 1}); }, 12},
+    {"three components 5x1", [] { return Edited(kBase, 0xC0, 10, {1, 0x51, 0, 2, 0x51, 1, 3, 0x51, 1}); }, 12},
     {"frame too large to address", [] { return Edited(kBase, 0xC0, 5, {0xFF, 0xFF, 0xFF, 0xFF}); }, 10},
     {"second frame header",
      [] {
@@ -111,6 +114,8 @@ const Refusal kRefusals[] = {
     {"DHT class 2", [] { return Edited(kBase, 0xC4, 4, {0x20}); }, 12, true},
     {"DHT over-subscribed", [] { return Edited(kBase, 0xC4, 5, {3}); }, 12, true},
     {"DHT of more than 256 values", [] { return Edited(kBase, 0xC4, 5, {0, 255, 255}); }, 12, true},
+    // Counts of 4,080 values: refused before the values are read into a table of 256.
+    {"DHT counts of 4080 values", [] { return Edited(kBase, 0xC4, 5, {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}); }, 12, true},
 };
 // clang-format on
 
