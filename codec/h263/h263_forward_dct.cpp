@@ -1,5 +1,7 @@
 #include "codec/h263/h263_forward_dct.h"
 
+#include "codec/core/cpu_features.h"
+
 namespace norvex::h263 {
 
 namespace {
@@ -99,6 +101,21 @@ void H263ForwardDctHalf(const uint8_t* src, int32_t* out, int32_t stride) {
 void H263ForwardDctHalfDiff(const uint8_t* src, const uint8_t* prediction, int32_t* out, int32_t stride) {
   for (int r = 0; r < 8; r += 2) FdctRowHalfDiff(src + r * stride, prediction + 8 * r, out + 8 * r);
   for (int c = 0; c < 8; ++c) FdctColumnHalf(out + c);
+}
+
+void (*gForwardDct)(const uint8_t*, int32_t*, int32_t) = H263ForwardDct;
+void (*gForwardDctDiff)(const uint8_t*, const uint8_t*, int32_t*, int32_t) = H263ForwardDctDiff;
+
+void SelectForwardDct() {
+#if defined(__x86_64__)
+  if (CpuHasAvx2()) {
+    gForwardDct = H263ForwardDctAvx2;
+    gForwardDctDiff = H263ForwardDctDiffAvx2;
+    return;
+  }
+#endif
+  gForwardDct = H263ForwardDct;
+  gForwardDctDiff = H263ForwardDctDiff;
 }
 
 }  // namespace norvex::h263

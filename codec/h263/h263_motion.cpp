@@ -27,6 +27,7 @@ Sad16Routine gSad16 = Sad16;
 HalfPelSad16Routine gHalfPelSad16 = HalfPelSad16;
 
 void SelectSad16Routine() {
+  SelectForwardDct();
 #if defined(__x86_64__) || defined(__SSE2__)
   gSad16 = Sad16Mmx;
   gHalfPelSad16 = HalfPelSad16Sse2;
@@ -371,7 +372,7 @@ void CodeIntraMacroblockBlocks(H263EncoderState& s, int32_t* cbpc, int32_t* cbpy
   BlockPlace places[6];
   PlaceBlocks(s, places);
   int32_t coef[6][64];
-  for (int b = 0; b < 4; ++b) H263ForwardDct(places[b].input, coef[b], places[b].stride);
+  for (int b = 0; b < 4; ++b) gForwardDct(places[b].input, coef[b], places[b].stride);
   for (int b = 4; b < 6; ++b) H263ForwardDctHalf(places[b].input, coef[b], places[b].stride);
   int32_t anyCoded;
   CodeBlocks(s, 1, coef, nullptr, places, cbpc, cbpy, &anyCoded);
@@ -411,7 +412,7 @@ void EncodeInterMacroblock(H263EncoderState& s, int32_t decision, uint8_t* predi
     BlockPlace places[6];
     PlaceBlocks(s, places);
     int32_t coef[6][64];
-    for (int b = 0; b < 4; ++b) H263ForwardDctDiff(places[b].input, prediction + 64 * b, coef[b], places[b].stride);
+    for (int b = 0; b < 4; ++b) gForwardDctDiff(places[b].input, prediction + 64 * b, coef[b], places[b].stride);
     for (int b = 4; b < 6; ++b) H263ForwardDctHalfDiff(places[b].input, prediction + 64 * b, coef[b], places[b].stride);
     int32_t anyCoded = 0;
     CodeBlocks(s, 0, coef, prediction, places, &cbpc, &cbpy, &anyCoded);

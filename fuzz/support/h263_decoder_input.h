@@ -35,7 +35,8 @@ inline void Run(const uint8_t* data, size_t size) {
     const int32_t status = H263DecDecodeToRgb(dec, pic.get(), n, out.get(), outBytes);
     if (!has) FUZZ_CHECK(status == kH263DecNoPicture);
     if (status != kH263DecOk) {
-      for (size_t i = 0; i < outBytes; ++i) FUZZ_CHECK(out[i] == 0xA5);
+      static const std::vector<uint8_t> untouched(640 * 480 * 3, 0xA5);
+      FUZZ_CHECK(std::memcmp(out.get(), untouched.data(), outBytes) == 0);
     }
   }
   H263DecClose(dec);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/core/cpu_features.h"
 #include "codec/h263/h263_bitstream.h"
+#include "codec/h263/h263_forward_dct.h"
 #include "tests/h263/h263_pictures.h"
 
 namespace norvex::h263::test {
@@ -144,6 +146,35 @@ TEST(H263Motion, QuantizerMatchesPositionByPositionRule) {
       ASSERT_EQ(codes[i].length, model[i].length) << trial;
     }
   }
+}
+
+}  // namespace
+}  // namespace norvex::h263::test
+
+namespace norvex::h263::test {
+namespace {
+
+TEST(H263Motion, VectorForwardTransformsMatchPlainForms) {
+#if defined(__x86_64__)
+  if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  uint32_t seed = 11;
+  for (int trial = 0; trial < 2000; ++trial) {
+    uint8_t src[8 * 24], pred[64];
+    // Flat, extreme and random blocks.
+    for (int i = 0; i < 8 * 24; ++i)
+      src[i] = trial % 3 == 0 ? uint8_t(Hash(seed++)) : uint8_t(trial % 2 ? 255 : Hash(seed++) % 3);
+    for (int i = 0; i < 64; ++i) pred[i] = trial % 5 == 0 ? uint8_t(255 - src[i % 8]) : uint8_t(Hash(seed++));
+    int32_t a[64], b[64];
+    H263ForwardDct(src + 3, a, 24);
+    H263ForwardDctAvx2(src + 3, b, 24);
+    ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << trial;
+    H263ForwardDctDiff(src + 5, pred, a, 24);
+    H263ForwardDctDiffAvx2(src + 5, pred, b, 24);
+    ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << trial;
+  }
+#else
+  GTEST_SKIP() << "no x86-64 forms";
+#endif
 }
 
 }  // namespace

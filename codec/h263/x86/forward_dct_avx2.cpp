@@ -1,0 +1,94 @@
+// AVX2 form of the full forward transforms: eight rows (or columns) at once, one lane each, with the
+// same integer steps as the plain form (products in 32 bits, [v] = v / 256 truncated toward zero).
+#include "codec/h263/h263_forward_dct.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+namespace norvex::h263 {
+
+namespace {
+
+__attribute__((target("avx2"))) inline __m256i Div256(__m256i v) {
+  // Truncation toward zero: negative values get 255 added before the arithmetic shift.
+  return _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_and_si256(_mm256_srai_epi32(v, 31), _mm256_set1_epi32(255))), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i Mul(__m256i v, int32_t k) {
+  return _mm256_mullo_epi32(v, _mm256_set1_epi32(k));
+}
+
+// The full 1-D transform lane by lane: x[k] holds input k of eight transforms.
+__attribute__((target("avx2"))) inline void Full1D(const __m256i x[8], __m256i y[8]) {
+  const __m256i s07 = _mm256_add_epi32(x[0], x[7]), d07 = _mm256_sub_epi32(x[0], x[7]);
+  const __m256i s16 = _mm256_add_epi32(x[1], x[6]), d16 = _mm256_sub_epi32(x[1], x[6]);
+  const __m256i s25 = _mm256_add_epi32(x[2], x[5]), d25 = _mm256_sub_epi32(x[2], x[5]);
+  const __m256i s34 = _mm256_add_epi32(x[3], x[4]), d34 = _mm256_sub_epi32(x[3], x[4]);
+  y[0] = _mm256_add_epi32(_mm256_add_epi32(s07, s16), _mm256_add_epi32(s25, s34));
+  y[4] = _mm256_sub_epi32(_mm256_add_epi32(s07, s34), _mm256_add_epi32(s16, s25));
+  const __m256i e0 = _mm256_sub_epi32(s07, s34), e1 = _mm256_sub_epi32(s16, s25);
+  const __m256i z = Div256(Mul(_mm256_add_epi32(e0, e1), 139));
+  y[2] = _mm256_add_epi32(z, Div256(Mul(e0, 196)));
+  y[6] = _mm256_sub_epi32(z, Div256(Mul(e1, 473)));
+  const __m256i u = Div256(Mul(_mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(d07, d16), d34), d25), 98));
+  const __m256i v = Div256(Mul(_mm256_add_epi32(d16, d34), -138));
+  const __m256i w = Div256(Mul(_mm256_sub_epi32(d07, d34), 181));
+  const __m256i a = _mm256_add_epi32(u, Div256(Mul(_mm256_sub_epi32(d07, d25), -334)));
+  y[1] = Div256(Mul(_mm256_add_epi32(_mm256_add_epi32(_mm256_sub_epi32(u, v), w), d25), 326));
+  y[3] = Div256(Mul(_mm256_sub_epi32(_mm256_sub_epi32(w, d25), a), 185));
+  y[5] = Div256(Mul(_mm256_sub_epi32(_mm256_sub_epi32(d25, w), a), 928));
+  y[7] = Div256(Mul(_mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(v, w), d25), u), 218));
+}
+
+__attribute__((target("avx2"))) inline void Transpose8x8(__m256i r[8]) {
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+  r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+// Rows of input samples in, the 2-D transform out (natural order).
+__attribute__((target("avx2"))) inline void Transform(__m256i rows[8], int32_t* out) {
+  Transpose8x8(rows);  // rows[k] = sample k of every row
+  __m256i y[8];
+  Full1D(rows, y);  // y[j] = row-pass output j of every row
+  Transpose8x8(y);  // y[r] = row r of the row pass
+  __m256i z[8];
+  Full1D(y, z);  // column pass: z[k] = output row k
+  for (int k = 0; k < 8; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * k), z[k]);
+}
+
+__attribute__((target("avx2"))) inline __m256i LoadRow(const uint8_t* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void H263ForwardDctAvx2(const uint8_t* src, int32_t* out, int32_t stride) {
+  __m256i rows[8];
+  for (int r = 0; r < 8; ++r) rows[r] = LoadRow(src + r * stride);
+  Transform(rows, out);
+}
+
+__attribute__((target("avx2"))) void H263ForwardDctDiffAvx2(const uint8_t* src, const uint8_t* prediction, int32_t* out,
+                                                            int32_t stride) {
+  __m256i rows[8];
+  for (int r = 0; r < 8; ++r) rows[r] = _mm256_sub_epi32(LoadRow(src + r * stride), LoadRow(prediction + 8 * r));
+  Transform(rows, out);
+}
+
+}  // namespace norvex::h263
+
+#endif
