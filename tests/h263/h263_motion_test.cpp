@@ -6,6 +6,7 @@
 
 #include "codec/core/cpu_features.h"
 #include "codec/h263/h263_bitstream.h"
+#include "codec/h263/h263_encoder.h"
 #include "codec/h263/h263_forward_dct.h"
 #include "tests/h263/h263_pictures.h"
 
@@ -175,6 +176,28 @@ TEST(H263Motion, VectorForwardTransformsMatchPlainForms) {
 #else
   GTEST_SKIP() << "no x86-64 forms";
 #endif
+}
+
+}  // namespace
+}  // namespace norvex::h263::test
+
+namespace norvex::h263::test {
+namespace {
+
+TEST(H263Motion, PrefilterFollowsTheRule) {
+  for (const int32_t w : {128, 160, 176, 640}) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * 3);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i % 7 == 0 ? 255 * (i % 2) : Hash(uint32_t(i)));
+    std::vector<uint8_t> filtered = px;
+    PrefilterLuma(filtered.data(), w, 3);
+    for (int32_t r = 0; r < 3; ++r) {
+      const uint8_t* p = &px[size_t(r) * w];
+      const uint8_t* f = &filtered[size_t(r) * w];
+      EXPECT_EQ(f[0], p[0]);
+      EXPECT_EQ(f[w - 1], p[w - 1]);
+      for (int32_t x = 1; x < w - 1; ++x) ASSERT_EQ(f[x], (p[x - 1] + 6 * p[x] + p[x + 1] + 4) >> 3) << w << " " << x;
+    }
+  }
 }
 
 }  // namespace
