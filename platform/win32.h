@@ -411,4 +411,112 @@ static_assert(offsetof(ENHMETAHEADER, szlMicrometers) == 100);
 // The smallest header a reader accepts ends after szlMillimeters.
 constexpr DWORD kEnhMetaHeaderMinSize = 88;
 
+// --- Install tool: system, shell, device installation and message box ----------------------------
+typedef void* HLOCAL;
+typedef size_t SIZE_T;
+typedef uintptr_t ULONG_PTR;
+typedef BOOL* PBOOL;
+typedef DWORD* PDWORD;
+typedef BYTE* PBYTE;
+typedef const char* PCSTR;
+typedef char* PSTR;
+typedef void* PVOID;
+typedef PVOID HDEVINFO;
+typedef UINT DI_FUNCTION;
+
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
+
+constexpr DWORD MAX_PATH = 260;
+
+// System error codes (GetLastError).
+enum : DWORD {
+  ERROR_SUCCESS = 0,
+  ERROR_FILE_NOT_FOUND = 2,
+  ERROR_PATH_NOT_FOUND = 3,
+  ERROR_ACCESS_DENIED = 5,
+  ERROR_INVALID_HANDLE = 6,
+  ERROR_NOT_ENOUGH_MEMORY = 8,
+  ERROR_INVALID_DATA = 13,
+  ERROR_INVALID_PARAMETER = 87,
+  ERROR_INSUFFICIENT_BUFFER = 122,
+  ERROR_MOD_NOT_FOUND = 126,
+  ERROR_NO_MORE_ITEMS = 259,
+  ERROR_INVALID_USER_BUFFER = 1784,
+  ERROR_NO_SUCH_DEVINST = 0xE000020B,
+};
+
+// SetErrorMode flags.
+enum : UINT {
+  SEM_FAILCRITICALERRORS = 0x0001,
+  SEM_NOGPFAULTERRORBOX = 0x0002,
+  SEM_NOALIGNMENTFAULTEXCEPT = 0x0004,
+  SEM_NOOPENFILEERRORBOX = 0x8000,
+};
+
+// LocalAlloc flags.
+enum : UINT {
+  LMEM_FIXED = 0x0000,
+  LMEM_ZEROINIT = 0x0040,
+  LPTR = LMEM_FIXED | LMEM_ZEROINIT,
+};
+
+// MessageBox styles.
+enum : UINT {
+  MB_OK = 0x00000000,
+  MB_ICONERROR = 0x00000010,
+};
+
+// Registry value type of a multi-string property.
+constexpr DWORD REG_MULTI_SZ = 7;
+
+// SetupDiGetClassDevs flags.
+enum : DWORD {
+  DIGCF_DEFAULT = 0x01,
+  DIGCF_PRESENT = 0x02,
+  DIGCF_ALLCLASSES = 0x04,
+  DIGCF_PROFILE = 0x08,
+  DIGCF_DEVICEINTERFACE = 0x10,
+};
+
+// Device registry properties.
+enum : DWORD {
+  SPDRP_DEVICEDESC = 0x00,
+  SPDRP_HARDWAREID = 0x01,
+};
+
+// Class installer functions.
+enum : DI_FUNCTION {
+  DIF_REMOVE = 0x05,
+};
+
+// UpdateDriverForPlugAndPlayDevices flags.
+constexpr DWORD INSTALLFLAG_FORCE = 0x01;
+
+// SetupCopyOEMInf source media types.
+enum : DWORD {
+  SPOST_NONE = 0,
+  SPOST_PATH = 1,
+  SPOST_URL = 2,
+};
+
+struct GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+};
+static_assert(sizeof(GUID) == 16);
+
+struct SP_DEVINFO_DATA {
+  DWORD cbSize;
+  GUID ClassGuid;
+  DWORD DevInst;
+  ULONG_PTR Reserved;
+};
+typedef SP_DEVINFO_DATA* PSP_DEVINFO_DATA;
+static_assert(offsetof(SP_DEVINFO_DATA, ClassGuid) == 4);
+static_assert(offsetof(SP_DEVINFO_DATA, DevInst) == 20);
+static_assert(offsetof(SP_DEVINFO_DATA, Reserved) == 24);
+static_assert(sizeof(SP_DEVINFO_DATA) == (sizeof(void*) == 8 ? 32 : 28));
+
 #endif  // __cplusplus
