@@ -68,6 +68,7 @@ install: build
 demo: build
 	cd $(BUILD) && ./norvex_demo
 	examples/discora_demo.sh $(BUILD)
+	examples/padrigo_demo.sh $(BUILD) .
 
 test-normal: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure

@@ -12,14 +12,6 @@
 namespace padrigo_test {
 namespace {
 
-const std::string kUsage =
-    "\n  Command invalid!!!!!\n\n"
-    "  Command usage:\n"
-    "  1:Padrigo install [/o] xxx.inf \"USB\\VID_XXXX&PID_XXXX&MI_00\"(/o =generate oeminf)\n"
-    "  2:Padrigo remove \"USB\\VID_XXXX&PID_XXXX&MI_00\"\n"
-    "  3:Padrigo install_inf [/o] xxx.inf(/o =generate oeminf)\n"
-    "  4:Padrigo remove_inf xxx.inf\n"
-    "\n";
 const std::string kCount = "parameters count error\n";
 const std::string kCountIndented = "\n  parameters count error\n";
 
@@ -41,13 +33,13 @@ const std::string kUpdateCamera =
 // folder holding the mouse's INF as oem0 and the camera's as oem1.
 void WriteMachine(const StoreTest& store) {
   store.Write("devices/10-mouse",
-                 "instance USB\\VID_046D&PID_C077\\5&2B3C&0&1\n"
-                 "hardware USB\\VID_046D&PID_C077&REV_7200\n"
-                 "hardware USB\\VID_046D&PID_C077\n");
+                 "instance USB\\VID_0F0F&PID_0001\\5&2B3C&0&1\n"
+                 "hardware USB\\VID_0F0F&PID_0001&REV_0100\n"
+                 "hardware USB\\VID_0F0F&PID_0001\n");
   store.Write("devices/20-camera", kCameraDevice);
   store.Write("cam.inf", kCameraInf);
   store.Write("other.inf", "[Models]\r\n%Other%=Other.Install,USB\\VID_9999&PID_0001\r\n");
-  store.Write("windows/inf/oem0.inf", "[Models]\r\n%Mouse%=Mouse.Install,USB\\VID_046D&PID_C077\r\n");
+  store.Write("windows/inf/oem0.inf", "[Models]\r\n%Mouse%=Mouse.Install,USB\\VID_0F0F&PID_0001\r\n");
   store.Write("windows/inf/oem0.pnf", "compiled oem0");
   store.Write("windows/inf/oem1.inf", kCameraInf);
   store.Write("windows/inf/oem1.pnf", "compiled oem1");
@@ -155,6 +147,8 @@ const CommandCase kCases[] = {
      0,
      {kRemoveCamera + " = TRUE", kDeleteCopy1, kDeletePnf1}},
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandTable : public StoreTest, public ::testing::WithParamInterface<CommandCase> {};
 

@@ -9,6 +9,16 @@
 
 namespace padrigo_test {
 
+// Padrigo's usage text.
+inline const std::string kUsage =
+    "\n  Command invalid!!!!!\n\n"
+    "  Command usage:\n"
+    "  1:Padrigo install [/o] xxx.inf \"USB\\VID_XXXX&PID_XXXX&MI_00\"(/o =generate oeminf)\n"
+    "  2:Padrigo remove \"USB\\VID_XXXX&PID_XXXX&MI_00\"\n"
+    "  3:Padrigo install_inf [/o] xxx.inf(/o =generate oeminf)\n"
+    "  4:Padrigo remove_inf xxx.inf\n"
+    "\n";
+
 struct RunResult {
   std::string out;
   int code = -1;
