@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "installtool/devices.h"
+#include "platform/framework/application.h"
 #include "platform/system/system.h"
 #include "tests/installtool/store_fixture.h"
 
@@ -280,6 +281,7 @@ TEST_F(OemInfs, EqualMeansEveryByteNotTheTextBeforeAZero) {
 
 TEST_F(OemInfs, MissingInfShowsTheMessageBoxCaptionedWithTheExecutableName) {
   WriteCopies({{0, "x"}});
+  framework::InitApplication();
   padrigo::DeleteOemInfsEqualTo(Expand("{tool}{store}\\missing.inf"));
   EXPECT_EQ(TakeLog(),
             std::vector<std::string>{"MessageBoxA(Delete OEM INF:Install inf invalid, test_installtool, 0x10) = 1"});
