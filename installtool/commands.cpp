@@ -68,8 +68,7 @@ void InstallDriver(std::ostream& out, bool found, const std::string& hardwareId,
                    bool generateOemInf) {
   if (found) {
     BOOL reboot = FALSE;
-    if (!UpdateDriverForPlugAndPlayDevicesA(nullptr, hardwareId.c_str(), infPath.c_str(), INSTALLFLAG_FORCE,
-                                            &reboot)) {
+    if (!UpdateDriverForPlugAndPlayDevicesA(nullptr, hardwareId.c_str(), infPath.c_str(), INSTALLFLAG_FORCE, &reboot)) {
       PrintUpdateError(out, infPath, hardwareId);
     }
   } else if (generateOemInf) {

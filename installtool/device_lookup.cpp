@@ -49,8 +49,7 @@ IdQuery QueryHardwareIds(HDEVINFO set, SP_DEVINFO_DATA* device, std::vector<std:
     block.Reset(LocalAlloc(LPTR, static_cast<SIZE_T>(returned) + 2));
     if (block.Bytes() == nullptr) return IdQuery::Failed;
     blockSize = returned;
-    ok = SetupDiGetDeviceRegistryPropertyA(set, device, SPDRP_HARDWAREID, nullptr, block.Bytes(), blockSize,
-                                           &returned);
+    ok = SetupDiGetDeviceRegistryPropertyA(set, device, SPDRP_HARDWAREID, nullptr, block.Bytes(), blockSize, &returned);
   }
   // The strings up to an empty one, never past the size returned.
   const size_t end = returned < blockSize ? returned : blockSize;

@@ -12,9 +12,7 @@ namespace platform {
 
 namespace {
 
-DWORD ParseCode(const std::string& value) {
-  return static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 0));
-}
+DWORD ParseCode(const std::string& value) { return static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 0)); }
 
 }  // namespace
 

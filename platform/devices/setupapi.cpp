@@ -123,8 +123,8 @@ BOOL WINAPI SetupDiEnumDeviceInfo(HDEVINFO DeviceInfoSet, DWORD MemberIndex, PSP
   return TRUE;
 }
 
-BOOL WINAPI SetupDiGetDeviceInstanceIdA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
-                                        PSTR DeviceInstanceId, DWORD DeviceInstanceIdSize, PDWORD RequiredSize) {
+BOOL WINAPI SetupDiGetDeviceInstanceIdA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, PSTR DeviceInstanceId,
+                                        DWORD DeviceInstanceIdSize, PDWORD RequiredSize) {
   const platform::DeviceFile* device = Device(Set(DeviceInfoSet), DeviceInfoData);
   if (device == nullptr) return FALSE;
   const DWORD needed = static_cast<DWORD>(device->instanceId.size() + 1);
@@ -137,8 +137,8 @@ BOOL WINAPI SetupDiGetDeviceInstanceIdA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA
   return TRUE;
 }
 
-BOOL WINAPI SetupDiGetDeviceRegistryPropertyA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
-                                              DWORD Property, PDWORD PropertyRegDataType, PBYTE PropertyBuffer,
+BOOL WINAPI SetupDiGetDeviceRegistryPropertyA(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD Property,
+                                              PDWORD PropertyRegDataType, PBYTE PropertyBuffer,
                                               DWORD PropertyBufferSize, PDWORD RequiredSize) {
   DeviceSetRecord* set = Set(DeviceInfoSet);
   size_t index = 0;
@@ -184,8 +184,7 @@ BOOL WINAPI SetupDiCallClassInstaller(DI_FUNCTION InstallFunction, HDEVINFO Devi
   } else {
     std::remove(device->path.c_str());
   }
-  platform::LogCall("SetupDiCallClassInstaller(DIF_REMOVE, " + device->instanceId + ") = " +
-                    platform::CallResult(ok));
+  platform::LogCall("SetupDiCallClassInstaller(DIF_REMOVE, " + device->instanceId + ") = " + platform::CallResult(ok));
   return ok;
 }
 
@@ -236,7 +235,8 @@ BOOL WINAPI UpdateDriverForPlugAndPlayDevicesA(HWND, LPCSTR HardwareId, LPCSTR F
   } else {
     bool listed = false;
     for (const platform::DeviceFile& device : platform::LoadDevices()) {
-      for (const std::string& id : device.hardwareIds) listed |= device.present && framework::EqualsNoCase(id, hardwareId);
+      for (const std::string& id : device.hardwareIds)
+        listed |= device.present && framework::EqualsNoCase(id, hardwareId);
     }
     if (!listed) {
       SetLastError(ERROR_NO_SUCH_DEVINST);
@@ -247,8 +247,8 @@ BOOL WINAPI UpdateDriverForPlugAndPlayDevicesA(HWND, LPCSTR HardwareId, LPCSTR F
   }
   char flags[16];
   std::snprintf(flags, sizeof flags, "0x%X", InstallFlags);
-  platform::LogCall("UpdateDriverForPlugAndPlayDevicesA(" + hardwareId + ", " + inf + ", " + flags + ") = " +
-                    platform::CallResult(ok) + (ok ? " " + name : ""));
+  platform::LogCall("UpdateDriverForPlugAndPlayDevicesA(" + hardwareId + ", " + inf + ", " + flags +
+                    ") = " + platform::CallResult(ok) + (ok ? " " + name : ""));
   return ok;
 }
 }

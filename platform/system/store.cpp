@@ -38,8 +38,6 @@ void LogCall(const std::string& line) {
   }
 }
 
-std::string CallResult(BOOL ok) {
-  return ok ? std::string("TRUE") : "FALSE error " + std::to_string(GetLastError());
-}
+std::string CallResult(BOOL ok) { return ok ? std::string("TRUE") : "FALSE error " + std::to_string(GetLastError()); }
 
 }  // namespace platform

@@ -26,9 +26,12 @@ UINT CopyOut(const std::string& text, LPSTR buffer, UINT size) {
 
 DWORD ErrorFromErrno(int e) {
   switch (e) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    default: return ERROR_ACCESS_DENIED;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    default:
+      return ERROR_ACCESS_DENIED;
   }
 }
 
@@ -112,8 +115,7 @@ int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   std::fprintf(stderr, "[%s] %s\n", caption.c_str(), lpText ? lpText : "");
   char type[16];
   std::snprintf(type, sizeof type, "0x%X", uType);
-  platform::LogCall("MessageBoxA(" + std::string(lpText ? lpText : "") + ", " + caption + ", " + type +
-                    ") = 1");
+  platform::LogCall("MessageBoxA(" + std::string(lpText ? lpText : "") + ", " + caption + ", " + type + ") = 1");
   return IDOK;
 }
 

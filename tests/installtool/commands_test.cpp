@@ -33,9 +33,9 @@ const std::string kUpdateCamera =
 // folder holding the mouse's INF as oem0 and the camera's as oem1.
 void WriteMachine(const StoreTest& store) {
   store.Write("devices/10-mouse",
-                 "instance USB\\VID_0F0F&PID_0001\\5&2B3C&0&1\n"
-                 "hardware USB\\VID_0F0F&PID_0001&REV_0100\n"
-                 "hardware USB\\VID_0F0F&PID_0001\n");
+              "instance USB\\VID_0F0F&PID_0001\\5&2B3C&0&1\n"
+              "hardware USB\\VID_0F0F&PID_0001&REV_0100\n"
+              "hardware USB\\VID_0F0F&PID_0001\n");
   store.Write("devices/20-camera", kCameraDevice);
   store.Write("cam.inf", kCameraInf);
   store.Write("other.inf", "[Models]\r\n%Other%=Other.Install,USB\\VID_9999&PID_0001\r\n");
@@ -47,7 +47,7 @@ void WriteMachine(const StoreTest& store) {
 
 struct CommandCase {
   const char* name;
-  std::vector<std::string> args;  // after the program name
+  std::vector<std::string> args;                           // after the program name
   std::vector<std::pair<std::string, std::string>> files;  // written over the machine above
   std::string out;
   int code;

@@ -1,11 +1,12 @@
 // Device search, INF ids, removal and the INF copy deletions, each on a store made for the case.
+#include "installtool/devices.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "installtool/devices.h"
 #include "platform/framework/application.h"
 #include "platform/system/system.h"
 #include "tests/installtool/store_fixture.h"
@@ -153,9 +154,12 @@ TEST_F(Devices, UnreadableInfGivesNoIds) {
 TEST_F(Devices, InfIdsAreTriedInFileOrderAndTheirTailsCount) {
   std::string inf;
   for (int line = 1; line <= 20; ++line) {
-    if (line == 10) inf += "%A%=A,USB\\VID_1111&PID_0010\n";
-    else if (line == 20) inf += "%B%=B,USB\\VID_2222&PID_0020\n";
-    else inf += "; line " + std::to_string(line) + "\n";
+    if (line == 10)
+      inf += "%A%=A,USB\\VID_1111&PID_0010\n";
+    else if (line == 20)
+      inf += "%B%=B,USB\\VID_2222&PID_0020\n";
+    else
+      inf += "; line " + std::to_string(line) + "\n";
   }
   inf += "%C%=C,USB\\VID_3333&PID_0030 ; camera\n";
   Write("x.inf", inf);

@@ -83,8 +83,9 @@ TEST_F(PadrigoProcess, InstallsThenRemovesOnTheBundledStore) {
   RunResult result = RunProcess(exe, {"install", inf, camera});
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.code, 0);
-  EXPECT_EQ(TakeLog(), std::vector<std::string>{"UpdateDriverForPlugAndPlayDevicesA(USB\\VID_1234&PID_5678&REV_0100&MI_00, " +
-                                                WindowsFolder(exe) + inf + ", 0x1) = TRUE oem1.inf"});
+  EXPECT_EQ(TakeLog(),
+            std::vector<std::string>{"UpdateDriverForPlugAndPlayDevicesA(USB\\VID_1234&PID_5678&REV_0100&MI_00, " +
+                                     WindowsFolder(exe) + inf + ", 0x1) = TRUE oem1.inf"});
   EXPECT_EQ(Read("windows/inf/oem1.inf"), Read("camera.inf"));
 
   result = RunProcess(exe, {"remove", camera});
@@ -108,7 +109,8 @@ TEST_F(PadrigoProcess, FailedUpdateReportsAndStillExitsZero) {
   const std::string exe = PADRIGO_EXECUTABLE;
   const std::string inf = InfArgument(exe, "missing.inf");
   const RunResult result = RunProcess(exe, {"install", inf, "USB\\VID_1234&PID_5678&MI_00"});
-  EXPECT_EQ(result.out, "Error, Code = 2\nInf=" + WindowsFolder(exe) + inf + ",id=USB\\VID_1234&PID_5678&REV_0100&MI_00");
+  EXPECT_EQ(result.out,
+            "Error, Code = 2\nInf=" + WindowsFolder(exe) + inf + ",id=USB\\VID_1234&PID_5678&REV_0100&MI_00");
   EXPECT_EQ(result.code, 0);
 }
 
@@ -120,7 +122,8 @@ TEST_F(PadrigoProcess, ToolFolderDeeperThanAPathIsWhole) {
   fs::copy_file(PADRIGO_EXECUTABLE, exe);
   const RunResult result = RunProcess(exe, {"INSTALL", "/O", "x.inf", "ABCD"});
   EXPECT_EQ(result.code, 0);
-  EXPECT_EQ(TakeLog(), std::vector<std::string>{"SetupCopyOEMInfA(" + WindowsFolder(exe) + "x.inf, 1, 0) = FALSE error 2"});
+  EXPECT_EQ(TakeLog(),
+            std::vector<std::string>{"SetupCopyOEMInfA(" + WindowsFolder(exe) + "x.inf, 1, 0) = FALSE error 2"});
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ class StoreTest : public ::testing::Test {
   // Runs Padrigo in this process on Expand()ed arguments.
   RunResult Run(const std::vector<std::string>& args) const;
 
-  std::string root_;          // host path of the store
-  std::string toolWindows_;   // the running executable's folder, Windows form, final backslash
+  std::string root_;         // host path of the store
+  std::string toolWindows_;  // the running executable's folder, Windows form, final backslash
   std::string storeFromTool_;
 };
 
