@@ -70,8 +70,11 @@ demo: build
 	examples/discora_demo.sh $(BUILD)
 	examples/padrigo_demo.sh $(BUILD) .
 
+# The suite a second time with the vector tiers masked off: the C forms alone (the tier tests skip,
+# naming the tiers they could not run).
 test-normal: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+	cd $(BUILD) && NORVEX_CPU_MASK=0 ctest -j $(JOBS) --output-on-failure
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DNORVEX_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null

@@ -107,11 +107,11 @@ BENCHMARK_CAPTURE(Memcpy, yuy2, kYuy2)->Name("Camera/memcpy_yuy2");
 BENCHMARK_CAPTURE(Memcpy, plane, kPlane)->Name("Camera/memcpy_plane");
 BENCHMARK_CAPTURE(Step, edge, kPlane, kBgr, kPixels, DemosaicStep<norvex::DemosaicEdgeDirected>)
     ->Name("Camera/DemosaicEdgeDirected");
-BENCHMARK_CAPTURE(Step, edgeplain, kPlane, kBgr, kPixels, DemosaicStep<norvex::DemosaicEdgeDirectedPlain>)
+BENCHMARK_CAPTURE(Step, edgeplain, kPlane, kBgr, kPixels, DemosaicStep<norvex::DemosaicEdgeDirectedC>)
     ->Name("Camera/DemosaicEdgeDirected_plain");
 BENCHMARK_CAPTURE(Step, bilinear, kPlane, kBgr, kPixels, DemosaicStep<norvex::DemosaicBilinear>)
     ->Name("Camera/DemosaicBilinear");
-BENCHMARK_CAPTURE(Step, bilinearplain, kPlane, kBgr, kPixels, DemosaicStep<norvex::DemosaicBilinearPlain>)
+BENCHMARK_CAPTURE(Step, bilinearplain, kPlane, kBgr, kPixels, DemosaicStep<norvex::DemosaicBilinearC>)
     ->Name("Camera/DemosaicBilinear_plain");
 BENCHMARK_CAPTURE(PostProcess, enhance, norvex::PostProcessBGR24, true)->Name("Camera/PostProcessBGR24_enhance");
 BENCHMARK_CAPTURE(PostProcess, noenhance, norvex::PostProcessBGR24, false)->Name("Camera/PostProcessBGR24_noenhance");
@@ -122,9 +122,9 @@ BENCHMARK_CAPTURE(PostProcess, noenhanceplain, norvex::PostProcessBGR24Plain, fa
 BENCHMARK_CAPTURE(Step, luma, kPlane, kPlane, kPixels, Plain<norvex::FilterLumaPlane>)->Name("Camera/FilterLumaPlane");
 BENCHMARK_CAPTURE(Step, chroma, kPlane, kPlane, kPixels, Plain<norvex::FilterChromaPlane>)
     ->Name("Camera/FilterChromaPlane");
-BENCHMARK_CAPTURE(Step, lumaplain, kPlane, kPlane, kPixels, Plain<norvex::FilterLumaPlanePlain>)
+BENCHMARK_CAPTURE(Step, lumaplain, kPlane, kPlane, kPixels, Plain<norvex::FilterLumaPlaneC>)
     ->Name("Camera/FilterLumaPlane_plain");
-BENCHMARK_CAPTURE(Step, chromaplain, kPlane, kPlane, kPixels, Plain<norvex::FilterChromaPlanePlain>)
+BENCHMARK_CAPTURE(Step, chromaplain, kPlane, kPlane, kPixels, Plain<norvex::FilterChromaPlaneC>)
     ->Name("Camera/FilterChromaPlane_plain");
 BENCHMARK_CAPTURE(Step, bayer, kPlane, kPlane, kPixels, Plain<norvex::MosaicToBayer>)->Name("Camera/MosaicToBayer");
 BENCHMARK_CAPTURE(Step, packed, kBgr, kBgr, kPixels, Plain<norvex::PackedYCbCrToBGR24>)
@@ -132,9 +132,9 @@ BENCHMARK_CAPTURE(Step, packed, kBgr, kBgr, kPixels, Plain<norvex::PackedYCbCrTo
 BENCHMARK_CAPTURE(Step, toi420, kBgr, kI420, kPixels, Plain<norvex::BGR24ToI420>)->Name("Camera/BGR24ToI420");
 BENCHMARK_CAPTURE(Step, fromi420, kI420, kBgr, kPixels, Plain<norvex::I420ToBGR24>)->Name("Camera/I420ToBGR24");
 BENCHMARK_CAPTURE(Step, fromyuy2, kYuy2, kBgr, kPixels, Plain<norvex::YUY2ToBGR24>)->Name("Camera/YUY2ToBGR24");
-BENCHMARK_CAPTURE(Step, fromi420plain, kI420, kBgr, kPixels, Plain<norvex::I420ToBGR24Plain>)
+BENCHMARK_CAPTURE(Step, fromi420plain, kI420, kBgr, kPixels, Plain<norvex::I420ToBGR24C>)
     ->Name("Camera/I420ToBGR24_plain");
-BENCHMARK_CAPTURE(Step, fromyuy2plain, kYuy2, kBgr, kPixels, Plain<norvex::YUY2ToBGR24Plain>)
+BENCHMARK_CAPTURE(Step, fromyuy2plain, kYuy2, kBgr, kPixels, Plain<norvex::YUY2ToBGR24C>)
     ->Name("Camera/YUY2ToBGR24_plain");
 BENCHMARK_CAPTURE(Step, from444, kBgr, kBgr, kPixels, Plain<norvex::YUV444ToBGR24>)->Name("Camera/YUV444ToBGR24");
 BENCHMARK_CAPTURE(Step, yuy2toi420, kYuy2, kI420, kPixels, [](QJPGDecoder*, uint8_t* dst, const uint8_t* src) {

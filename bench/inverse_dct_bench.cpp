@@ -41,7 +41,7 @@ void BM_Blocks(benchmark::State& state) {
 void CopyBlock(const int32_t* in, int32_t* out) { std::memcpy(out, in, 64 * sizeof(int32_t)); }
 
 void Dispatched(const int32_t* in, int32_t* out) { norvex::InverseDct8x8(in, out); }
-void Plain(const int32_t* in, int32_t* out) { norvex::InverseDct8x8Plain(in, out); }
+void Plain(const int32_t* in, int32_t* out) { norvex::InverseDct8x8C(in, out); }
 
 }  // namespace
 

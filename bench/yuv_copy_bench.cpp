@@ -159,8 +159,8 @@ void RowsYuy2(benchmark::State& state, Form form) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Rows420, plain, norvex::reference::YuvRowsToBGR24)->Name("640x480/rows_I420toRGB/plain");
-BENCHMARK_CAPTURE(RowsYuy2, plain, norvex::reference::Yuy2RowToBGR24)->Name("640x480/rows_YUY2toRGB/plain");
+BENCHMARK_CAPTURE(Rows420, plain, norvex::YuvRowsToBGR24C)->Name("640x480/rows_I420toRGB/plain");
+BENCHMARK_CAPTURE(RowsYuy2, plain, norvex::Yuy2RowToBGR24C)->Name("640x480/rows_YUY2toRGB/plain");
 #if defined(__x86_64__)
 BENCHMARK_CAPTURE(Rows420, avx2, norvex::avx2::YuvRowsToBGR24)->Name("640x480/rows_I420toRGB/avx2");
 BENCHMARK_CAPTURE(Rows420, avx512, norvex::avx512::YuvRowsToBGR24)->Name("640x480/rows_I420toRGB/avx512");

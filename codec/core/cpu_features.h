@@ -1,24 +1,29 @@
-// What the processor offers the vector kernels; every answer is false off x86-64.
+// The processor-feature word from which every kernel family fills its table of forms, once at
+// start-up. Each tier implies the ones below it; the environment variable NORVEX_CPU_MASK (a number,
+// decimal or 0x hex) lowers the word, so that any tier down to the plain C forms can be forced.
 #pragma once
+
+#include <cstdint>
 
 namespace norvex {
 
-inline bool CpuHasAvx2() {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
+enum CpuFeature : uint32_t {
+  kCpuSse2 = 1u << 0,
+  kCpuAvx2 = 1u << 1,    // with BMI2
+  kCpuAvx512 = 1u << 2,  // F, BW, DQ, VL and VBMI
+};
 
-inline bool CpuHasAvx512BwVbmi() {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-#else
-  return false;
-#endif
-}
+// What this processor offers (0 off x86-64).
+uint32_t DetectCpuFeatures();
+
+// The word the tables were filled from: the detected features lowered by NORVEX_CPU_MASK, each tier
+// kept only with every tier below it. Set by InitCpuFeatures.
+uint32_t CpuFeatures();
+
+// Reads the processor and the environment; the library's start-up calls it before any table is filled.
+void InitCpuFeatures();
+
+// A word keeping only whole tiers from the bottom: kCpuAvx2 without kCpuSse2 is no tier.
+uint32_t CpuTierWord(uint32_t features);
 
 }  // namespace norvex

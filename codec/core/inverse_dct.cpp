@@ -1,6 +1,9 @@
 #include "codec/core/inverse_dct.h"
 
+#include "codec/core/cpu_features.h"
 #include "codec/core/jpeg_tables.h"
+#include "codec/core/x86/block_store_x86.h"
+#include "codec/core/x86/inverse_dct_x86.h"
 
 namespace norvex {
 
@@ -40,7 +43,7 @@ inline void Idct8(int32_t* x, int step) {
 
 }  // namespace
 
-void InverseDct8x8Plain(const int32_t in[64], int32_t out[64]) {
+void InverseDct8x8C(const int32_t in[64], int32_t out[64]) {
   for (int i = 0; i < 64; ++i) out[i] = in[i];
   for (int j = 0; j < 8; ++j) Idct8<4>(out + j, 8);
   for (int r = 0; r < 8; ++r) Idct8<1>(out + 8 * r, 1);
@@ -51,15 +54,43 @@ void InverseDct8x8Plain(const int32_t in[64], int32_t out[64]) {
   }
 }
 
-void InverseDct8x8(const int32_t in[64], int32_t out[64]) {
-#if defined(__x86_64__)
-  static const bool avx2 = CpuHasAvx2();
-  if (avx2) {
-    InverseDct8x8Avx2(in, out);
-    return;
+void InverseDctStore8x8C(const int32_t in[64], uint8_t* out, size_t stride) {
+  int32_t block[64];
+  InverseDct8x8C(in, block);
+  for (int i = 0; i < 8; ++i, out += stride) {
+    for (int j = 0; j < 8; ++j) {
+      const int32_t v = block[8 * i + j];
+      out[j] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
   }
-#endif
-  InverseDct8x8Plain(in, out);
 }
+
+#if defined(__x86_64__)
+namespace {
+// The transform of the tier, then the saturating-pack store.
+template <InverseDctForm kForm>
+void InverseDctStore8x8Packed(const int32_t in[64], uint8_t* out, size_t stride) {
+  int32_t block[64];
+  kForm(in, block);
+  Store8x8Sse2(block, out, stride);
+}
+}  // namespace
+#endif
+
+InverseDctKernels InverseDctKernelsFor(uint32_t features) {
+  InverseDctKernels k{InverseDct8x8C, InverseDctStore8x8C};
+#if defined(__x86_64__)
+  if (features & kCpuSse2) k.inverseDctStore8x8 = InverseDctStore8x8Packed<InverseDct8x8C>;
+  if (features & kCpuAvx2) k = {InverseDct8x8Avx2, InverseDctStore8x8Packed<InverseDct8x8Avx2>};
+#endif
+  (void)features;
+  return k;
+}
+
+InverseDctKernels InverseDctDsp = {InverseDct8x8C, InverseDctStore8x8C};
+
+void InitInverseDctKernels() { InverseDctDsp = InverseDctKernelsFor(CpuFeatures()); }
+
+void InverseDct8x8(const int32_t in[64], int32_t out[64]) { InverseDctDsp.inverseDct8x8(in, out); }
 
 }  // namespace norvex

@@ -1,18 +1,28 @@
-// The variants behind InverseDct8x8 (declared in jpeg_tables.h), for tests and benchmarks.
+// The inverse DCT kernel family. InverseDct8x8 (declared in jpeg_tables.h) runs the form that the
+// processor-feature word selected at start-up; every form gives the bytes of the C form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-
-#include "codec/core/cpu_features.h"
 
 namespace norvex {
 
-// Plain scalar form, the reference that every faster form matches byte for byte.
-void InverseDct8x8Plain(const int32_t in[64], int32_t out[64]);
+using InverseDctForm = void (*)(const int32_t in[64], int32_t out[64]);
+// The transform with each sample clamped to 0..255 and stored: row i at out + i * stride.
+using InverseDctStoreForm = void (*)(const int32_t in[64], uint8_t* out, size_t stride);
 
-#if defined(__x86_64__)
-// AVX2 form, for processors that have AVX2 (CpuHasAvx2).
-void InverseDct8x8Avx2(const int32_t in[64], int32_t out[64]);
-#endif
+struct InverseDctKernels {
+  InverseDctForm inverseDct8x8;
+  InverseDctStoreForm inverseDctStore8x8;
+};
+
+// The table for a feature word (the forms of the highest tier it allows).
+InverseDctKernels InverseDctKernelsFor(uint32_t features);
+// Filled from CpuFeatures() at start-up; the C forms before that.
+extern InverseDctKernels InverseDctDsp;
+void InitInverseDctKernels();
+
+void InverseDct8x8C(const int32_t in[64], int32_t out[64]);
+void InverseDctStore8x8C(const int32_t in[64], uint8_t* out, size_t stride);
 
 }  // namespace norvex

@@ -65,10 +65,10 @@ inline void Run(const uint8_t* data, size_t size) {
 
   using Demosaic = void (*)(const QJPGDecoder*, uint8_t*, const uint8_t*, int32_t, int32_t, int32_t);
   using Filter = void (*)(const QJPGDecoder*, uint8_t*, const uint8_t*, int32_t, int32_t);
-  const std::pair<Demosaic, Demosaic> demosaics[] = {{norvex::DemosaicEdgeDirected, norvex::DemosaicEdgeDirectedPlain},
-                                                     {norvex::DemosaicBilinear, norvex::DemosaicBilinearPlain}};
-  const std::pair<Filter, Filter> filters[] = {{norvex::FilterLumaPlane, norvex::FilterLumaPlanePlain},
-                                               {norvex::FilterChromaPlane, norvex::FilterChromaPlanePlain}};
+  const std::pair<Demosaic, Demosaic> demosaics[] = {{norvex::DemosaicEdgeDirected, norvex::DemosaicEdgeDirectedC},
+                                                     {norvex::DemosaicBilinear, norvex::DemosaicBilinearC}};
+  const std::pair<Filter, Filter> filters[] = {{norvex::FilterLumaPlane, norvex::FilterLumaPlaneC},
+                                               {norvex::FilterChromaPlane, norvex::FilterChromaPlaneC}};
   for (const auto& pair : demosaics) {
     Bytes a(3 * pixels), b(3 * pixels);
     pair.first(&d, a.data(), plane.data(), w, h, phase);
@@ -108,10 +108,10 @@ inline void Run(const uint8_t* data, size_t size) {
     norvex::BGR24ToI420(&d, planar.data(), bgr.data(), w, h);
     Bytes fast(3 * pixels), plain(3 * pixels);
     norvex::I420ToBGR24(&d, fast.data(), i420.data(), w, h);
-    norvex::I420ToBGR24Plain(&d, plain.data(), i420.data(), w, h);
+    norvex::I420ToBGR24C(&d, plain.data(), i420.data(), w, h);
     FUZZ_CHECK(fast == plain);
     norvex::YUY2ToBGR24(&d, fast.data(), yuy2.data(), w, h);
-    norvex::YUY2ToBGR24Plain(&d, plain.data(), yuy2.data(), w, h);
+    norvex::YUY2ToBGR24C(&d, plain.data(), yuy2.data(), w, h);
     FUZZ_CHECK(fast == plain);
     norvex::YUV444ToBGR24(&d, out.data(), bgr.data(), w, h);
     norvex::YUY2ToI420(planar.data(), yuy2.data(), w, h);

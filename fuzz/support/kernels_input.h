@@ -10,6 +10,7 @@
 #include "codec/color/convert/planar_convert.h"
 #include "codec/color/convert/yuv_rows.h"
 #include "codec/core/color_tables.h"
+#include "codec/core/cpu_features.h"
 #include "codec/core/inverse_dct.h"
 #include "codec/norvex.h"
 #include "fuzz/support/fuzz_input.h"
@@ -124,41 +125,36 @@ void RunRowKernels(FuzzInput& in) {
   };
   if (w == 0) return;
   norvex::YuvRowsToBGR24(a.data(), a1.data(), y0.data(), y1.data(), cb.data(), cr.data(), w);
-  norvex::reference::YuvRowsToBGR24(b.data(), b1.data(), y0.data(), y1.data(), cb.data(), cr.data(), w);
+  norvex::YuvRowsToBGR24C(b.data(), b1.data(), y0.data(), y1.data(), cb.data(), cr.data(), w);
   FUZZ_CHECK(a == b && a1 == b1);
   same([&](uint8_t* d) { norvex::YuvRowsToBGR24(d, nullptr, y0.data(), nullptr, cb.data(), cr.data(), w); },
-       [&](uint8_t* d) { norvex::reference::YuvRowsToBGR24(d, nullptr, y0.data(), nullptr, cb.data(), cr.data(), w); });
+       [&](uint8_t* d) { norvex::YuvRowsToBGR24C(d, nullptr, y0.data(), nullptr, cb.data(), cr.data(), w); });
   same([&](uint8_t* d) { norvex::Yuv444RowToBGR24(d, y0.data(), cb.data(), cr.data(), w); },
-       [&](uint8_t* d) { norvex::reference::Yuv444RowToBGR24(d, y0.data(), cb.data(), cr.data(), w); });
+       [&](uint8_t* d) { norvex::Yuv444RowToBGR24C(d, y0.data(), cb.data(), cr.data(), w); });
   same([&](uint8_t* d) { norvex::GreyRowToBGR24(d, y0.data(), w); },
-       [&](uint8_t* d) { norvex::reference::GreyRowToBGR24(d, y0.data(), w); });
+       [&](uint8_t* d) { norvex::GreyRowToBGR24C(d, y0.data(), w); });
   same([&](uint8_t* d) { norvex::Yuy2RowToBGR24(d, packed.data(), w); },
-       [&](uint8_t* d) { norvex::reference::Yuy2RowToBGR24(d, packed.data(), w); });
+       [&](uint8_t* d) { norvex::Yuy2RowToBGR24C(d, packed.data(), w); });
   same([&](uint8_t* d) { norvex::UyvyRowToBGR24(d, packed.data(), w); },
-       [&](uint8_t* d) { norvex::reference::UyvyRowToBGR24(d, packed.data(), w); });
+       [&](uint8_t* d) { norvex::UyvyRowToBGR24C(d, packed.data(), w); });
   Bytes yuy2a(2 * w), yuy2b(2 * w);
   norvex::PlanarRowToYuy2(yuy2a.data(), y0.data(), cb.data(), cr.data(), w);
-  norvex::reference::PlanarRowToYuy2(yuy2b.data(), y0.data(), cb.data(), cr.data(), w);
+  norvex::PlanarRowToYuy2C(yuy2b.data(), y0.data(), cb.data(), cr.data(), w);
   FUZZ_CHECK(yuy2a == yuy2b);
 }
 
 // Dequantised coefficients as the decoders form them (a coefficient of up to 16 bits times a quantiser
 // byte), or any 32-bit values.
 void RunInverseDct(FuzzInput& in) {
-#if defined(__x86_64__)
-  if (!norvex::CpuHasAvx2()) return;
   int32_t coef[64], plain[64], fast[64];
   const int32_t quant = in.Byte() + 1;
   if (quant == 256)
     for (int32_t& c : coef) c = int32_t(in.Bytes(4));
   else
     for (int32_t& c : coef) c = int32_t(int16_t(in.Bytes(2))) * quant;
-  norvex::InverseDct8x8Plain(coef, plain);
-  norvex::InverseDct8x8Avx2(coef, fast);
+  norvex::InverseDct8x8C(coef, plain);
+  norvex::InverseDctKernelsFor(norvex::CpuFeatures()).inverseDct8x8(coef, fast);
   FUZZ_CHECK(std::memcmp(plain, fast, sizeof plain) == 0);
-#else
-  (void)in;
-#endif
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 
 #include "codec/core/jpeg_tables.h"
+#include "tests/support/cpu_tiers.h"
 
 namespace norvex {
 namespace {
@@ -88,9 +90,13 @@ TEST(InverseDct, RandomBlocksStayWithinTwoOfTheExactTransform) {
   }
 }
 
-#if defined(__x86_64__)
-TEST(InverseDct, Avx2MatchesPlainByteForByte) {
-  if (!CpuHasAvx2()) GTEST_SKIP() << "processor has no AVX2";
+// Every tier's form against the C form, byte for byte.
+class InverseDctTiers : public testing::TestWithParam<test::CpuTier> {};
+
+TEST_P(InverseDctTiers, MatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const InverseDctForm form = InverseDctKernelsFor(GetParam().word).inverseDct8x8;
+  const InverseDctStoreForm store = InverseDctKernelsFor(GetParam().word).inverseDctStore8x8;
   std::mt19937 rng(777);
   auto uniform = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
   for (int n = 0; n < 200000; ++n) {
@@ -112,12 +118,19 @@ TEST(InverseDct, Avx2MatchesPlainByteForByte) {
       }
     }
     Block plain, fast;
-    InverseDct8x8Plain(in.v, plain.v);
-    InverseDct8x8Avx2(in.v, fast.v);
+    InverseDct8x8C(in.v, plain.v);
+    form(in.v, fast.v);
     ASSERT_EQ(std::memcmp(&plain, &fast, sizeof plain), 0) << "block " << n;
+    // The store form: the same samples clamped, rows stride bytes apart, nothing between them touched.
+    uint8_t bytes[8 * 11], expected[8 * 11];
+    std::memset(bytes, 0xA5, sizeof bytes);
+    std::memset(expected, 0xA5, sizeof expected);
+    for (int i = 0; i < 64; ++i) expected[11 * (i / 8) + i % 8] = uint8_t(std::clamp(plain.v[i], 0, 255));
+    store(in.v, bytes, 11);
+    ASSERT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0) << "store, block " << n;
   }
 }
-#endif
+NORVEX_INSTANTIATE_TIERS(InverseDctTiers);
 
 }  // namespace
 }  // namespace norvex

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "codec/core/cpu_features.h"
 #include "codec/core/inverse_dct.h"
 
 namespace norvex {
@@ -25,14 +26,10 @@ TEST(InverseDctRegression, OutOfRangeBlocksWrapAlikeInEveryForm) {
   for (int b = 0; b < 4; ++b) {
     const Block* in = &blocks[b];
     Block plain;
-    InverseDct8x8Plain(in->v, plain.v);
-#if defined(__x86_64__)
-    if (CpuHasAvx2()) {
-      Block fast;
-      InverseDct8x8Avx2(in->v, fast.v);
-      for (int i = 0; i < 64; ++i) ASSERT_EQ(plain.v[i], fast.v[i]) << "block " << b << " sample " << i;
-    }
-#endif
+    InverseDct8x8C(in->v, plain.v);
+    Block fast;
+    InverseDctKernelsFor(CpuFeatures()).inverseDct8x8(in->v, fast.v);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(plain.v[i], fast.v[i]) << "block " << b << " sample " << i;
   }
 }
 

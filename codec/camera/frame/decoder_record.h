@@ -53,6 +53,7 @@ struct QJPGDecoder {
   int32_t lastZigzag;        // highest zig-zag position DecodeAC stored in the block (0: none)
   uint32_t mcusPerRow, mcuRows;
   size_t thumbnailSize;  // bytes of the mode 6 DC thumbnail written into bufferB
+  uint32_t plainBlocks;  // blocks of the last frame that the fast reader handed back to the plain one
 
   // Post-processing working storage.
   uint32_t levelCounts[3][256];   // per-channel level counts (the first also serves the YUY2 levels)

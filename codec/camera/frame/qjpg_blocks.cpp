@@ -2,13 +2,12 @@
 
 #include <cmath>
 #include <type_traits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "codec/camera/frame/qjpg_entropy.h"
 #include "codec/camera/frame/qjpg_fast_reader.h"
 #include "codec/camera/frame/qjpg_format.h"
+#include "codec/core/block_store.h"
+#include "codec/core/inverse_dct.h"
 #include "codec/core/jpeg_tables.h"
 
 namespace norvex {
@@ -116,8 +115,14 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
   // The fast reader runs while no marker has been met and the plain reader is not past the end;
   // while it runs, the decoder's reader fields are brought up to date only when it stops.
   bool fast = kFast && !d->markerSeen && !ReaderPastEnd(d);
-  FastReader f{};
+  BitWindow f{};
   if (fast) f = FromExactReader(d);
+  const WindowTable dcWindow[2] = {FrameWindowTable(0), FrameWindowTable(1)};
+  const WindowTable acWindow[2] = {FrameWindowTable(2), FrameWindowTable(3)};
+  const InverseDctForm idct = InverseDctDsp.inverseDct8x8;
+  const auto storeInGroup = BlockStoreDsp.storeInGroup;
+  const auto fillInGroup = BlockStoreDsp.fillInGroup;
+  d->plainBlocks = 0;
 
   for (uint32_t my = 0; my < d->mcuRows; ++my) {
     for (uint32_t mx = 0; mx < d->mcusPerRow; ++mx) {
@@ -141,7 +146,7 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
             int r = -1;
             bool dequantised = false;  // the AC coefficients (not the DC) are
             if (fast) {
-              r = FastDecodeBlock(f, d, c.tableId, j, dequantise);
+              r = FastDecodeBlock(f, d, dcWindow[c.tableId], acWindow[c.tableId], j, dequantise);
               dequantised = r >= 0;
               if (r < 0) {  // the plain reader decodes this block from its start
                 for (int32_t& v : d->coefficients) v = 0;
@@ -153,6 +158,7 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
               }
             }
             if (r < 0) {
+              if (kFast) ++d->plainBlocks;
               r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
               const int32_t dc = d->coefficients[0];
               if (m.thumbnail)
@@ -167,8 +173,8 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
             }
             const int32_t dc = d->coefficients[0];
             if (r == kQJPGDcOnly) {
-              FillBlockInGroup(kFloat ? DcOnlyValueFloat(dc, qd[0]) : DcOnlyValueInt(dc, qb[0]), dst, c.step, c.rowStep,
-                               phase[j]);
+              fillInGroup(kFloat ? DcOnlyValueFloat(dc, qd[0]) : DcOnlyValueInt(dc, qb[0]), dst, c.step, c.rowStep,
+                          phase[j]);
               d->coefficients[0] = 0;
               continue;
             }
@@ -181,9 +187,9 @@ int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
             }
             d->coefficients[0] = dequantise(dc, 0);
             int32_t samples[64];
-            InverseDct8x8(d->coefficients, samples);
+            idct(d->coefficients, samples);
             for (int32_t k = 0; k <= last; ++k) d->coefficients[ZigzagOrder[k]] = 0;
-            StoreBlockInGroup(samples, dst, c.step, c.rowStep, phase[j]);
+            storeInGroup(samples, dst, c.step, c.rowStep, phase[j]);
           }
         }
         offset[j] += mcuAdvance[j];
@@ -209,157 +215,6 @@ uint8_t DcOnlyValueFloat(int32_t dc, double q0) {
   const double x = dc * q0;
   const double v = dc >= 0 ? 128.0 + std::floor((x + 4.0) / 8.0) : 128.0 - std::floor((4.0 - x) / 8.0);
   return static_cast<uint8_t>(v < 0.0 ? 0 : v > 255.0 ? 255 : static_cast<int>(v));
-}
-
-namespace {
-template <size_t kStep>
-void StoreBlockStep(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
-  const size_t s = kStep ? kStep : step;
-  for (int r = 0; r < 8; ++r, destination += rowStep) {
-    for (int c = 0; c < 8; ++c) {
-      const int32_t v = samples[8 * r + c];
-      destination[c * s] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-    }
-  }
-}
-
-#if defined(__SSE2__)
-// Two rows at a time saturated to bytes (signed 32 to 16 bits, then to unsigned 8: the same as clamping
-// to 0..255); step 1 stores each row whole, the other steps byte by byte from a register.
-template <size_t kStep>
-void StoreBlockSse2(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
-  const size_t s = kStep ? kStep : step;
-  const auto* in = reinterpret_cast<const __m128i*>(samples);
-  for (int r = 0; r < 8; r += 2, in += 4) {
-    const __m128i rows = _mm_packus_epi16(_mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1)),
-                                          _mm_packs_epi32(_mm_loadu_si128(in + 2), _mm_loadu_si128(in + 3)));
-    uint8_t* row0 = destination + static_cast<size_t>(r) * rowStep;
-    uint8_t* row1 = row0 + rowStep;
-    if (s == 1) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(row0), rows);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(row1), _mm_unpackhi_epi64(rows, rows));
-      continue;
-    }
-    uint64_t b0 = static_cast<uint64_t>(_mm_cvtsi128_si64(rows));
-    uint64_t b1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(rows, rows)));
-    for (size_t c = 0; c < 8; ++c, b0 >>= 8, b1 >>= 8) {
-      row0[c * s] = static_cast<uint8_t>(b0);
-      row1[c * s] = static_cast<uint8_t>(b1);
-    }
-  }
-}
-
-// One row of eight bytes (the low half of v) into every step-th byte of a window of 8 x step bytes
-// that starts phase bytes before the first sample; the window's other bytes keep their values.
-template <size_t kStep>
-void StoreRowInWindow(__m128i v, uint8_t* window, __m128i shift, __m128i mask) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i spread = _mm_unpacklo_epi8(v, zero);  // one sample a 16-bit lane
-  if constexpr (kStep == 2) {
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(window),
-                     _mm_or_si128(_mm_sll_epi16(spread, shift), _mm_andnot_si128(mask, old)));
-  } else {
-    auto* w = reinterpret_cast<__m128i*>(window);
-    const __m128i old0 = _mm_loadu_si128(w), old1 = _mm_loadu_si128(w + 1);
-    const __m128i lo = _mm_sll_epi32(_mm_unpacklo_epi16(spread, zero), shift);
-    const __m128i hi = _mm_sll_epi32(_mm_unpackhi_epi16(spread, zero), shift);
-    _mm_storeu_si128(w, _mm_or_si128(lo, _mm_andnot_si128(mask, old0)));
-    _mm_storeu_si128(w + 1, _mm_or_si128(hi, _mm_andnot_si128(mask, old1)));
-  }
-}
-
-template <size_t kStep>
-void StoreBlockWindowSse2(const int32_t samples[64], uint8_t* destination, size_t rowStep, size_t phase) {
-  const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(8 * phase));
-  const __m128i mask =
-      kStep == 2 ? _mm_sll_epi16(_mm_set1_epi16(0xFF), shift) : _mm_sll_epi32(_mm_set1_epi32(0xFF), shift);
-  uint8_t* window = destination - phase;
-  const auto* in = reinterpret_cast<const __m128i*>(samples);
-  for (int r = 0; r < 8; r += 2, in += 4, window += 2 * rowStep) {
-    const __m128i rows = _mm_packus_epi16(_mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1)),
-                                          _mm_packs_epi32(_mm_loadu_si128(in + 2), _mm_loadu_si128(in + 3)));
-    StoreRowInWindow<kStep>(rows, window, shift, mask);
-    StoreRowInWindow<kStep>(_mm_unpackhi_epi64(rows, rows), window + rowStep, shift, mask);
-  }
-}
-
-template <size_t kStep>
-void FillBlockWindowSse2(uint8_t value, uint8_t* destination, size_t rowStep, size_t phase) {
-  const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(8 * phase));
-  const __m128i mask =
-      kStep == 2 ? _mm_sll_epi16(_mm_set1_epi16(0xFF), shift) : _mm_sll_epi32(_mm_set1_epi32(0xFF), shift);
-  const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-  uint8_t* window = destination - phase;
-  for (int r = 0; r < 8; ++r, window += rowStep) StoreRowInWindow<kStep>(v, window, shift, mask);
-}
-#endif
-
-template <size_t kStep>
-void StoreBlockFast(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
-#if defined(__SSE2__)
-  StoreBlockSse2<kStep>(samples, destination, step, rowStep);
-#else
-  StoreBlockStep<kStep>(samples, destination, step, rowStep);
-#endif
-}
-template <size_t kStep>
-void FillBlockStep(uint8_t value, uint8_t* destination, size_t rowStep) {
-  for (int r = 0; r < 8; ++r, destination += rowStep) {
-    for (size_t c = 0; c < 8; ++c) destination[c * kStep] = value;
-  }
-}
-}  // namespace
-
-void StoreBlockPlain(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
-  StoreBlockStep<0>(samples, destination, step, rowStep);
-}
-
-void StoreBlock(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
-  // The layouts' steps get their own loops.
-  switch (step) {
-    case 1:
-      return StoreBlockFast<1>(samples, destination, step, rowStep);
-    case 2:
-      return StoreBlockFast<2>(samples, destination, step, rowStep);
-    case 3:
-      return StoreBlockFast<3>(samples, destination, step, rowStep);
-    case 4:
-      return StoreBlockFast<4>(samples, destination, step, rowStep);
-    default:
-      return StoreBlockFast<0>(samples, destination, step, rowStep);
-  }
-}
-
-void FillBlock(uint8_t value, uint8_t* destination, size_t step, size_t rowStep) {
-  for (int r = 0; r < 8; ++r, destination += rowStep) {
-    for (int c = 0; c < 8; ++c) destination[c * step] = value;
-  }
-}
-
-void StoreBlockInGroup(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep, size_t phase) {
-#if defined(__SSE2__)
-  if (step == 2 && phase < 2) return StoreBlockWindowSse2<2>(samples, destination, rowStep, phase);
-  if (step == 4 && phase < 4) return StoreBlockWindowSse2<4>(samples, destination, rowStep, phase);
-#endif
-  (void)phase;
-  StoreBlock(samples, destination, step, rowStep);
-}
-
-void FillBlockInGroup(uint8_t value, uint8_t* destination, size_t step, size_t rowStep, size_t phase) {
-#if defined(__SSE2__)
-  if (step == 2 && phase < 2) return FillBlockWindowSse2<2>(value, destination, rowStep, phase);
-  if (step == 4 && phase < 4) return FillBlockWindowSse2<4>(value, destination, rowStep, phase);
-#endif
-  (void)phase;
-  switch (step) {  // constant steps let the compiler write whole rows
-    case 1:
-      return FillBlockStep<1>(value, destination, rowStep);
-    case 3:
-      return FillBlockStep<3>(value, destination, rowStep);
-    default:
-      return FillBlock(value, destination, step, rowStep);
-  }
 }
 
 int DecodeMosaicFloat(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, kMosaicLayout); }

@@ -32,15 +32,4 @@ QJPGBlockDecoder SelectPlainBlockDecoder(uint32_t frameMode, bool highQuality);
 uint8_t DcOnlyValueInt(int32_t dc, int32_t q0);
 uint8_t DcOnlyValueFloat(int32_t dc, double q0);
 
-// Stores of one 8x8 block: step = bytes between horizontal neighbours, rowStep between vertical ones.
-// Every sample is clamped to 0..255.
-void StoreBlock(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep);
-void StoreBlockPlain(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep);  // reference
-void FillBlock(uint8_t value, uint8_t* destination, size_t step, size_t rowStep);
-// The same bytes, for a sample that is byte `phase` of a group of step bytes whose every row of
-// 8 x step bytes, from destination - phase, the caller owns: the group's other bytes may be read and
-// written back unchanged, so whole rows move at once.
-void StoreBlockInGroup(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep, size_t phase);
-void FillBlockInGroup(uint8_t value, uint8_t* destination, size_t step, size_t rowStep, size_t phase);
-
 }  // namespace norvex

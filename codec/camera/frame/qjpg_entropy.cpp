@@ -3,45 +3,7 @@
 namespace norvex {
 
 HuffmanDecodeTable FrameHuffmanTables[4];
-FastHuffmanEntry FrameFastTables[4][1 << kFastLookBits];
-
-namespace {
-
-// Each look-ahead pattern decoded as DecodeSymbol does (the 8-bit look-ahead, then the maxcode walk),
-// as far as the pattern's bits go.
-void BuildFastTable(const HuffmanDecodeTable& t, int32_t longest, bool ac, FastHuffmanEntry* fast) {
-  constexpr int N = kFastLookBits;
-  for (uint32_t p = 0; p < (1u << N); ++p) {
-    FastHuffmanEntry& e = fast[p];
-    e = FastHuffmanEntry{0, 0, 0};
-    const uint32_t p8 = p >> (N - 8);
-    int32_t l = t.lookNbits[p8];
-    uint32_t symbol;
-    if (l > 0) {
-      symbol = t.lookSym[p8];
-    } else {
-      int32_t code = static_cast<int32_t>(p8);
-      l = 8;
-      while (code > t.maxcode[l]) {
-        if (l >= longest || l >= N) break;
-        code = 2 * code + static_cast<int32_t>((p >> (N - 1 - l)) & 1);
-        ++l;
-      }
-      if (code > t.maxcode[l]) continue;  // longer than the look-ahead, or no code at all
-      symbol = t.huffval[t.valoffset[l] + code];
-    }
-    const int32_t s = static_cast<int32_t>(ac ? symbol & 15 : symbol);
-    e.length = static_cast<uint8_t>(l);
-    e.symbol = static_cast<uint8_t>(symbol);
-    if (s > 0 && l + s <= N) {
-      const int32_t v = static_cast<int32_t>((p >> (N - l - s)) & static_cast<uint32_t>(BitMask[s]));
-      e.value = static_cast<int16_t>(v <= ExtendMask[s - 1] ? v - ExtendMask[s] : v);
-      e.length = static_cast<uint8_t>(l + s);
-    }
-  }
-}
-
-}  // namespace
+HuffmanLookEntry FrameFastTables[4][1 << kHuffmanLookBits];
 
 int BuildHuffmanTables() {
   // Order DC 0, AC 0, DC 1, AC 1, each derived from the byte layout of the Annex K tables.
@@ -60,7 +22,8 @@ int BuildHuffmanTables() {
     for (int l = 0; l < 17; ++l) t.valoffset[l] = derived.valoffset[l];
     for (int l = 0; l < 18; ++l) t.maxcode[l] = derived.maxcode[l];
     HuffmanMaxCodeLength[id >= kStdAcLuma ? 1 : 0][id & 1] = longest;
-    BuildFastTable(t, longest, id >= kStdAcLuma, FrameFastTables[id]);
+    BuildHuffmanLookahead({t.lookNbits, t.lookSym, t.huffval, t.valoffset, t.maxcode}, longest, id >= kStdAcLuma,
+                          FrameFastTables[id]);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "codec/camera/frame/decoder_record.h"
+#include "codec/core/huffman_fast.h"
 #include "codec/core/jpeg_tables.h"
 
 namespace norvex {
@@ -37,16 +38,9 @@ extern HuffmanDecodeTable FrameHuffmanTables[4];
 inline const HuffmanDecodeTable& FrameDcTable(uint32_t tableId) { return FrameHuffmanTables[tableId]; }
 inline const HuffmanDecodeTable& FrameAcTable(uint32_t tableId) { return FrameHuffmanTables[2 + tableId]; }
 
-// Look-ahead over the next kFastLookBits bits for the fast reader of the block decoders: a code of up
-// to that many bits, and its magnitude bits too where they fit, resolved in one lookup.
-constexpr int kFastLookBits = 10;
-struct FastHuffmanEntry {
-  int16_t value;   // non-zero: the extended value, and length covers code and magnitude bits
-  uint8_t length;  // bits to take; 0: the code is longer than the look-ahead (or not a code)
-  uint8_t symbol;  // the decoded symbol (DC size, or AC run/size)
-};
-// In FrameHuffmanTables order; built with them from the same decoding rules.
-extern FastHuffmanEntry FrameFastTables[4][1 << kFastLookBits];
+// The look-ahead of each of FrameHuffmanTables for the fast reader of the block decoders, in the same
+// order; built with them.
+extern HuffmanLookEntry FrameFastTables[4][1 << kHuffmanLookBits];
 
 // Builds FrameHuffmanTables and FrameFastTables and writes HuffmanMaxCodeLength (9, 11, 16, 16).
 // Returns 0.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "codec/camera/pipeline/x86/demosaic_simd.h"
+#include "codec/core/cpu_features.h"
 
 namespace norvex {
 
@@ -56,9 +57,9 @@ void OneSidedRow(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t w,
 // The same row with the row's colours fixed: rb is the output byte of its red or blue sites.
 template <int rb, bool greenEven>
 void OneSidedRowFixed(uint8_t* out, const uint8_t* s, const uint8_t* r, size_t w, size_t y, const Phase& p,
-                      bool vector) {
+                      const DemosaicKernels& kernels) {
   OneSidedSite(out, s, r, w, y, 0, p);
-  for (size_t x = vector ? BilinearRowAvx2(out, s, r, w, rb, greenEven) : 1; x + 1 < w; x += 2) {
+  for (size_t x = kernels.bilinearRow(out, s, r, w, rb, greenEven); x + 1 < w; x += 2) {
     uint8_t* o = out + 3 * x;
     // x is odd, x + 1 even.
     const int a0 = (s[x - 1] + s[x + 1]) >> 1, a1 = (s[x] + s[x + 2]) >> 1;
@@ -170,7 +171,7 @@ RedBlueSiteColors InterpolateAtRedBlue(const uint8_t* centre, int32_t width, con
 namespace {
 
 void EdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
-                  int32_t bayerPhase, bool vector) {
+                  int32_t bayerPhase, const DemosaicKernels& kernels) {
   if (!Usable(width, height, bayerPhase)) return;
   const Phase p{kPhaseColors[bayerPhase]};
   const size_t w = size_t(width), h = size_t(height);
@@ -182,7 +183,7 @@ void EdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, 
     uint8_t* out = dst + 3 * w * y;
     for (size_t x : {size_t{0}, size_t{1}, w - 2, w - 1}) EdgeColumn(out + 3 * x, row + x, w, x, y, p);
     const bool greenEven = p.At(y, 0) == 1;
-    size_t x = vector ? EdgeDirectedRowAvx2(out, row, w, greenEven ? p.At(y, 1) : p.At(y, 0), greenEven) : 2;
+    size_t x = kernels.edgeDirectedRow(out, row, w, greenEven ? p.At(y, 1) : p.At(y, 0), greenEven);
     for (; x + 2 < w; ++x) {
       if (p.At(y, x) == 1) {
         const GreenSiteColors g = InterpolateAtGreen(row + x, width, decoder);
@@ -195,23 +196,42 @@ void EdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, 
   }
 }
 
+size_t EdgeDirectedRowC(uint8_t*, const uint8_t*, size_t, int, bool) { return 2; }
+size_t BilinearRowC(uint8_t*, const uint8_t*, const uint8_t*, size_t, int, bool) { return 1; }
+
 }  // namespace
+
+DemosaicKernels DemosaicKernelsFor(uint32_t features) {
+  DemosaicKernels k{EdgeDirectedRowC, BilinearRowC};
+#if defined(__x86_64__)
+  if (features & kCpuAvx2) k = {EdgeDirectedRowAvx2, BilinearRowAvx2};
+#endif
+  (void)features;
+  return k;
+}
+
+DemosaicKernels DemosaicDsp = {EdgeDirectedRowC, BilinearRowC};
+
+void InitDemosaicKernels() { DemosaicDsp = DemosaicKernelsFor(CpuFeatures()); }
+
+void DemosaicEdgeDirectedWith(const DemosaicKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+                              const uint8_t* src, int32_t width, int32_t height, int32_t bayerPhase) {
+  EdgeDirected(decoder, dst, src, width, height, bayerPhase, kernels);
+}
 
 void DemosaicEdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
                           int32_t bayerPhase) {
-  static const bool vector = EdgeDirectedAvx2Available();
-  EdgeDirected(decoder, dst, src, width, height, bayerPhase, vector);
+  EdgeDirected(decoder, dst, src, width, height, bayerPhase, DemosaicDsp);
 }
 
-void DemosaicEdgeDirectedPlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                               int32_t height, int32_t bayerPhase) {
-  EdgeDirected(decoder, dst, src, width, height, bayerPhase, false);
+void DemosaicEdgeDirectedC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+                           int32_t bayerPhase) {
+  EdgeDirected(decoder, dst, src, width, height, bayerPhase, DemosaicKernelsFor(0));
 }
 
-void DemosaicBilinear(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
-                      int32_t bayerPhase) {
+void DemosaicBilinearWith(const DemosaicKernels& kernels, const QJPGDecoder* /*decoder*/, uint8_t* dst,
+                          const uint8_t* src, int32_t width, int32_t height, int32_t bayerPhase) {
   if (!Usable(width, height, bayerPhase)) return;
-  static const bool vector = EdgeDirectedAvx2Available();
   const Phase p{kPhaseColors[bayerPhase]};
   const size_t w = size_t(width), h = size_t(height);
   for (size_t y = 0; y < h; ++y) {
@@ -221,15 +241,21 @@ void DemosaicBilinear(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_
     const bool greenEven = p.At(y, 0) == 1;
     const int rb = greenEven ? p.At(y, 1) : p.At(y, 0);
     if (greenEven) {
-      (rb == 0 ? OneSidedRowFixed<0, true> : OneSidedRowFixed<2, true>)(out, row, ref, w, y, p, vector);
+      (rb == 0 ? OneSidedRowFixed<0, true> : OneSidedRowFixed<2, true>)(out, row, ref, w, y, p, kernels);
     } else {
-      (rb == 0 ? OneSidedRowFixed<0, false> : OneSidedRowFixed<2, false>)(out, row, ref, w, y, p, vector);
+      (rb == 0 ? OneSidedRowFixed<0, false> : OneSidedRowFixed<2, false>)(out, row, ref, w, y, p, kernels);
     }
   }
 }
 
-void DemosaicBilinearPlain(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_t* src, int32_t width,
-                           int32_t height, int32_t bayerPhase) {
+void DemosaicBilinear(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+                      int32_t bayerPhase) {
+  DemosaicBilinearWith(DemosaicDsp, decoder, dst, src, width, height, bayerPhase);
+}
+
+// Site by site through the one-sided rule, the reference of the row forms.
+void DemosaicBilinearC(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+                       int32_t bayerPhase) {
   if (!Usable(width, height, bayerPhase)) return;
   const Phase p{kPhaseColors[bayerPhase]};
   const size_t w = size_t(width), h = size_t(height);

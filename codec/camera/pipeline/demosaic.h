@@ -3,11 +3,26 @@
 // other phase, or a width or height that is odd or below 4, writes nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "codec/camera/frame/decoder_record.h"
 
 namespace norvex {
+
+// The row kernel family of the two demosaics; each returns the first site x not written, which the
+// caller's per-site loop takes on from (the C forms write none). rbColor is the output byte of the
+// row's red or blue sites (0 B, 2 R); greenEven whether its even columns are green.
+struct DemosaicKernels {
+  // Sites x = 2, 3, ... of an inner row of the edge-directed demosaic (two rows above and below readable).
+  size_t (*edgeDirectedRow)(uint8_t* out, const uint8_t* row, size_t width, int rbColor, bool greenEven);
+  // Sites x = 1, 2, ... of a row of the one-sided rule with its reference row.
+  size_t (*bilinearRow)(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t width, int rbColor,
+                        bool greenEven);
+};
+DemosaicKernels DemosaicKernelsFor(uint32_t features);
+extern DemosaicKernels DemosaicDsp;  // filled from CpuFeatures() at start-up
+void InitDemosaicKernels();
 
 // The two kernels read the 5x5 neighbourhood of centre (rows of width samples).
 struct GreenSiteColors {
@@ -21,12 +36,16 @@ RedBlueSiteColors InterpolateAtRedBlue(const uint8_t* centre, int32_t width, con
 
 void DemosaicEdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
                           int32_t bayerPhase);
-// The same bytes from the per-site kernels alone (the reference of the vector form).
-void DemosaicEdgeDirectedPlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                               int32_t height, int32_t bayerPhase);
+// The same through a given table; the C form (the reference) from the per-site kernels alone.
+void DemosaicEdgeDirectedWith(const DemosaicKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+                              const uint8_t* src, int32_t width, int32_t height, int32_t bayerPhase);
+void DemosaicEdgeDirectedC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+                           int32_t bayerPhase);
 void DemosaicBilinear(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
                       int32_t bayerPhase);
-void DemosaicBilinearPlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
-                           int32_t bayerPhase);
+void DemosaicBilinearWith(const DemosaicKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                          int32_t width, int32_t height, int32_t bayerPhase);
+void DemosaicBilinearC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+                       int32_t bayerPhase);
 
 }  // namespace norvex

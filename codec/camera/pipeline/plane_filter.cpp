@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codec/camera/pipeline/x86/plane_filter_simd.h"
+#include "codec/core/cpu_features.h"
 
 namespace norvex {
 
@@ -20,8 +21,8 @@ inline int Core(int x) {
 }
 
 template <bool kDetail>
-void FilterPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
-                 bool vector) {
+void FilterPlane(const PlaneFilterKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                 int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
   const uint8_t* clamp = decoder->sampleClamp;
   const size_t w = size_t(width), h = size_t(height);
@@ -34,7 +35,7 @@ void FilterPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
       continue;
     }
     d[0] = s[0], d[1] = s[1], d[w - 2] = s[w - 2], d[w - 1] = s[w - 1];
-    for (size_t x = vector ? FilterRowAvx2(d, s, w, kDetail) : 2; x + 2 < w; ++x) {
+    for (size_t x = kernels.filterRow(d, s, w, kDetail); x + 2 < w; ++x) {
       int rows[5], cols[5];
       for (int k = 0; k < 5; ++k) {
         const uint8_t* r = s + x + (k - 2) * W;
@@ -56,28 +57,47 @@ void FilterPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
   }
 }
 
-bool Vector() {
-  static const bool vector = FilterAvx2Available();
-  return vector;
-}
+size_t FilterRowC(uint8_t*, const uint8_t*, size_t, bool) { return 2; }
 
 }  // namespace
 
+PlaneFilterKernels PlaneFilterKernelsFor(uint32_t features) {
+  PlaneFilterKernels k{FilterRowC};
+#if defined(__x86_64__)
+  if (features & kCpuAvx2) k.filterRow = FilterRowAvx2;
+#endif
+  (void)features;
+  return k;
+}
+
+PlaneFilterKernels PlaneFilterDsp = {FilterRowC};
+
+void InitPlaneFilterKernels() { PlaneFilterDsp = PlaneFilterKernelsFor(CpuFeatures()); }
+
+void FilterLumaPlaneWith(const PlaneFilterKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+                         const uint8_t* src, int32_t width, int32_t height) {
+  FilterPlane<true>(kernels, decoder, dst, src, width, height);
+}
+
+void FilterChromaPlaneWith(const PlaneFilterKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+                           const uint8_t* src, int32_t width, int32_t height) {
+  FilterPlane<false>(kernels, decoder, dst, src, width, height);
+}
+
 void FilterLumaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
-  FilterPlane<true>(decoder, dst, src, width, height, Vector());
+  FilterLumaPlaneWith(PlaneFilterDsp, decoder, dst, src, width, height);
 }
 
 void FilterChromaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
-  FilterPlane<false>(decoder, dst, src, width, height, Vector());
+  FilterChromaPlaneWith(PlaneFilterDsp, decoder, dst, src, width, height);
 }
 
-void FilterLumaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
-  FilterPlane<true>(decoder, dst, src, width, height, false);
+void FilterLumaPlaneC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  FilterLumaPlaneWith(PlaneFilterKernelsFor(0), decoder, dst, src, width, height);
 }
 
-void FilterChromaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                            int32_t height) {
-  FilterPlane<false>(decoder, dst, src, width, height, false);
+void FilterChromaPlaneC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  FilterChromaPlaneWith(PlaneFilterKernelsFor(0), decoder, dst, src, width, height);
 }
 
 }  // namespace norvex

@@ -2,18 +2,32 @@
 // The outer two rows and columns are copied unchanged.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "codec/camera/frame/decoder_record.h"
 
 namespace norvex {
 
+// The filters' row kernel family: samples x = 2, 3, ... of an inner row (two rows above and below
+// readable) for the luma filter (detail) or the chroma one; returns the first x not written, which the
+// caller's per-sample loop takes on from. The C form writes none.
+struct PlaneFilterKernels {
+  size_t (*filterRow)(uint8_t* dst, const uint8_t* src, size_t width, bool detail);
+};
+PlaneFilterKernels PlaneFilterKernelsFor(uint32_t features);
+extern PlaneFilterKernels PlaneFilterDsp;  // filled from CpuFeatures() at start-up
+void InitPlaneFilterKernels();
+
 void FilterLumaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 void FilterChromaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
-// The same bytes sample by sample (the references of the vector forms).
-void FilterLumaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
-void FilterChromaPlanePlain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                            int32_t height);
+// The same through a given table; the C forms (the references) through the C table.
+void FilterLumaPlaneWith(const PlaneFilterKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+                         const uint8_t* src, int32_t width, int32_t height);
+void FilterChromaPlaneWith(const PlaneFilterKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+                           const uint8_t* src, int32_t width, int32_t height);
+void FilterLumaPlaneC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+void FilterChromaPlaneC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 }  // namespace norvex

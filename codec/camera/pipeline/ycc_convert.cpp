@@ -4,6 +4,7 @@
 
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/x86/ycc_convert_simd.h"
+#include "codec/core/cpu_features.h"
 
 namespace norvex {
 
@@ -56,13 +57,11 @@ void BGR24ToI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
 
 namespace {
 
-bool Vector() {
-  static const bool vector = YccConvertAvx2Available();
-  return vector;
-}
+size_t Yuy2RowToBGR24C(uint8_t*, const uint8_t*, size_t) { return 0; }
+size_t I420RowToBGR24C(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
 
-void I420Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
-              bool vector) {
+void I420Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+              int32_t width, int32_t height) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width < 2 || height < 2) return;
   const size_t w = size_t(width), cw = size_t(width / 2), ch = size_t(height / 2);
@@ -73,7 +72,7 @@ void I420Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int3
     const uint8_t* us = uPlane + (y >> 1) * cw;
     const uint8_t* vs = vPlane + (y >> 1) * cw;
     uint8_t* d = dst + 3 * y * w;
-    const size_t done = vector ? I420RowToBGR24Avx2(d, ys, us, vs, cw) : 0;
+    const size_t done = kernels.i420RowToBGR24(d, ys, us, vs, cw);
     d += 6 * done;
     for (size_t c = done; c < cw; ++c, d += 6) {
       const ChromaOffsets o(us[c], vs[c]);
@@ -83,15 +82,15 @@ void I420Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int3
   }
 }
 
-void Yuy2Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
-              bool vector) {
+void Yuy2Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+              int32_t width, int32_t height) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width < 2 || height < 1) return;
   const size_t w = size_t(width), pairs = size_t(width / 2);
   for (size_t y = 0; y < size_t(height); ++y) {
     const uint8_t* s = src + 2 * y * w;
     uint8_t* d = dst + 3 * y * w;
-    const size_t done = vector ? Yuy2RowToBGR24Avx2(d, s, pairs) : 0;
+    const size_t done = kernels.yuy2RowToBGR24(d, s, pairs);
     s += 4 * done;
     d += 6 * done;
     for (size_t p = done; p < pairs; ++p, s += 4, d += 6) {
@@ -104,20 +103,43 @@ void Yuy2Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int3
 
 }  // namespace
 
-void I420ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
-  I420Rows(decoder, dst, src, width, height, Vector());
+YccConvertKernels YccConvertKernelsFor(uint32_t features) {
+  YccConvertKernels k{Yuy2RowToBGR24C, I420RowToBGR24C};
+#if defined(__x86_64__)
+  if (features & kCpuAvx2) k = {Yuy2RowToBGR24Avx2, I420RowToBGR24Avx2};
+#endif
+  (void)features;
+  return k;
 }
 
-void I420ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
-  I420Rows(decoder, dst, src, width, height, false);
+YccConvertKernels YccConvertDsp = {Yuy2RowToBGR24C, I420RowToBGR24C};
+
+void InitYccConvertKernels() { YccConvertDsp = YccConvertKernelsFor(CpuFeatures()); }
+
+void I420ToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                     int32_t width, int32_t height) {
+  I420Rows(kernels, decoder, dst, src, width, height);
+}
+
+void YUY2ToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                     int32_t width, int32_t height) {
+  Yuy2Rows(kernels, decoder, dst, src, width, height);
+}
+
+void I420ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  I420Rows(YccConvertDsp, decoder, dst, src, width, height);
+}
+
+void I420ToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  I420Rows(YccConvertKernelsFor(0), decoder, dst, src, width, height);
 }
 
 void YUY2ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
-  Yuy2Rows(decoder, dst, src, width, height, Vector());
+  Yuy2Rows(YccConvertDsp, decoder, dst, src, width, height);
 }
 
-void YUY2ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
-  Yuy2Rows(decoder, dst, src, width, height, false);
+void YUY2ToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  Yuy2Rows(YccConvertKernelsFor(0), decoder, dst, src, width, height);
 }
 
 void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {

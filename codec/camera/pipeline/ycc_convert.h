@@ -3,11 +3,22 @@
 // rows are not converted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "codec/camera/frame/decoder_record.h"
 
 namespace norvex {
+
+// The row kernel family of the conversions to BGR24: each converts the leading chroma pairs of a row
+// and returns how many, the caller converting the rest pair by pair (the C forms convert none).
+struct YccConvertKernels {
+  size_t (*yuy2RowToBGR24)(uint8_t* dst, const uint8_t* src, size_t pairs);
+  size_t (*i420RowToBGR24)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
+};
+YccConvertKernels YccConvertKernelsFor(uint32_t features);
+extern YccConvertKernels YccConvertDsp;  // filled from CpuFeatures() at start-up
+void InitYccConvertKernels();
 
 // BGR24 to I420: luma rounded, chroma of the four pixels of each 2x2 block averaged with rounding.
 void BGR24ToI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
@@ -15,9 +26,13 @@ void BGR24ToI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
 // I420, YUY2 or planar 4:4:4 to BGR24; all three share the per-pixel rule of YccPixel below.
 void I420ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 void YUY2ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
-// The same bytes pixel pair by pixel pair (the references of the vector forms).
-void I420ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
-void YUY2ToBGR24Plain(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+// The same through a given table; the C forms (pixel pair by pixel pair, the references) through the C table.
+void I420ToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                     int32_t width, int32_t height);
+void YUY2ToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                     int32_t width, int32_t height);
+void I420ToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+void YUY2ToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 // The Cb and Cr planes start decoder->decodePixels and 2 x decodePixels bytes after the Y plane.
 void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 

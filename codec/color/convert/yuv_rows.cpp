@@ -4,10 +4,9 @@
 
 #include "codec/color/convert/x86/yuv_rows_simd.h"
 #include "codec/core/color_tables.h"
+#include "codec/core/cpu_features.h"
 
 namespace norvex {
-
-namespace reference {
 
 namespace {
 
@@ -40,8 +39,8 @@ void PackedRow(uint8_t* dst, const uint8_t* src, size_t width) {
 
 }  // namespace
 
-void YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
-                    const uint8_t* cr, size_t width) {
+void YuvRowsToBGR24C(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                     const uint8_t* cr, size_t width) {
   for (size_t k = 0; k < width / 2; ++k) {
     const ChromaTerms c = LookUp(cb[k], cr[k]);
     PutBgr(dst0 + 6 * k, y0[2 * k], c);
@@ -53,18 +52,18 @@ void YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8
   }
 }
 
-void Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+void Yuv444RowToBGR24C(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   for (size_t x = 0; x < width; ++x) PutBgr(dst + 3 * x, y[x], LookUp(cb[x], cr[x]));
 }
 
-void GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width) {
+void GreyRowToBGR24C(uint8_t* dst, const uint8_t* y, size_t width) {
   for (size_t x = 0; x < width; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = y[x];
 }
 
-void Yuy2RowToBGR24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRow<0, 1, 2, 3>(dst, src, width); }
-void UyvyRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRow<1, 0, 3, 2>(dst, src, width); }
+void Yuy2RowToBGR24C(uint8_t* dst, const uint8_t* src, size_t width) { PackedRow<0, 1, 2, 3>(dst, src, width); }
+void UyvyRowToBGR24C(uint8_t* dst, const uint8_t* src, size_t width) { PackedRow<1, 0, 3, 2>(dst, src, width); }
 
-void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+void PlanarRowToYuy2C(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   for (size_t k = 0; k < width / 2; ++k, dst += 4) {
     dst[0] = y[2 * k];
     dst[1] = cb[k];
@@ -73,7 +72,7 @@ void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const ui
   }
 }
 
-void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+void Yuv444RowToYuy2C(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   for (size_t k = 0; k < width / 2; ++k, dst += 4) {
     dst[0] = y[2 * k];
     dst[1] = cb[2 * k];
@@ -82,122 +81,117 @@ void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const ui
   }
 }
 
-void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
+void Mean2x2RowC(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
   for (size_t c = 0; c < width / 2; ++c) {
     dst[c] = static_cast<uint8_t>((a[2 * c] + a[2 * c + 1] + b[2 * c] + b[2 * c + 1]) >> 2);
   }
 }
 
-}  // namespace reference
-
-#if defined(__x86_64__)
-
 namespace {
-// Asked on first use, so that no load-time order matters.
-bool HaveAvx2() {
-  static const bool avx2 = avx2::Available();
-  return avx2;
-}
-bool HaveAvx512() {
-  static const bool avx512 = avx512::Available();
-  return avx512;
-}
-constexpr size_t kChunk = 512;  // pixels of a packed row split at a time
-}  // namespace
 
-// Each entry takes the widest vector form the processor has, then the narrower ones, then the plain
-// form for the last pixels of the row.
-void YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
-                    const uint8_t* cr, size_t width) {
+// Each tier's entries: the widest vector form of the tier, then the narrower ones, then the C form
+// for the last pixels of the row. kTier: 0 C, 1 SSE2, 2 AVX2, 3 AVX-512.
+constexpr size_t kChunk = 512;  // pixels of a packed row split at a time
+
+template <int kTier>
+void RowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                 const uint8_t* cr, size_t width) {
   size_t done = 0;
+#if defined(__x86_64__)
   auto step = [&](auto form) {
     done += form(dst0 + 3 * done, dst1 != nullptr ? dst1 + 3 * done : nullptr, y0 + done,
                  y1 != nullptr ? y1 + done : nullptr, cb + done / 2, cr + done / 2, width - done);
   };
-  if (HaveAvx512()) step(avx512::YuvRowsToBGR24);
-  if (HaveAvx2()) step(avx2::YuvRowsToBGR24);
-  step([](auto... args) {
-    reference::YuvRowsToBGR24(args...);
-    return size_t{0};
-  });
+  if (kTier >= 3) step(avx512::YuvRowsToBGR24);
+  if (kTier >= 2) step(avx2::YuvRowsToBGR24);
+#endif
+  YuvRowsToBGR24C(dst0 + 3 * done, dst1 != nullptr ? dst1 + 3 * done : nullptr, y0 + done,
+                  y1 != nullptr ? y1 + done : nullptr, cb + done / 2, cr + done / 2, width - done);
 }
 
-void Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+template <int kTier>
+void Row444ToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   size_t done = 0;
-  if (HaveAvx512()) done += avx512::Yuv444RowToBGR24(dst, y, cb, cr, width);
-  if (HaveAvx2()) done += avx2::Yuv444RowToBGR24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
-  reference::Yuv444RowToBGR24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
+#if defined(__x86_64__)
+  if (kTier >= 3) done += avx512::Yuv444RowToBGR24(dst, y, cb, cr, width);
+  if (kTier >= 2) done += avx2::Yuv444RowToBGR24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
+#endif
+  Yuv444RowToBGR24C(dst + 3 * done, y + done, cb + done, cr + done, width - done);
 }
 
-void GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width) {
+template <int kTier>
+void GreyToBGR24(uint8_t* dst, const uint8_t* y, size_t width) {
   size_t done = 0;
-  if (HaveAvx512()) done += avx512::GreyRowToBGR24(dst, y, width);
-  if (HaveAvx2()) done += avx2::GreyRowToBGR24(dst + 3 * done, y + done, width - done);
-  reference::GreyRowToBGR24(dst + 3 * done, y + done, width - done);
+#if defined(__x86_64__)
+  if (kTier >= 3) done += avx512::GreyRowToBGR24(dst, y, width);
+  if (kTier >= 2) done += avx2::GreyRowToBGR24(dst + 3 * done, y + done, width - done);
+#endif
+  GreyRowToBGR24C(dst + 3 * done, y + done, width - done);
 }
 
-namespace {
-void PackedRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy) {
-  size_t x = HaveAvx512() ? avx512::PackedRowToBGR24(dst, src, width, uyvy) : 0;
-  if (HaveAvx2()) {
+template <int kTier, bool kUyvy>
+void PackedToBGR24(uint8_t* dst, const uint8_t* src, size_t width) {
+  size_t x = 0;
+#if defined(__x86_64__)
+  if (kTier >= 3) x = avx512::PackedRowToBGR24(dst, src, width, kUyvy);
+  if (kTier >= 2) {
     // Split into planes a chunk at a time and convert them as a 4:2:2 row.
     alignas(32) uint8_t y[kChunk], cb[kChunk / 2], cr[kChunk / 2];
     while (x + 32 <= width) {
       const size_t n = std::min(kChunk, (width - x) & ~size_t{31});
-      sse2::SplitPackedRow(y, cb, cr, src + 2 * x, n, uyvy);
+      sse2::SplitPackedRow(y, cb, cr, src + 2 * x, n, kUyvy);
       avx2::YuvRowsToBGR24(dst + 3 * x, nullptr, y, nullptr, cb, cr, n);
       x += n;
     }
   }
-  if (uyvy) {
-    reference::UyvyRowToBGR24(dst + 3 * x, src + 2 * x, width - x);
-  } else {
-    reference::Yuy2RowToBGR24(dst + 3 * x, src + 2 * x, width - x);
-  }
+#endif
+  (kUyvy ? UyvyRowToBGR24C : Yuy2RowToBGR24C)(dst + 3 * x, src + 2 * x, width - x);
 }
+
+template <int kTier>
+void PlanarToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  size_t done = 0;
+#if defined(__x86_64__)
+  if (kTier >= 1) done = sse2::PlanarRowToYuy2(dst, y, cb, cr, width);
+#endif
+  PlanarRowToYuy2C(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
+}
+
+template <int kTier>
+void Row444ToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+  size_t done = 0;
+#if defined(__x86_64__)
+  if (kTier >= 1) done = sse2::Yuv444RowToYuy2(dst, y, cb, cr, width);
+#endif
+  Yuv444RowToYuy2C(dst + 2 * done, y + done, cb + done, cr + done, width - done);
+}
+
+template <int kTier>
+void Mean2x2(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
+  size_t done = 0;
+#if defined(__x86_64__)
+  if (kTier >= 2) done = avx2::Mean2x2Row(dst, a, b, width);
+  if (kTier >= 1) done += sse2::Mean2x2Row(dst + done / 2, a + done, b + done, width - done);
+#endif
+  Mean2x2RowC(dst + done / 2, a + done, b + done, width - done);
+}
+
+template <int kTier>
+constexpr YuvRowKernels kTierKernels = {
+    RowsToBGR24<kTier>,         Row444ToBGR24<kTier>, GreyToBGR24<kTier>,  PackedToBGR24<kTier, false>,
+    PackedToBGR24<kTier, true>, PlanarToYuy2<kTier>,  Row444ToYuy2<kTier>, Mean2x2<kTier>};
+
 }  // namespace
 
-void Yuy2RowToBGR24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRowToBGR24(dst, src, width, false); }
-void UyvyRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width) { PackedRowToBGR24(dst, src, width, true); }
-
-void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
-  const size_t done = sse2::PlanarRowToYuy2(dst, y, cb, cr, width);
-  reference::PlanarRowToYuy2(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
+YuvRowKernels YuvRowKernelsFor(uint32_t features) {
+  if (features & kCpuAvx512) return kTierKernels<3>;
+  if (features & kCpuAvx2) return kTierKernels<2>;
+  if (features & kCpuSse2) return kTierKernels<1>;
+  return kTierKernels<0>;
 }
 
-void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
-  const size_t done = sse2::Yuv444RowToYuy2(dst, y, cb, cr, width);
-  reference::Yuv444RowToYuy2(dst + 2 * done, y + done, cb + done, cr + done, width - done);
-}
+YuvRowKernels YuvRowDsp = kTierKernels<0>;
 
-void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
-  size_t done = HaveAvx2() ? avx2::Mean2x2Row(dst, a, b, width) : 0;
-  done += sse2::Mean2x2Row(dst + done / 2, a + done, b + done, width - done);
-  reference::Mean2x2Row(dst + done / 2, a + done, b + done, width - done);
-}
-
-#else
-
-void YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
-                    const uint8_t* cr, size_t width) {
-  reference::YuvRowsToBGR24(dst0, dst1, y0, y1, cb, cr, width);
-}
-void Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
-  reference::Yuv444RowToBGR24(dst, y, cb, cr, width);
-}
-void GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width) { reference::GreyRowToBGR24(dst, y, width); }
-void Yuy2RowToBGR24(uint8_t* dst, const uint8_t* src, size_t width) { reference::Yuy2RowToBGR24(dst, src, width); }
-void UyvyRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width) { reference::UyvyRowToBGR24(dst, src, width); }
-void PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
-  reference::PlanarRowToYuy2(dst, y, cb, cr, width);
-}
-void Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
-  reference::Yuv444RowToYuy2(dst, y, cb, cr, width);
-}
-void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
-  reference::Mean2x2Row(dst, a, b, width);
-}
-
-#endif
+void InitYuvRowKernels() { YuvRowDsp = YuvRowKernelsFor(CpuFeatures()); }
 
 }  // namespace norvex

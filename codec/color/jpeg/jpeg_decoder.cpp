@@ -142,7 +142,7 @@ int32_t Finish(JpgDecodeState* s, Entry entry, const Output& out) {
       out.header->biCompression = static_cast<DWORD>(kind);
     }
   }
-  if (out.picture != nullptr) *out.picture = {static_cast<int32_t>(W), static_cast<int32_t>(H), kind};
+  if (out.picture != nullptr) *out.picture = {static_cast<int32_t>(W), static_cast<int32_t>(H), kind, s->plainBlocks};
   return kJpgOk;
 }
 

@@ -22,6 +22,7 @@ enum JpgOutputMode : int32_t {
 // and the JpgSamplingKind (0 4:2:0, 1 4:2:2, 2 4:4:4, 3 grey).
 struct JpgPicture {
   int32_t width, height, kind;
+  uint32_t plainBlocks;  // blocks the fast reader handed back to the plain one
 };
 
 // Bytes a memory decode writes for a picture of the kind at W x H; 0 for modes that write nothing.

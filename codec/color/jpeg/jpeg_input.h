@@ -45,10 +45,11 @@ struct JpgDecodeState {
   uint16_t maxCodeLength[4];
   uint32_t width, height;
   // Reader and bookkeeping beyond the fields above.
-  uint8_t firstId;    // identifier of the first frame component
-  bool frameSeen;     // a frame header was parsed
-  bool markerLoaded;  // a marker's two bytes went into the bit buffer: fill on demand only
-  bool bulkFill;      // the scan may fill the bit buffer ahead of need
+  uint8_t firstId;       // identifier of the first frame component
+  bool frameSeen;        // a frame header was parsed
+  bool markerLoaded;     // a marker's two bytes went into the bit buffer: fill on demand only
+  bool bulkFill;         // the scan may fill the bit buffer ahead of need
+  uint32_t plainBlocks;  // blocks that the fast form handed back to the plain one
 };
 
 // Next raw byte of the input, refilling from the file when the buffer is used up.

@@ -10,47 +10,15 @@ namespace {
 inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 }  // namespace
 
-void BuildJpgFastTable(const JpgHuffmanTable& t, int32_t bound, bool dc, JpgFastTable* fast) {
-  constexpr int32_t L = kJpgLookBits;
-  for (uint32_t p = 0; p < (1u << L); ++p) {
-    JpgFastEntry e{};
-    // The plain reader's search on these L bits: 8-bit look-ahead, then one bit at a time.
-    const uint32_t p8 = p >> (L - 8);
-    int32_t length = t.lookNbits[p8];
-    uint32_t symbol = t.lookSym[p8];
-    if (length == 0) {
-      int32_t code = static_cast<int32_t>(p8), l = 8;
-      while (code > t.maxcode[l]) {
-        if (l >= bound || l >= L) {
-          l = 0;
-          break;
-        }
-        code = code * 2 + static_cast<int32_t>((p >> (L - 1 - l)) & 1);
-        ++l;
-      }
-      if (l != 0) {
-        length = l;
-        symbol = t.huffval[(t.valoffset[l] + code) & 0xFF];
-      }
-    }
-    if (length != 0) {
-      e.codeBits = static_cast<uint8_t>(length);
-      e.symbol = static_cast<uint8_t>(symbol);
-      // A DC symbol is a size (above 11 it is refused by the decoder); an AC symbol is run and size.
-      const int32_t size = static_cast<int32_t>(dc ? symbol : symbol & 15);
-      if (size > 11) {
-      } else if (size == 0) {
-        e.bits = static_cast<uint8_t>(length);
-      } else if (length + size <= L) {
-        int32_t v = static_cast<int32_t>((p >> (L - length - size)) & ((1u << size) - 1));
-        if (v <= ExtendMask[size - 1]) v -= ExtendMask[size];
-        e.value = static_cast<int16_t>(v);
-        e.bits = static_cast<uint8_t>(length + size);
-      }
-    }
-    fast->entry[p] = e;
-  }
+WindowTable JpgWindowTable(const JpgHuffmanTable& t, const HuffmanLookEntry* look, int32_t longest) {
+  return {look, {t.lookNbits, t.lookSym, t.huffval, t.valoffset, t.maxcode}, longest};
 }
+
+namespace {
+void BuildLookahead(const JpgHuffmanTable& t, int32_t longest, bool ac, HuffmanLookEntry* look) {
+  BuildHuffmanLookahead({t.lookNbits, t.lookSym, t.huffval, t.valoffset, t.maxcode}, longest, ac, look);
+}
+}  // namespace
 
 int32_t JpgFlatBlockValue(int32_t dc) {
   // Column 0 of the column pass, then every row, reduce to one product each.
@@ -96,41 +64,39 @@ int32_t ReadScanHeader(JpgDecodeState* s, const JpgHuffmanTable* const tables[4]
   return kJpgOk;
 }
 
+using Lookahead = HuffmanLookEntry[1 << kHuffmanLookBits];
+
 int32_t ScanWith(JpgDecodeState* s, const JpgHuffmanTable* const tables[4], const int32_t longest[4],
-                 const JpgFastTable* const* cached) {
+                 const Lookahead* cached) {
   JpgScanTables scan{};
   if (int32_t e = ReadScanHeader(s, tables, longest, &scan)) return e;
   s->markerLoaded = false;
   if (!s->bulkFill) return JpgDecodeMcus<false>(s, scan);
   // The look-ahead of the tables in use: the standard ones are built once, a file's per scan.
-  JpgFastTable own[4];
-  const JpgFastTable* fast[4] = {};
+  Lookahead own[4];
+  bool built[4] = {};
   for (uint32_t c = s->firstId; c < s->firstId + s->componentCount; ++c) {
     for (int cls = 0; cls < 2; ++cls) {
       const JpgHuffmanTable* t = cls == 0 ? scan.dc[c] : scan.ac[c];
       const int32_t index = static_cast<int32_t>(t - tables[0]);
-      if (fast[index] == nullptr) {
-        if (cached != nullptr) {
-          fast[index] = cached[index];
-        } else {
-          BuildJpgFastTable(*t, cls == 0 ? scan.dcLongest[c] : 16, cls == 0, &own[index]);
-          fast[index] = &own[index];
-        }
+      const int32_t bound = cls == 0 ? scan.dcLongest[c] : 16;
+      if (cached == nullptr && !built[index]) {
+        BuildLookahead(*t, bound, cls == 1, own[index]);
+        built[index] = true;
       }
-      (cls == 0 ? scan.dcFast[c] : scan.acFast[c]) = fast[index];
+      (cls == 0 ? scan.dcWindow[c] : scan.acWindow[c]) =
+          JpgWindowTable(*t, cached != nullptr ? cached[index] : own[index], bound);
     }
   }
   return JpgDecodeMcus<true>(s, scan);
 }
 
-const JpgFastTable* const* StdFastTables() {
-  static const auto* const tables = [] {
-    static JpgFastTable built[4];
-    for (int i = 0; i < 4; ++i) {
-      BuildJpgFastTable(StdJpgHuffmanTables[i], i < 2 ? StdJpgHuffmanLongest[i] : 16, i < 2, &built[i]);
-    }
-    static const JpgFastTable* pointers[4] = {&built[0], &built[1], &built[2], &built[3]};
-    return pointers;
+const Lookahead* StdLookahead() {
+  static const Lookahead* const tables = [] {
+    static Lookahead built[4];
+    for (int i = 0; i < 4; ++i)
+      BuildLookahead(StdJpgHuffmanTables[i], i < 2 ? StdJpgHuffmanLongest[i] : 16, i >= 2, built[i]);
+    return built;
   }();
   return tables;
 }
@@ -146,7 +112,7 @@ int32_t DecodeJpgScan(JpgDecodeState* s) {
 int32_t DecodeJpgScanDefaultTables(JpgDecodeState* s) {
   const JpgHuffmanTable* const tables[4] = {&StdJpgHuffmanTables[0], &StdJpgHuffmanTables[1], &StdJpgHuffmanTables[2],
                                             &StdJpgHuffmanTables[3]};
-  return ScanWith(s, tables, StdJpgHuffmanLongest, StdFastTables());
+  return ScanWith(s, tables, StdJpgHuffmanLongest, StdLookahead());
 }
 
 }  // namespace norvex

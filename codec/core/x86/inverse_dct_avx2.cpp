@@ -1,7 +1,7 @@
 // The inverse DCT with one AVX2 register per row: the column pass works on eight columns at once,
 // a transpose turns rows into columns, and the row pass does the same. Same integer steps as the
 // plain form, so the same output bytes.
-#include "codec/core/inverse_dct.h"
+#include "codec/core/x86/inverse_dct_x86.h"
 
 #if defined(__x86_64__)
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/camera/pipeline/camera_fixture.h"
+#include "tests/support/cpu_tiers.h"
 
 namespace norvex {
 namespace {
@@ -135,8 +136,12 @@ TEST(Demosaic, BilinearReferenceRowsWithHeightSix) {
   }
 }
 
-// The fast forms against the per-site ones on random, sparse-spiked and edgy mosaics.
-TEST(Demosaic, FastMatchesPlain) {
+// Every tier's forms against the per-site ones on random, sparse-spiked and edgy mosaics.
+class DemosaicTiers : public ::testing::TestWithParam<test::CpuTier> {};
+
+TEST_P(DemosaicTiers, MatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const DemosaicKernels k = DemosaicKernelsFor(GetParam().word);
   const int sizes[][2] = {{4, 4}, {20, 6}, {34, 8}, {38, 10}, {64, 12}, {102, 14}};
   for (const auto& size : sizes)
     for (uint32_t seed = 0; seed < 6; ++seed) {
@@ -149,17 +154,17 @@ TEST(Demosaic, FastMatchesPlain) {
       }
       for (int phase = 0; phase < 4; ++phase) {
         const QJPGDecoder d = StepDecoder(w, h);
-        const Demosaic pairs[][2] = {{DemosaicEdgeDirected, DemosaicEdgeDirectedPlain},
-                                     {DemosaicBilinear, DemosaicBilinearPlain}};
-        for (const auto& f : pairs) {
-          Bytes fast(3 * src.size()), plain(3 * src.size());
-          f[0](&d, fast.data(), src.data(), w, h, phase);
-          f[1](&d, plain.data(), src.data(), w, h, phase);
-          ASSERT_EQ(fast, plain) << w << "x" << h << " seed " << seed << " phase " << phase;
-        }
+        Bytes fast(3 * src.size()), plain(3 * src.size());
+        DemosaicEdgeDirectedWith(k, &d, fast.data(), src.data(), w, h, phase);
+        DemosaicEdgeDirectedC(&d, plain.data(), src.data(), w, h, phase);
+        ASSERT_EQ(fast, plain) << "edge-directed " << w << "x" << h << " seed " << seed << " phase " << phase;
+        DemosaicBilinearWith(k, &d, fast.data(), src.data(), w, h, phase);
+        DemosaicBilinearC(&d, plain.data(), src.data(), w, h, phase);
+        ASSERT_EQ(fast, plain) << "bilinear " << w << "x" << h << " seed " << seed << " phase " << phase;
       }
     }
 }
+NORVEX_INSTANTIATE_TIERS(DemosaicTiers);
 
 }  // namespace
 }  // namespace norvex

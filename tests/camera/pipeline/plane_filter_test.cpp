@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/camera/pipeline/camera_fixture.h"
+#include "tests/support/cpu_tiers.h"
 
 namespace norvex {
 namespace {
@@ -65,10 +66,13 @@ TEST(PlaneFilter, LumaSpots) {
   }
 }
 
-// The vector forms against the plain ones on many widths; planes mixing 0, 255 and random samples
+// Every tier's forms against the C ones on many widths; planes mixing 0, 255 and random samples
 // reach the clamps and both coring limits.
-TEST(PlaneFilter, FastMatchesPlain) {
-  const Filter pairs[][2] = {{FilterLumaPlane, FilterLumaPlanePlain}, {FilterChromaPlane, FilterChromaPlanePlain}};
+class PlaneFilterTiers : public ::testing::TestWithParam<test::CpuTier> {};
+
+TEST_P(PlaneFilterTiers, MatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const PlaneFilterKernels k = PlaneFilterKernelsFor(GetParam().word);
   const int sizes[][2] = {{5, 7}, {9, 7}, {10, 7}, {11, 7}, {17, 7}, {26, 7}, {41, 7}, {256, 160}};
   for (const auto& size : sizes)
     for (uint32_t seed = 0; seed < 2; ++seed) {
@@ -78,9 +82,17 @@ TEST(PlaneFilter, FastMatchesPlain) {
       if (seed == 1) {
         for (size_t i = 0; i < src.size(); ++i) src[i] = pick[i] == 0 ? 0 : pick[i] == 1 ? 255 : src[i];
       }
-      for (const auto& f : pairs) EXPECT_EQ(Filtered(f[0], src, w, h), Filtered(f[1], src, w, h)) << w << " " << seed;
+      const QJPGDecoder d = StepDecoder(w, h);
+      Bytes fast(src.size()), plain(src.size());
+      FilterLumaPlaneWith(k, &d, fast.data(), src.data(), w, h);
+      FilterLumaPlaneC(&d, plain.data(), src.data(), w, h);
+      EXPECT_EQ(fast, plain) << "luma " << w << " " << seed;
+      FilterChromaPlaneWith(k, &d, fast.data(), src.data(), w, h);
+      FilterChromaPlaneC(&d, plain.data(), src.data(), w, h);
+      EXPECT_EQ(fast, plain) << "chroma " << w << " " << seed;
     }
 }
+NORVEX_INSTANTIATE_TIERS(PlaneFilterTiers);
 
 // Neighbourhoods whose detail passes the coring limits: +127 (from 165) and -128 (from -130) are added.
 TEST(PlaneFilter, LumaDetailLimits) {
@@ -108,7 +120,7 @@ TEST(PlaneFilter, LumaDetailLimits) {
       for (int dy = 0; dy < 5; ++dy)
         for (int dx = 0; dx < 5; ++dx) src[(2 + dy) * w + cx - 2 + dx] = c.patch[dy][dx];
       EXPECT_EQ(Filtered(FilterLumaPlane, src, w, h)[4 * w + cx], c.centre) << cx;
-      EXPECT_EQ(Filtered(FilterLumaPlanePlain, src, w, h)[4 * w + cx], c.centre) << cx;
+      EXPECT_EQ(Filtered(FilterLumaPlaneC, src, w, h)[4 * w + cx], c.centre) << cx;
     }
 }
 

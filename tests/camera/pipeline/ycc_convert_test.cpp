@@ -7,6 +7,7 @@
 #include "codec/camera/pipeline/mirror_rotate.h"
 #include "codec/core/color_tables.h"
 #include "tests/camera/pipeline/camera_fixture.h"
+#include "tests/support/cpu_tiers.h"
 
 namespace norvex {
 namespace {
@@ -95,9 +96,13 @@ TEST(YccConvert, ThreeLayoutsShareOneRule) {
   EXPECT_EQ(a, c);
 }
 
-// The vector forms against the plain ones over every chroma pair (U across, V down), random luma,
+// Every tier's forms against the C ones over every chroma pair (U across, V down), random luma,
 // and widths that leave a tail of pairs.
-TEST(YccConvert, FastMatchesPlainForEveryChromaPair) {
+class YccConvertTiers : public ::testing::TestWithParam<test::CpuTier> {};
+
+TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const YccConvertKernels k = YccConvertKernelsFor(GetParam().word);
   {
     const int w = 512, h = 256;
     Bytes yuy2 = RandomBytes(2 * w * h, 11);
@@ -106,8 +111,8 @@ TEST(YccConvert, FastMatchesPlainForEveryChromaPair) {
         yuy2[4 * (r * w / 2 + p) + 1] = uint8_t(p), yuy2[4 * (r * w / 2 + p) + 3] = uint8_t(r);
     const QJPGDecoder d = StepDecoder(w, h);
     Bytes fast(3 * w * h), plain(3 * w * h);
-    YUY2ToBGR24(&d, fast.data(), yuy2.data(), w, h);
-    YUY2ToBGR24Plain(&d, plain.data(), yuy2.data(), w, h);
+    YUY2ToBGR24With(k, &d, fast.data(), yuy2.data(), w, h);
+    YUY2ToBGR24C(&d, plain.data(), yuy2.data(), w, h);
     EXPECT_EQ(fast, plain);
   }
   {
@@ -118,8 +123,8 @@ TEST(YccConvert, FastMatchesPlainForEveryChromaPair) {
         for (int c = 0; c < cw; ++c) i420.push_back(uint8_t(plane == 0 ? c : r));
     const QJPGDecoder d = StepDecoder(w, h);
     Bytes fast(3 * w * h), plain(3 * w * h);
-    I420ToBGR24(&d, fast.data(), i420.data(), w, h);
-    I420ToBGR24Plain(&d, plain.data(), i420.data(), w, h);
+    I420ToBGR24With(k, &d, fast.data(), i420.data(), w, h);
+    I420ToBGR24C(&d, plain.data(), i420.data(), w, h);
     EXPECT_EQ(fast, plain);
   }
   for (int w : {2, 16, 18, 38, 50}) {
@@ -127,14 +132,15 @@ TEST(YccConvert, FastMatchesPlainForEveryChromaPair) {
     const Bytes yuy2 = RandomBytes(2 * w * h, w), i420 = RandomBytes(w * h * 3 / 2, w + 1);
     const QJPGDecoder d = StepDecoder(w, h);
     Bytes a(3 * w * h), b(3 * w * h), c(3 * w * h), e(3 * w * h);
-    YUY2ToBGR24(&d, a.data(), yuy2.data(), w, h);
-    YUY2ToBGR24Plain(&d, b.data(), yuy2.data(), w, h);
-    I420ToBGR24(&d, c.data(), i420.data(), w, h);
-    I420ToBGR24Plain(&d, e.data(), i420.data(), w, h);
+    YUY2ToBGR24With(k, &d, a.data(), yuy2.data(), w, h);
+    YUY2ToBGR24C(&d, b.data(), yuy2.data(), w, h);
+    I420ToBGR24With(k, &d, c.data(), i420.data(), w, h);
+    I420ToBGR24C(&d, e.data(), i420.data(), w, h);
     EXPECT_EQ(a, b) << w;
     EXPECT_EQ(c, e) << w;
   }
 }
+NORVEX_INSTANTIATE_TIERS(YccConvertTiers);
 
 TEST(YccConvert, BGR24ToI420Figures) {
   // Rows: white white red red / black black red red (B, G, R per pixel).

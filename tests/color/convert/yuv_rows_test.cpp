@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "codec/color/convert/x86/yuv_rows_simd.h"
+#include "codec/core/cpu_features.h"
 #include "tests/color/convert/yuv_model.h"
+#include "tests/support/cpu_tiers.h"
 
 namespace norvex {
 namespace {
@@ -33,7 +35,7 @@ struct Kernel {
 
 // Input layouts: 4:2:0 pair = two luma rows, Cb, Cr; 4:2:2 = luma, Cb, Cr; 4:4:4 = luma, Cb, Cr.
 // Two-row outputs hold row 0 then row 1, each 3·w bytes.
-std::vector<Kernel> Kernels() {
+std::vector<Kernel> Kernels(const YuvRowKernels& t = YuvRowDsp, bool withForms = true) {
   std::vector<Kernel> k;
   auto rows = [](auto f) {
     return [f](uint8_t* o, const uint8_t* in, size_t w) {
@@ -50,16 +52,17 @@ std::vector<Kernel> Kernels() {
   auto yuy2 = [](auto f) {
     return [f](uint8_t* o, const uint8_t* in, size_t w) { return f(o, in, in + w, in + w + w / 2, w); };
   };
-  k.push_back({"rows 4:2:0", 3, 6, rows(reference::YuvRowsToBGR24), rows(YuvRowsToBGR24), {}});
-  k.push_back({"row 4:2:2", 2, 3, row422(reference::YuvRowsToBGR24), row422(YuvRowsToBGR24), {}});
-  k.push_back({"row 4:4:4", 3, 3, row444(reference::Yuv444RowToBGR24), row444(Yuv444RowToBGR24), {}});
-  k.push_back({"grey row", 1, 3, reference::GreyRowToBGR24, GreyRowToBGR24, {}});
-  k.push_back({"YUY2 row", 2, 3, reference::Yuy2RowToBGR24, Yuy2RowToBGR24, {}});
-  k.push_back({"UYVY row", 2, 3, reference::UyvyRowToBGR24, UyvyRowToBGR24, {}});
-  k.push_back({"planar to YUY2", 2, 2, yuy2(reference::PlanarRowToYuy2), yuy2(PlanarRowToYuy2), {}});
-  k.push_back({"4:4:4 to YUY2", 3, 2, row444(reference::Yuv444RowToYuy2), row444(Yuv444RowToYuy2), {}});
+  k.push_back({"rows 4:2:0", 3, 6, rows(YuvRowsToBGR24C), rows(t.yuvRowsToBGR24), {}});
+  k.push_back({"row 4:2:2", 2, 3, row422(YuvRowsToBGR24C), row422(t.yuvRowsToBGR24), {}});
+  k.push_back({"row 4:4:4", 3, 3, row444(Yuv444RowToBGR24C), row444(t.yuv444RowToBGR24), {}});
+  k.push_back({"grey row", 1, 3, GreyRowToBGR24C, t.greyRowToBGR24, {}});
+  k.push_back({"YUY2 row", 2, 3, Yuy2RowToBGR24C, t.yuy2RowToBGR24, {}});
+  k.push_back({"UYVY row", 2, 3, UyvyRowToBGR24C, t.uyvyRowToBGR24, {}});
+  k.push_back({"planar to YUY2", 2, 2, yuy2(PlanarRowToYuy2C), yuy2(t.planarRowToYuy2), {}});
+  k.push_back({"4:4:4 to YUY2", 3, 2, row444(Yuv444RowToYuy2C), row444(t.yuv444RowToYuy2), {}});
 #if defined(__x86_64__)
-  if (avx512::Available()) {
+  if (!withForms) return k;
+  if (CpuFeatures() & kCpuAvx512) {
     k[0].forms.push_back({"avx512", rows(avx512::YuvRowsToBGR24)});
     k[1].forms.push_back({"avx512", row422(avx512::YuvRowsToBGR24)});
     k[2].forms.push_back({"avx512", row444(avx512::Yuv444RowToBGR24)});
@@ -69,7 +72,7 @@ std::vector<Kernel> Kernels() {
     k[5].forms.push_back(
         {"avx512", [](uint8_t* o, const uint8_t* in, size_t w) { return avx512::PackedRowToBGR24(o, in, w, true); }});
   }
-  if (avx2::Available()) {
+  if (CpuFeatures() & kCpuAvx2) {
     k[0].forms.push_back({"avx2", rows(avx2::YuvRowsToBGR24)});
     k[1].forms.push_back({"avx2", row422(avx2::YuvRowsToBGR24)});
     k[2].forms.push_back({"avx2", row444(avx2::Yuv444RowToBGR24)});
@@ -111,6 +114,25 @@ void CheckKernel(const Kernel& k, const Bytes& in, size_t w) {
   }
 }
 
+// Every (Cb, Cr) pair in one row, with luma at both ends of its range and between, as a 4:2:2 row,
+// a YUY2 row and a UYVY row.
+struct ChromaPairRows {
+  static constexpr size_t kPairs = 256 * 256;
+  size_t width = 2 * kPairs;
+  Bytes planar, yuy2, uyvy;
+  ChromaPairRows() : planar(2 * width), yuy2(2 * width), uyvy(2 * width) {
+    Bytes y = test::Random(width, 3);
+    for (size_t i = 0; i < kPairs; ++i) {
+      const uint8_t cb = static_cast<uint8_t>(i), cr = static_cast<uint8_t>(i >> 8);
+      if (i % 3 == 0) y[2 * i] = 0, y[2 * i + 1] = 255;
+      const uint8_t y0 = y[2 * i], y1 = y[2 * i + 1];
+      planar[2 * i] = y0, planar[2 * i + 1] = y1, planar[width + i] = cb, planar[width + kPairs + i] = cr;
+      const uint8_t a[] = {y0, cb, y1, cr}, b[] = {cb, y0, cr, y1};
+      for (int j = 0; j < 4; ++j) yuy2[4 * i + j] = a[j], uyvy[4 * i + j] = b[j];
+    }
+  }
+};
+
 TEST(YuvRows, VectorFormsMatchReferenceOnRandomRows) {
   uint32_t seed = 100;
   for (const Kernel& k : Kernels())
@@ -122,13 +144,13 @@ TEST(YuvRows, Mean2x2FormsMatchReference) {
   for (size_t w : kWidths) {
     const Bytes in = test::Random(2 * w, seed++);
     Bytes plain(w / 2, kCanary), out(w / 2, kCanary);
-    reference::Mean2x2Row(plain.data(), in.data(), in.data() + w, w);
+    Mean2x2RowC(plain.data(), in.data(), in.data() + w, w);
     Mean2x2Row(out.data(), in.data(), in.data() + w, w);
     EXPECT_EQ(out, plain) << "width " << w;
 #if defined(__x86_64__)
     using Form = size_t (*)(uint8_t*, const uint8_t*, const uint8_t*, size_t);
     std::vector<Form> forms = {sse2::Mean2x2Row};
-    if (avx2::Available()) forms.push_back(avx2::Mean2x2Row);
+    if (CpuFeatures() & kCpuAvx2) forms.push_back(avx2::Mean2x2Row);
     for (Form form : forms) {
       Bytes part(w / 2, kCanary);
       const size_t n = form(part.data(), in.data(), in.data() + w, w);
@@ -142,21 +164,40 @@ TEST(YuvRows, Mean2x2FormsMatchReference) {
 // Every (Cb, Cr) pair in one row, with luma at both ends of its range and between: the vector chroma
 // terms must equal the tables for every sample value.
 TEST(YuvRows, VectorFormsMatchReferenceOnEveryChromaPair) {
-  const size_t pairs = 256 * 256, w = 2 * pairs;
-  Bytes y = test::Random(w, 3), planar(2 * w), yuy2(2 * w), uyvy(2 * w);
-  for (size_t i = 0; i < pairs; ++i) {
-    const uint8_t cb = static_cast<uint8_t>(i), cr = static_cast<uint8_t>(i >> 8);
-    if (i % 3 == 0) y[2 * i] = 0, y[2 * i + 1] = 255;
-    const uint8_t y0 = y[2 * i], y1 = y[2 * i + 1];
-    planar[2 * i] = y0, planar[2 * i + 1] = y1, planar[w + i] = cb, planar[w + pairs + i] = cr;
-    const uint8_t a[] = {y0, cb, y1, cr}, b[] = {cb, y0, cr, y1};
-    for (int j = 0; j < 4; ++j) yuy2[4 * i + j] = a[j], uyvy[4 * i + j] = b[j];
-  }
+  const ChromaPairRows r;
+  const size_t w = r.width;
+  const Bytes &planar = r.planar, &yuy2 = r.yuy2, &uyvy = r.uyvy;
   const std::vector<Kernel> kernels = Kernels();
   CheckKernel(kernels[1], planar, w);
   CheckKernel(kernels[4], yuy2, w);
   CheckKernel(kernels[5], uyvy, w);
 }
+
+// Every tier's table against the C forms, whole rows: random rows of many widths, every chroma pair.
+class YuvRowTiers : public ::testing::TestWithParam<test::CpuTier> {};
+
+TEST_P(YuvRowTiers, MatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const YuvRowKernels t = YuvRowKernelsFor(GetParam().word);
+  uint32_t seed = 100;
+  for (const Kernel& k : Kernels(t, false))
+    for (size_t w : kWidths) CheckKernel(k, test::Random(k.inPerPixel * w, seed++), w);
+  for (size_t w : kWidths) {
+    const Bytes in = test::Random(2 * w, seed++);
+    Bytes plain(w / 2, kCanary), out(w / 2, kCanary);
+    Mean2x2RowC(plain.data(), in.data(), in.data() + w, w);
+    t.mean2x2Row(out.data(), in.data(), in.data() + w, w);
+    EXPECT_EQ(out, plain) << "mean 2x2, width " << w;
+  }
+  const ChromaPairRows r;
+  const size_t w = r.width;
+  const Bytes &planar = r.planar, &yuy2 = r.yuy2, &uyvy = r.uyvy;
+  const std::vector<Kernel> kernels = Kernels(t, false);
+  CheckKernel(kernels[1], planar, w);
+  CheckKernel(kernels[4], yuy2, w);
+  CheckKernel(kernels[5], uyvy, w);
+}
+NORVEX_INSTANTIATE_TIERS(YuvRowTiers);
 
 }  // namespace
 }  // namespace norvex

@@ -17,6 +17,7 @@ using Bytes = std::vector<uint8_t>;
 struct Result {
   int32_t code;
   Bytes out;
+  uint32_t plainBlocks;
 };
 
 constexpr size_t kLargestOutput = size_t(640) * 480 * 3;  // the largest bundled picture
@@ -32,8 +33,10 @@ size_t OutputRoom(const Bytes& jpeg) {
 
 Result Decode(const Bytes& jpeg, int32_t mode, norvex::JpgReader reader, size_t room) {
   const Bytes src(jpeg);  // exactly its size
-  Result r{0, Bytes(room, 0x3C)};
-  r.code = norvex::DecodeJpgMemory(r.out.data(), r.out.size(), src.data(), int32_t(src.size()), mode, nullptr, reader);
+  Result r{0, Bytes(room, 0x3C), 0};
+  norvex::JpgPicture picture{};
+  r.code = norvex::DecodeJpgMemory(r.out.data(), r.out.size(), src.data(), int32_t(src.size()), mode, &picture, reader);
+  r.plainBlocks = picture.plainBlocks;
   return r;
 }
 
@@ -46,6 +49,8 @@ TEST(JpegReader, FastAndPlainAgreeOnValidPictures) {
     EXPECT_EQ(fast.code, 0) << file;
     EXPECT_EQ(plain.code, 0) << file;
     EXPECT_TRUE(fast.out == plain.out) << file;
+    // The fast reader decodes every block of a clean picture itself, the last ones before a marker too.
+    EXPECT_EQ(fast.plainBlocks, 0u) << file;
   }
 }
 

@@ -2,7 +2,6 @@
 // every lane and the site's parity picks one; DetailClamp and SampleClamp are min/max pairs (their
 // indexes stay within the tables' ranges, where the tables are exactly those clamps).
 #include "codec/camera/pipeline/x86/demosaic_simd.h"
-#include "codec/core/cpu_features.h"
 
 #if defined(__x86_64__)
 
@@ -179,18 +178,8 @@ __attribute__((target("avx2"))) size_t BilinearRowAvx2(uint8_t* out, const uint8
   return x;
 }
 
-bool EdgeDirectedAvx2Available() { return CpuHasAvx2(); }
-
 #undef NORVEX_AVX2
 
-}  // namespace norvex
-
-#else
-
-namespace norvex {
-size_t EdgeDirectedRowAvx2(uint8_t*, const uint8_t*, size_t, int, bool) { return 2; }
-size_t BilinearRowAvx2(uint8_t*, const uint8_t*, const uint8_t*, size_t, int, bool) { return 1; }
-bool EdgeDirectedAvx2Available() { return false; }
 }  // namespace norvex
 
 #endif  // __x86_64__

@@ -1,4 +1,4 @@
-// Vector forms of the edge-directed demosaic's inner columns, giving the bytes of the plain kernels.
+// Vector forms of the edge-directed demosaic's inner columns, giving the bytes of the C forms.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +6,7 @@
 
 namespace norvex {
 
+#if defined(__x86_64__)
 // Sites x = 2, 3, ... of one inner row (rows of width samples, two rows above and below readable),
 // 16 a step while x + 18 <= width; returns the first x not written. rbColor is the output byte of the
 // row's red or blue sites (0 B, 2 R); greenEven tells whether the even columns are green.
@@ -14,6 +15,6 @@ size_t EdgeDirectedRowAvx2(uint8_t* out, const uint8_t* row, size_t width, int r
 // x + 17 <= width; returns the first x not written. greenEven: whether the even columns are green
 // (so x = 1, the first vector lane, is green when it is false).
 size_t BilinearRowAvx2(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t width, int rbColor, bool greenEven);
-bool EdgeDirectedAvx2Available();
+#endif
 
 }  // namespace norvex

@@ -2,7 +2,6 @@
 // and 24 are float divisions truncated: every numerator is below 2^16 in size, so a quotient that is
 // not whole lies at least 1/144 from the nearest integer, far beyond the float rounding error.
 #include "codec/camera/pipeline/x86/plane_filter_simd.h"
-#include "codec/core/cpu_features.h"
 
 #if defined(__x86_64__)
 
@@ -67,17 +66,8 @@ __attribute__((target("avx2"))) size_t FilterRowAvx2(uint8_t* dst, const uint8_t
   return x;
 }
 
-bool FilterAvx2Available() { return CpuHasAvx2(); }
-
 #undef NORVEX_AVX2
 
-}  // namespace norvex
-
-#else
-
-namespace norvex {
-size_t FilterRowAvx2(uint8_t*, const uint8_t*, size_t, bool) { return 2; }
-bool FilterAvx2Available() { return false; }
 }  // namespace norvex
 
 #endif  // __x86_64__

@@ -1,4 +1,4 @@
-// Vector form of the 5x5 plane filters' inner samples, giving the bytes of the plain filters.
+// Vector form of the 5x5 plane filters' inner samples, giving the bytes of the C forms.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,8 @@ namespace norvex {
 
 // Samples x = 2, 3, ... of an inner row (two rows above and below readable), 8 a step while
 // x + 10 <= width; returns the first x not written. detail: the luma filter, else the chroma one.
+#if defined(__x86_64__)
 size_t FilterRowAvx2(uint8_t* dst, const uint8_t* src, size_t width, bool detail);
-bool FilterAvx2Available();
+#endif
 
 }  // namespace norvex

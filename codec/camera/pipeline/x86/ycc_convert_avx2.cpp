@@ -2,7 +2,6 @@
 // the plain rule and divided by 4096 toward zero; luma plus offset saturates to 0..255 as SampleClamp
 // does over the sums' range.
 #include "codec/camera/pipeline/x86/ycc_convert_simd.h"
-#include "codec/core/cpu_features.h"
 
 #if defined(__x86_64__)
 
@@ -73,18 +72,8 @@ __attribute__((target("avx2"))) size_t I420RowToBGR24Avx2(uint8_t* dst, const ui
   return p;
 }
 
-bool YccConvertAvx2Available() { return CpuHasAvx2(); }
-
 #undef NORVEX_AVX2
 
-}  // namespace norvex
-
-#else
-
-namespace norvex {
-size_t Yuy2RowToBGR24Avx2(uint8_t*, const uint8_t*, size_t) { return 0; }
-size_t I420RowToBGR24Avx2(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
-bool YccConvertAvx2Available() { return false; }
 }  // namespace norvex
 
 #endif  // __x86_64__

@@ -6,9 +6,10 @@
 
 namespace norvex {
 
+#if defined(__x86_64__)
 // Converts whole steps of 8 chroma pairs (16 pixels) and returns the pairs converted.
 size_t Yuy2RowToBGR24Avx2(uint8_t* dst, const uint8_t* src, size_t pairs);
 size_t I420RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
-bool YccConvertAvx2Available();
+#endif
 
 }  // namespace norvex

@@ -9,7 +9,6 @@
 //   GFromCb = mulhrs(c << 1, -22556),            GFromCr = mulhrs(c, 4701) - 3c,
 // and the green term is (GFromCb + GFromCr) >> 2.
 #include "codec/color/convert/x86/yuv_rows_simd.h"
-#include "codec/core/cpu_features.h"
 
 #if defined(__x86_64__)
 
@@ -155,8 +154,6 @@ __attribute__((target("avx2"))) size_t Mean2x2Row(uint8_t* dst, const uint8_t* a
   }
   return x;
 }
-
-bool Available() { return CpuHasAvx2(); }
 
 #undef NORVEX_AVX2
 #undef NORVEX_AVX2_LAMBDA

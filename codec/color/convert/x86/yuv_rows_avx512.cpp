@@ -2,7 +2,6 @@
 // arithmetic and saturating byte steps as the AVX2 forms (see yuv_rows_avx2.cpp), with byte permutes
 // across the whole register for the pixel-pair spread, the packed-row split and the B, G, R interleave.
 #include "codec/color/convert/x86/yuv_rows_simd.h"
-#include "codec/core/cpu_features.h"
 
 #if defined(__x86_64__)
 
@@ -165,8 +164,6 @@ NORVEX_AVX512_ATTR size_t PackedRowToBGR24(uint8_t* dst, const uint8_t* src, siz
   }
   return x;
 }
-
-bool Available() { return CpuHasAvx512BwVbmi(); }
 
 #undef NORVEX_AVX512
 #undef NORVEX_AVX512_ATTR

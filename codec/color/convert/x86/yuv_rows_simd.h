@@ -9,7 +9,6 @@ namespace norvex {
 
 #if defined(__x86_64__)
 namespace avx2 {  // 32 pixels a step
-bool Available();
 size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                       const uint8_t* cr, size_t width);
 size_t Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
@@ -18,7 +17,6 @@ size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width
 }  // namespace avx2
 
 namespace avx512 {  // AVX-512 BW and VBMI, 64 pixels a step
-bool Available();
 size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                       const uint8_t* cr, size_t width);
 size_t Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);

@@ -1,0 +1,80 @@
+#include "codec/core/block_store.h"
+
+#include "codec/core/cpu_features.h"
+#include "codec/core/x86/block_store_x86.h"
+
+namespace norvex {
+
+namespace {
+
+inline uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// Constant steps get loops of their own.
+template <size_t kStep>
+void StoreStep(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
+  const size_t s = kStep ? kStep : step;
+  for (int r = 0; r < 8; ++r, destination += rowStep) {
+    for (int c = 0; c < 8; ++c) destination[c * s] = Clamp(samples[8 * r + c]);
+  }
+}
+
+template <size_t kStep>
+void FillStep(uint8_t value, uint8_t* destination, size_t step, size_t rowStep) {
+  const size_t s = kStep ? kStep : step;
+  for (int r = 0; r < 8; ++r, destination += rowStep) {
+    for (size_t c = 0; c < 8; ++c) destination[c * s] = value;
+  }
+}
+
+void Store8x8C(const int32_t samples[64], uint8_t* destination, size_t rowStep) {
+  StoreStep<1>(samples, destination, 1, rowStep);
+}
+void StoreInGroupC(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep, size_t) {
+  StoreBlockC(samples, destination, step, rowStep);
+}
+void FillInGroupC(uint8_t value, uint8_t* destination, size_t step, size_t rowStep, size_t) {
+  FillBlockC(value, destination, step, rowStep);
+}
+
+}  // namespace
+
+void StoreBlockC(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep) {
+  switch (step) {
+    case 1:
+      return StoreStep<1>(samples, destination, step, rowStep);
+    case 2:
+      return StoreStep<2>(samples, destination, step, rowStep);
+    case 3:
+      return StoreStep<3>(samples, destination, step, rowStep);
+    case 4:
+      return StoreStep<4>(samples, destination, step, rowStep);
+    default:
+      return StoreStep<0>(samples, destination, step, rowStep);
+  }
+}
+
+void FillBlockC(uint8_t value, uint8_t* destination, size_t step, size_t rowStep) {
+  switch (step) {
+    case 1:
+      return FillStep<1>(value, destination, step, rowStep);
+    case 3:
+      return FillStep<3>(value, destination, step, rowStep);
+    default:
+      return FillStep<0>(value, destination, step, rowStep);
+  }
+}
+
+BlockStoreKernels BlockStoreKernelsFor(uint32_t features) {
+  BlockStoreKernels k{Store8x8C, StoreInGroupC, FillInGroupC};
+#if defined(__x86_64__)
+  if (features & kCpuSse2) k = {Store8x8Sse2, StoreInGroupSse2, FillInGroupSse2};
+#endif
+  (void)features;
+  return k;
+}
+
+BlockStoreKernels BlockStoreDsp = {Store8x8C, StoreInGroupC, FillInGroupC};
+
+void InitBlockStoreKernels() { BlockStoreDsp = BlockStoreKernelsFor(CpuFeatures()); }
+
+}  // namespace norvex

@@ -1,0 +1,48 @@
+#include "codec/core/cpu_features.h"
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace norvex {
+
+namespace {
+uint32_t features = 0;
+}  // namespace
+
+uint32_t DetectCpuFeatures() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  uint32_t f = kCpuSse2;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")) f |= kCpuAvx2;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")) {
+    f |= kCpuAvx512;
+  }
+  return f;
+#else
+  return 0;
+#endif
+}
+
+uint32_t CpuTierWord(uint32_t f) {
+  uint32_t word = 0;
+  for (const uint32_t tier : {kCpuSse2, kCpuAvx2, kCpuAvx512}) {
+    if ((f & tier) == 0) break;
+    word |= tier;
+  }
+  return word;
+}
+
+uint32_t CpuFeatures() { return features; }
+
+void InitCpuFeatures() {
+  uint32_t f = DetectCpuFeatures();
+  if (const char* mask = std::getenv("NORVEX_CPU_MASK"); mask != nullptr && *mask != '\0') {
+    char* end = nullptr;
+    const unsigned long m = std::strtoul(mask, &end, 0);
+    if (end != nullptr && *end == '\0') f &= static_cast<uint32_t>(m);
+  }
+  features = CpuTierWord(f);
+}
+
+}  // namespace norvex
