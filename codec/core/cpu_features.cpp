@@ -5,10 +5,6 @@
 
 namespace norvex {
 
-namespace {
-uint32_t features = 0;
-}  // namespace
-
 uint32_t DetectCpuFeatures() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
@@ -33,16 +29,24 @@ uint32_t CpuTierWord(uint32_t f) {
   return word;
 }
 
-uint32_t CpuFeatures() { return features; }
-
-void InitCpuFeatures() {
+namespace {
+uint32_t ReadFeatures() {
   uint32_t f = DetectCpuFeatures();
   if (const char* mask = std::getenv("NORVEX_CPU_MASK"); mask != nullptr && *mask != '\0') {
     char* end = nullptr;
     const unsigned long m = std::strtoul(mask, &end, 0);
     if (end != nullptr && *end == '\0') f &= static_cast<uint32_t>(m);
   }
-  features = CpuTierWord(f);
+  return CpuTierWord(f);
 }
+}  // namespace
+
+// Read once, on the first call (start-up's, or a static initialiser's that comes before it).
+uint32_t CpuFeatures() {
+  static const uint32_t word = ReadFeatures();
+  return word;
+}
+
+void InitCpuFeatures() { (void)CpuFeatures(); }
 
 }  // namespace norvex

@@ -16,11 +16,11 @@ enum CpuFeature : uint32_t {
 // What this processor offers (0 off x86-64).
 uint32_t DetectCpuFeatures();
 
-// The word the tables were filled from: the detected features lowered by NORVEX_CPU_MASK, each tier
-// kept only with every tier below it. Set by InitCpuFeatures.
+// The word the tables are filled from: the detected features lowered by NORVEX_CPU_MASK, each tier kept
+// only with every tier below it. Read once, on the first call.
 uint32_t CpuFeatures();
 
-// Reads the processor and the environment; the library's start-up calls it before any table is filled.
+// The library's start-up calls it before it fills the tables.
 void InitCpuFeatures();
 
 // A word keeping only whole tiers from the bottom: kCpuAvx2 without kCpuSse2 is no tier.

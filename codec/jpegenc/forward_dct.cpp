@@ -72,7 +72,7 @@ struct Kernels {
 
 Kernels SelectKernels() {
 #if defined(__x86_64__)
-  if (CpuHasAvx2()) return {ForwardDct8x8Avx2, QuantiseBlockAvx2};
+  if (CpuFeatures() & kCpuAvx2) return {ForwardDct8x8Avx2, QuantiseBlockAvx2};
 #endif
   return {ForwardDct8x8C, QuantiseBlockC};
 }

@@ -29,7 +29,7 @@ void ForwardDct8x8C(const int32_t in[64], int32_t out[64]);
 uint64_t QuantiseBlockC(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]);
 
 #if defined(__x86_64__)
-// AVX2 forms, for processors that have AVX2 (CpuHasAvx2).
+// AVX2 forms, for processors that have AVX2 (kCpuAvx2 in CpuFeatures()).
 void ForwardDct8x8Avx2(const int32_t in[64], int32_t out[64]);
 uint64_t QuantiseBlockAvx2(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]);
 #endif

@@ -60,7 +60,7 @@ using RowPairFn = void (*)(const RowPair&);
 
 RowPairFn SelectBGR24RowPair() {
 #if defined(__x86_64__)
-  if (CpuHasAvx2()) return BGR24RowPairAvx2;
+  if (CpuFeatures() & kCpuAvx2) return BGR24RowPairAvx2;
 #endif
   return BGR24RowPairC;
 }

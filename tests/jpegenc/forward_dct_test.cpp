@@ -77,7 +77,8 @@ TEST(ForwardDct, RampBlockRoundsHalvesAwayFromZero) {
 
 TEST(ForwardDct, VectorFormsMatchThePlainForms) {
 #if defined(__x86_64__)
-  if (!norvex::CpuHasAvx2()) GTEST_SKIP() << "AVX2 not available: the AVX2 forms were not run";
+  if ((norvex::CpuFeatures() & norvex::kCpuAvx2) == 0)
+    GTEST_SKIP() << "AVX2 not available: the AVX2 forms were not run";
   std::mt19937 rng(7);
   for (int n = 0; n < 5000; ++n) {
     int32_t in[64], plain[64], fast[64];

@@ -12,7 +12,8 @@ namespace {
 
 TEST(RgbToI420, VectorRowPairsMatchThePlainForm) {
 #if defined(__x86_64__)
-  if (!norvex::CpuHasAvx2()) GTEST_SKIP() << "AVX2 not available: BGR24RowPairAvx2 was not run";
+  if ((norvex::CpuFeatures() & norvex::kCpuAvx2) == 0)
+    GTEST_SKIP() << "AVX2 not available: BGR24RowPairAvx2 was not run";
   // Random rows of every length up to 40 cells (vector steps and plain tails), and rows in which each
   // of B, G and R runs through all 256 values.
   std::vector<enctest::Bytes> tops, bottoms;
