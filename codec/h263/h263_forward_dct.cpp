@@ -108,7 +108,7 @@ void (*gForwardDctDiff)(const uint8_t*, const uint8_t*, int32_t*, int32_t) = H26
 
 void SelectForwardDct() {
 #if defined(__x86_64__)
-  if (CpuHasAvx2()) {
+  if (CpuFeatures() & kCpuAvx2) {
     gForwardDct = H263ForwardDctAvx2;
     gForwardDctDiff = H263ForwardDctDiffAvx2;
     return;

@@ -157,7 +157,7 @@ namespace {
 
 TEST(H263Motion, VectorForwardTransformsMatchPlainForms) {
 #if defined(__x86_64__)
-  if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  if ((CpuFeatures() & kCpuAvx2) == 0) GTEST_SKIP() << "no AVX2 on this processor";
   uint32_t seed = 11;
   for (int trial = 0; trial < 2000; ++trial) {
     uint8_t src[8 * 24], pred[64];
