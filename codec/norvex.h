@@ -73,6 +73,42 @@ enum NORVEX_ENUM_TYPE(uint32_t) {
   kQJPGUseCoringGain = 0x10,
 };
 
+// Records of the still-image exports, little-endian. The library reads and writes them byte by byte
+// at these offsets; a ConvertRequest is read up to its sensorWord (20 bytes).
+struct ConvertRequest {
+  uint32_t type;          // 0-3 raw mosaic, 4 reduced raw, 5 and above segment streams
+  uint32_t width, height;
+  uint32_t sourceLength;  // bytes of a segment stream
+  uint32_t sensorWord;    // its third byte (offset 18) below 0x80 marks the scene flag
+  uint16_t reserved;
+};
+static_assert(offsetof(ConvertRequest, sensorWord) == 16);
+static_assert(offsetof(ConvertRequest, reserved) == 20);
+
+struct ConvertParams {
+  uint8_t reserved0[24];
+  uint32_t saturationEnable;
+  uint16_t reserved1, reserved2;
+  uint16_t gammaLevel;  // 2048: no tone curve
+  uint16_t reserved3, reserved4, reserved5;
+  uint16_t colourOn;    // 0: type-5 mosaic segments give a grey picture
+  uint16_t reserved6;
+  uint32_t autoLevels;
+};
+static_assert(sizeof(ConvertParams) == 48);
+static_assert(offsetof(ConvertParams, saturationEnable) == 24);
+static_assert(offsetof(ConvertParams, gammaLevel) == 32);
+static_assert(offsetof(ConvertParams, colourOn) == 40);
+static_assert(offsetof(ConvertParams, autoLevels) == 44);
+
+struct FrameStats {
+  uint16_t lumaMean;  // mean luminance of the last colour chain of the call, else 0
+  uint16_t reserved[3];
+  uint32_t reserved2;
+};
+static_assert(sizeof(FrameStats) == 12);
+static_assert(offsetof(FrameStats, reserved2) == 8);
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -151,6 +187,17 @@ int32_t NORVEX_API H263Compress(intptr_t encoder, int32_t intra, int32_t quantis
                                 const uint8_t* input);
 // Releases the encoder; 0.
 int32_t NORVEX_API H263Close(intptr_t encoder);
+
+// Camera still pictures: types 0-4 and type-5 mosaic segments give a BGR24 picture (3 w h bytes,
+// bottom-up), the other segments planar YUV (top-down). The output holds at least 3 w h bytes.
+void NORVEX_API ConvertToRgb24C(const ConvertRequest* request, const ConvertParams* params, const uint8_t* source,
+                                uint8_t* output);
+// The same, and fills stats.
+void NORVEX_API ConvertToRgb24C_TestVersion(const ConvertRequest* request, const ConvertParams* params,
+                                            const uint8_t* source, uint8_t* output, FrameStats* stats);
+// The GRBG mosaic (w h bytes, bottom-up) of types 0-3 and of type-5 mosaic segments: 0; the type for
+// types it does not convert (nothing written); -1 for a size of 0 or one whose 3 w h passes 32 bits.
+int32_t NORVEX_API ConvertToPolaroid(const ConvertRequest* request, const uint8_t* source, uint8_t* output);
 
 #ifdef __cplusplus
 }

@@ -244,9 +244,11 @@ struct Coder {
               ForwardDct(s, f);
               int q[64];
               for (int i = 0; i < 64; ++i) {
-                const double factor =
-                    opt.byteTables ? norvex::QuantSetBytes[set][cs.quant][i] : norvex::QuantSetDouble[set][cs.quant][i];
-                const int v = static_cast<int>(std::lround(f[i] / factor));
+                const double factor = opt.byteTables ? norvex::QuantSetBytes[set][cs.quant][i]
+                                                     : norvex::QuantSetDouble[set][cs.quant][i];
+                int v = static_cast<int>(std::lround(f[i] / factor));
+                if (i > 0) v = std::clamp(v, -1023, 1023);
+                if (opt.dequantised) v = static_cast<int>(std::trunc(v * factor));
                 q[i] = i == 0 ? v : std::clamp(v, -1023, 1023);
               }
               CodeBlock(q, pred[c], Tables().t[2 * tables], Tables().t[2 * tables + 1]);
@@ -497,7 +499,7 @@ ExactBuffer ExactCopy(const std::vector<uint8_t>& bytes) {
 // ---- JFIF wrapper and libjpeg ----------------------------------------------------------------------------
 
 std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, int width, int height, int quantSet,
-                                bool chromaTables) {
+                                bool chromaTables, bool unitTables) {
   const ModeLayout m = LayoutOf(mode);
   const bool mosaic = mode <= 3;
   std::vector<uint8_t> o;
@@ -508,7 +510,7 @@ std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, i
   PutU16(o, 2 + 2 * 65);
   for (int t = 0; t < 2; ++t) {
     o.push_back(static_cast<uint8_t>(t));
-    for (int k = 0; k < 64; ++k) o.push_back(norvex::QuantSetBytes[quantSet][t][kZigzag.order[k]]);
+    for (int k = 0; k < 64; ++k) o.push_back(unitTables ? 1 : norvex::QuantSetBytes[quantSet][t][kZigzag.order[k]]);
   }
   // SOF0 with the mode's components; the mosaic is four W/2 x H/2 components.
   PutU16(o, 0xFFC0);

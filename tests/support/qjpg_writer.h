@@ -67,6 +67,8 @@ struct PayloadOptions {
   int quantSet = 1;           // 0..5
   bool byteTables = false;    // quantise with the byte factors (integer paths), else the doubles
   bool chromaTables = false;  // modes 5-7: Cb, Cr with the chrominance Huffman tables
+  bool dequantised = false;   // code trunc(q x factor), the decoder's dequantised coefficients (for a
+                              // JFIF wrap with tables of ones)
   Fault fault = Fault::None;
   long faultBlock = -1;  // block faults: block index in coding order (-1: every block that applies)
   size_t faultByte = 0;  // byte faults
@@ -96,10 +98,10 @@ struct ExactBuffer {
 };
 ExactBuffer ExactCopy(const std::vector<uint8_t>& bytes);
 
-// Mode 0-7 payload wrapped as a baseline JFIF file (DQT of the set's byte tables, SOF0 and SOS of the
-// mode's components, DHT of the Annex K tables).
-std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, int width, int height, int quantSet,
-                                bool chromaTables);
+// Mode 0-7 payload wrapped as a baseline JFIF file (DQT of the set's byte tables, or of ones with
+// unitTables; SOF0 and SOS of the mode's components, DHT of the Annex K tables).
+std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, int width, int height,
+                                int quantSet, bool chromaTables, bool unitTables = false);
 
 // libjpeg's raw planes of a wrapped payload (JDCT_ISLOW, raw_data_out), cropped to the mode's planes.
 struct RawDecode {

@@ -101,11 +101,11 @@ void EdgeColumn(uint8_t* out, const uint8_t* s, size_t w, size_t x, size_t y, co
 
 }  // namespace
 
-GreenSiteColors InterpolateAtGreen(const uint8_t* centre, int32_t width, const QJPGDecoder* decoder) {
+template <typename Detail>
+GreenSiteColors InterpolateAtGreenWith(const uint8_t* centre, int32_t width, const uint8_t* clamp,
+                                       const Detail* detailClamp) {
   const ptrdiff_t W = width;
   auto s = [&](ptrdiff_t dy, ptrdiff_t dx) -> int { return centre[dy * W + dx]; };
-  const uint8_t* clamp = decoder->sampleClamp;
-  const int32_t* detailClamp = decoder->detailClamp;
 
   const int near[12] = {s(-1, -1), s(-1, 1), s(1, -1), s(1, 1), s(0, -2), s(0, 2),
                         s(-2, 0),  s(2, 0),  s(0, -1), s(0, 1), s(-1, 0), s(1, 0)};
@@ -123,11 +123,11 @@ GreenSiteColors InterpolateAtGreen(const uint8_t* centre, int32_t width, const Q
   return {static_cast<uint8_t>(c), clamp[horizontal], clamp[vertical]};
 }
 
-RedBlueSiteColors InterpolateAtRedBlue(const uint8_t* centre, int32_t width, const QJPGDecoder* decoder) {
+template <typename Detail>
+RedBlueSiteColors InterpolateAtRedBlueWith(const uint8_t* centre, int32_t width, const uint8_t* clamp,
+                                           const Detail* detailClamp) {
   const ptrdiff_t W = width;
   auto s = [&](ptrdiff_t dy, ptrdiff_t dx) -> int { return centre[dy * W + dx]; };
-  const uint8_t* clamp = decoder->sampleClamp;
-  const int32_t* detailClamp = decoder->detailClamp;
 
   const int near[16] = {s(0, -2), s(0, 2), s(-2, 0), s(2, 0), s(-1, -1), s(-1, 1), s(1, -1), s(1, 1),
                         s(0, -1), s(0, 1), s(-1, 0), s(1, 0), s(-2, -2), s(-2, 2), s(2, -2), s(2, 2)};
@@ -166,6 +166,19 @@ RedBlueSiteColors InterpolateAtRedBlue(const uint8_t* centre, int32_t width, con
     G = Gm + detail;
   }
   return {static_cast<uint8_t>(c), clamp[G], clamp[Dm + detailClamp[G - Gm]]};
+}
+
+template GreenSiteColors InterpolateAtGreenWith(const uint8_t*, int32_t, const uint8_t*, const int32_t*);
+template GreenSiteColors InterpolateAtGreenWith(const uint8_t*, int32_t, const uint8_t*, const int16_t*);
+template RedBlueSiteColors InterpolateAtRedBlueWith(const uint8_t*, int32_t, const uint8_t*, const int32_t*);
+template RedBlueSiteColors InterpolateAtRedBlueWith(const uint8_t*, int32_t, const uint8_t*, const int16_t*);
+
+GreenSiteColors InterpolateAtGreen(const uint8_t* centre, int32_t width, const QJPGDecoder* decoder) {
+  return InterpolateAtGreenWith(centre, width, decoder->sampleClamp, decoder->detailClamp);
+}
+
+RedBlueSiteColors InterpolateAtRedBlue(const uint8_t* centre, int32_t width, const QJPGDecoder* decoder) {
+  return InterpolateAtRedBlueWith(centre, width, decoder->sampleClamp, decoder->detailClamp);
 }
 
 namespace {

@@ -33,6 +33,14 @@ struct RedBlueSiteColors {
 };
 GreenSiteColors InterpolateAtGreen(const uint8_t* centre, int32_t width, const QJPGDecoder* decoder);
 RedBlueSiteColors InterpolateAtRedBlue(const uint8_t* centre, int32_t width, const QJPGDecoder* decoder);
+// The same kernels over given tables: sampleClamp and detailClamp addressed at index 0 (-256..511 and
+// -384..383, the detail clamped to -128..128); Detail is int32_t or int16_t.
+template <typename Detail>
+GreenSiteColors InterpolateAtGreenWith(const uint8_t* centre, int32_t width, const uint8_t* sampleClamp,
+                                       const Detail* detailClamp);
+template <typename Detail>
+RedBlueSiteColors InterpolateAtRedBlueWith(const uint8_t* centre, int32_t width, const uint8_t* sampleClamp,
+                                           const Detail* detailClamp);
 
 void DemosaicEdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
                           int32_t bayerPhase);
