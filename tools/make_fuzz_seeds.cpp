@@ -11,7 +11,9 @@
 #include "fuzz/support/camera_stream.h"
 #include "fuzz/support/driver_script.h"
 #include "codec/norvex.h"
+#include "fuzz/support/still_image_input.h"
 #include "tests/support/qjpg_writer.h"
+#include "tests/support/still_writer.h"
 
 namespace {
 
@@ -215,6 +217,55 @@ int main(int argc, char** argv) {
     for (uint8_t layout = 0; layout < 3; ++layout) {
       const Bytes params = {uint8_t(k), 0x80, layout, 2, 0x01 | (8 << 1), 4, 10, 60, 200, 3, 0x00 | (8 << 1), 4, 12, 62, 190, 5, 7};
       Write("h263_encoder_fuzz", "s" + std::to_string(w) + "-l" + std::to_string(layout), params);
+    }
+  }
+  // Still pictures: raw and reduced raw mosaics, and segment streams of every kind from the still writer.
+  {
+    using norvex::fuzz::still_image::StillChoice;
+    const int w = 32, h = 16;
+    const Bytes rgb = qjpgtest::SmoothRgb(w, h);
+    auto planes = [&](int kind) { return stilltest::PlanesOf(kind, rgb, w, h); };
+    struct StillSeed {
+      const char* name;
+      uint8_t exportId;
+      uint32_t type;
+      Bytes source;
+    };
+    Bytes raw(size_t(w) * h);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = rgb[3 * i + 1 + (i % 2 ? 1 : 0)];
+    stilltest::Segment mosaic{.code = 0xC3, .planes = planes(stilltest::kMosaic), .before = {}};
+    stilltest::Segment yuv420{.code = 0xD5, .planes = planes(stilltest::k420), .before = {0x20}, .fill = 1};
+    stilltest::Segment yuv422{.code = 0xE2, .planes = planes(stilltest::k422), .before = {}};
+    stilltest::Segment yuv444{.code = 0xD0, .planes = planes(stilltest::k444), .before = {}};
+    stilltest::Segment c420{.code = 0xC4, .planes = planes(stilltest::k420), .before = {}};
+    stilltest::Segment bad = mosaic;
+    bad.fault = qjpgtest::Fault::RunPast63;
+    bad.faultBlock = 2;
+    stilltest::Segment cut = yuv420;
+    cut.keepBytes = 40;
+    stilltest::Segment wide = c420;
+    wide.widthField = w + 1;
+    wide.sizeOnly = true;
+    const StillSeed seeds[] = {
+        {"raw", 0, 1, raw},
+        {"reduced", 1, 4, Bytes(raw.begin(), raw.begin() + long(raw.size() * 3 / 4))},
+        {"polaroid-raw", 2, 0, raw},
+        {"mosaic", 1, 5, stilltest::WriteStream({mosaic})},
+        {"mosaic-then-420", 0, 5, stilltest::WriteStream({mosaic, yuv420})},
+        {"polaroid-mosaic", 2, 5, stilltest::WriteStream({mosaic, bad})},
+        {"422", 0, 6, stilltest::WriteStream({c420, yuv422})},
+        {"444", 1, 7, stilltest::WriteStream({yuv444, cut})},
+        {"type9", 0, 9, stilltest::WriteStream({wide, c420})},
+    };
+    for (const StillSeed& s : seeds) {
+      StillChoice c;
+      c.exportId = s.exportId;
+      c.type = s.type;
+      c.width = w;
+      c.height = h;
+      c.sensorByte = s.type == 5 ? 0x40 : 0xC0;
+      c.gammaOn = 1, c.saturationEnable = 1, c.autoLevels = 1;
+      Write("still_image_fuzz", s.name, Concat(c.Bytes(), s.source));
     }
   }
   return 0;

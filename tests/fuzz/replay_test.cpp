@@ -19,6 +19,7 @@
 #include "fuzz/support/jpeg_file_input.h"
 #include "fuzz/support/kernels_input.h"
 #include "fuzz/support/mjpg_input.h"
+#include "fuzz/support/still_image_input.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(FuzzTargets, Replay,
                                            Target{"driver_fuzz", norvex::fuzz::driver::Run},
                                            Target{"jpeg_encode_fuzz", norvex::fuzz::jpeg_encode::Run},
                                            Target{"h263_decoder_fuzz", norvex::fuzz::h263_decoder::Run},
-                                           Target{"h263_encoder_fuzz", norvex::fuzz::h263_encoder::Run}),
+                                           Target{"h263_encoder_fuzz", norvex::fuzz::h263_encoder::Run},
+                                           Target{"still_image_fuzz", norvex::fuzz::still_image::Run}),
                          [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
 
 }  // namespace
