@@ -12,9 +12,9 @@
 #include "codec/norvex.h"
 
 #if __has_include(<jpeglib.h>)
-#include <cstdio>
-
 #include <jpeglib.h>
+
+#include <cstdio>
 
 #include "tests/support/still_writer.h"
 
@@ -84,10 +84,24 @@ void BM_Memcpy(benchmark::State& state, Size s) {
 }
 
 // One step on pictures of the chain's kinds, for the share of each.
-enum StepId { kDecodeMosaic, kComponents, kAnalyse, kExpand, kDemosaic, kToYuv, kSharpen, kSmooth, kToRgb, kGamma, kLevels, kSaturation };
-constexpr const char* kStepNames[] = {"DecodeMosaicSegment", "ComponentsToMosaic", "AnalyseMosaic", "ExpandReducedRaw",
-                                      "DemosaicGRBG", "RgbToYuv420", "SharpenLuma", "SmoothChroma", "Yuv420ToRgb",
-                                      "GammaExposureWhiteBalance", "AutoLevels", "ApplySaturation"};
+enum StepId {
+  kDecodeMosaic,
+  kComponents,
+  kAnalyse,
+  kExpand,
+  kDemosaic,
+  kToYuv,
+  kSharpen,
+  kSmooth,
+  kToRgb,
+  kGamma,
+  kLevels,
+  kSaturation
+};
+constexpr const char* kStepNames[] = {
+    "DecodeMosaicSegment", "ComponentsToMosaic", "AnalyseMosaic", "ExpandReducedRaw", "DemosaicGRBG",
+    "RgbToYuv420",         "SharpenLuma",        "SmoothChroma",  "Yuv420ToRgb",      "GammaExposureWhiteBalance",
+    "AutoLevels",          "ApplySaturation"};
 
 void BM_Step(benchmark::State& state, StepId step, Size s) {
   const Input in = MakeInput(5, stilltest::kMosaic, 0xC3, s.w, s.h);
@@ -113,14 +127,30 @@ void BM_Step(benchmark::State& state, StepId step, Size s) {
         DecodeMosaicSegment(c.get());
         ReleaseWorkBuffer(c.get());
         break;
-      case kComponents: ComponentsToMosaic(c.get(), a.data(), b.data()); break;
-      case kAnalyse: AnalyseMosaic(c.get(), a.data()); break;
-      case kExpand: ExpandReducedRaw(a.data(), reduced.source.data(), s.w, s.h); break;
-      case kDemosaic: DemosaicGRBG(c.get(), a.data(), b.data()); break;
-      case kToYuv: RgbToYuv420(c.get(), a.data(), b.data()); break;
-      case kSharpen: SharpenLuma(c.get(), a.data(), 6, 6); break;
-      case kSmooth: SmoothChroma(c.get(), a.data(), b.data()); break;
-      case kToRgb: Yuv420ToRgb(c.get(), a.data(), b.data()); break;
+      case kComponents:
+        ComponentsToMosaic(c.get(), a.data(), b.data());
+        break;
+      case kAnalyse:
+        AnalyseMosaic(c.get(), a.data());
+        break;
+      case kExpand:
+        ExpandReducedRaw(a.data(), reduced.source.data(), s.w, s.h);
+        break;
+      case kDemosaic:
+        DemosaicGRBG(c.get(), a.data(), b.data());
+        break;
+      case kToYuv:
+        RgbToYuv420(c.get(), a.data(), b.data());
+        break;
+      case kSharpen:
+        SharpenLuma(c.get(), a.data(), 6, 6);
+        break;
+      case kSmooth:
+        SmoothChroma(c.get(), a.data(), b.data());
+        break;
+      case kToRgb:
+        Yuv420ToRgb(c.get(), a.data(), b.data());
+        break;
       case kGamma:
         c->saturationEnable = 1;
         std::memcpy(a.data(), rgb.data(), 3 * n);
@@ -130,7 +160,9 @@ void BM_Step(benchmark::State& state, StepId step, Size s) {
         std::memcpy(a.data(), rgb.data(), 3 * n);
         AutoLevels(c.get(), a.data());
         break;
-      case kSaturation: ApplySaturation(c.get(), a.data()); break;
+      case kSaturation:
+        ApplySaturation(c.get(), a.data());
+        break;
     }
     benchmark::DoNotOptimize(a.data());
   }
@@ -210,14 +242,11 @@ const bool kRegistered = [] {
       benchmark::RegisterBenchmark(Name("BM_StillExport", e.name, s).c_str(), BM_Export, e, s);
     benchmark::RegisterBenchmark(Name("BM_StillMemcpyOutput", nullptr, s).c_str(), BM_Memcpy, s);
     for (int step = 0; step <= kSaturation; ++step)
-      benchmark::RegisterBenchmark(Name("BM_StillStep", kStepNames[step], s).c_str(), BM_Step,
-                                   StepId(step), s);
+      benchmark::RegisterBenchmark(Name("BM_StillStep", kStepNames[step], s).c_str(), BM_Step, StepId(step), s);
     for (const auto& l : kLayouts) {
-      benchmark::RegisterBenchmark(Name("BM_StillSegment", l.name, s).c_str(), BM_Segment, l.layout,
-                                   l.kind, s);
+      benchmark::RegisterBenchmark(Name("BM_StillSegment", l.name, s).c_str(), BM_Segment, l.layout, l.kind, s);
       if (l.layout != kLayoutMosaic)
-        benchmark::RegisterBenchmark(Name("BM_StillSegmentLibjpeg", l.name, s).c_str(), BM_LibjpegRaw,
-                                     l.kind, s);
+        benchmark::RegisterBenchmark(Name("BM_StillSegmentLibjpeg", l.name, s).c_str(), BM_LibjpegRaw, l.kind, s);
     }
   }
   return true;

@@ -31,7 +31,8 @@ struct StillChoice {
     c.height = in.Range(0, kMaxHeight);
     c.sensorByte = in.Byte();
     const uint8_t flags = in.Byte();
-    c.colourOn = flags & 1, c.gammaOn = flags >> 1 & 1, c.saturationEnable = flags >> 2 & 1, c.autoLevels = flags >> 3 & 1;
+    c.colourOn = flags & 1, c.gammaOn = flags >> 1 & 1, c.saturationEnable = flags >> 2 & 1,
+    c.autoLevels = flags >> 3 & 1;
     return c;
   }
 

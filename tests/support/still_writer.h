@@ -24,12 +24,12 @@ constexpr int kMosaic = 0, k420 = 5, k422 = 6, k444 = 7;
 struct Segment {
   uint8_t code = 0xC1;
   qjpgtest::FramePlanes planes;
-  std::vector<uint8_t> before;  // bytes ahead of the segment's FF
-  int fill = 0;                 // further FF bytes before the code
-  long heightField = -1, widthField = -1;  // -1: the planes' size
+  std::vector<uint8_t> before;                    // bytes ahead of the segment's FF
+  int fill = 0;                                   // further FF bytes before the code
+  long heightField = -1, widthField = -1;         // -1: the planes' size
   qjpgtest::Fault fault = qjpgtest::Fault::None;  // the block faults of the frame writer
   long faultBlock = -1;
-  long keepBytes = -1;  // entropy-coded bytes kept (-1: all)
+  long keepBytes = -1;    // entropy-coded bytes kept (-1: all)
   bool sizeOnly = false;  // the marker and size fields alone
 };
 

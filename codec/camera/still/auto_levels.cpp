@@ -8,7 +8,7 @@ namespace norvex::still {
 void AutoLevels(PipelineContext* c, uint8_t* picture) {
   const uint64_t n = uint64_t(c->width) * c->height;
   if (c->autoLevels == 0 || n == 0) return;
-  uint32_t (&h)[3][256] = c->histograms;
+  uint32_t(&h)[3][256] = c->histograms;
   std::memset(h, 0, sizeof h);
   for (uint64_t i = 0; i < n; ++i)
     for (int k = 0; k < 3; ++k) ++h[k][picture[3 * i + k]];
@@ -32,7 +32,7 @@ void AutoLevels(PipelineContext* c, uint8_t* picture) {
   for (int k = 0; k < 3; ++k)
     if (S[k] > 4096) return;
 
-  uint8_t (&T)[3][256] = c->channelTables;
+  uint8_t(&T)[3][256] = c->channelTables;
   for (int k = 0; k < 3; ++k)
     for (int64_t i = 0; i < 256; ++i) T[k][i] = i < lo[k] ? 0 : ClampSample(c, ((i - lo[k]) * S[k] + 1024) >> 11);
   for (uint64_t i = 0; i < n; ++i)

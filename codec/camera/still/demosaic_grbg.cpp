@@ -1,6 +1,6 @@
 #include <cstddef>
 
-#include "codec/camera/demosaic.h"
+#include "codec/camera/pipeline/demosaic.h"
 #include "codec/camera/still/still_steps.h"
 
 namespace norvex::still {
@@ -20,15 +20,23 @@ void OneSidedRow(uint8_t* out, const uint8_t* s, const uint8_t* g, ptrdiff_t W, 
     uint8_t* p = out + 3 * x;
     const bool oddColumn = (x & 1) != 0;
     if (!oddRow) {  // G R
-      if (x == 0) Put(p, g[0], s[0], s[1]);
-      else if (x == W - 1) Put(p, g[W - 2], s[W - 2], s[W - 1]);
-      else if (oddColumn) Put(p, avg(g[x - 1], g[x + 1]), avg(s[x - 1], s[x + 1]), s[x]);
-      else Put(p, g[x], s[x], avg(s[x - 1], s[x + 1]));
+      if (x == 0)
+        Put(p, g[0], s[0], s[1]);
+      else if (x == W - 1)
+        Put(p, g[W - 2], s[W - 2], s[W - 1]);
+      else if (oddColumn)
+        Put(p, avg(g[x - 1], g[x + 1]), avg(s[x - 1], s[x + 1]), s[x]);
+      else
+        Put(p, g[x], s[x], avg(s[x - 1], s[x + 1]));
     } else {  // B G
-      if (x == 0) Put(p, s[0], s[1], g[1]);
-      else if (x == W - 1) Put(p, s[W - 2], s[W - 1], g[W - 1]);
-      else if (oddColumn) Put(p, avg(s[x - 1], s[x + 1]), s[x], g[x]);
-      else Put(p, s[x], avg(s[x - 1], s[x + 1]), avg(g[x - 1], g[x + 1]));
+      if (x == 0)
+        Put(p, s[0], s[1], g[1]);
+      else if (x == W - 1)
+        Put(p, s[W - 2], s[W - 1], g[W - 1]);
+      else if (oddColumn)
+        Put(p, avg(s[x - 1], s[x + 1]), s[x], g[x]);
+      else
+        Put(p, s[x], avg(s[x - 1], s[x + 1]), avg(g[x - 1], g[x + 1]));
     }
   }
 }
@@ -65,12 +73,16 @@ void DemosaicGRBG(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic) {
       const bool green = ((x ^ y) & 1) == 0;
       if (green) {
         const GreenSiteColors k = InterpolateAtGreenWith(s + x, int32_t(W), clamp, detail);
-        if ((y & 1) == 0) Put(p, k.vertical, k.green, k.horizontal);
-        else Put(p, k.horizontal, k.green, k.vertical);
+        if ((y & 1) == 0)
+          Put(p, k.vertical, k.green, k.horizontal);
+        else
+          Put(p, k.horizontal, k.green, k.vertical);
       } else {
         const RedBlueSiteColors k = InterpolateAtRedBlueWith(s + x, int32_t(W), clamp, detail);
-        if ((y & 1) == 0) Put(p, k.opposite, k.green, k.own);  // R site
-        else Put(p, k.own, k.green, k.opposite);               // B site
+        if ((y & 1) == 0)
+          Put(p, k.opposite, k.green, k.own);  // R site
+        else
+          Put(p, k.own, k.green, k.opposite);  // B site
       }
     }
   }

@@ -61,7 +61,7 @@ void GammaExposureWhiteBalance(PipelineContext* c, uint8_t* picture) {
   for (uint64_t i = 0; i < n; ++i)
     for (int k = 0; k < 3; ++k) ++c->histograms[k][picture[3 * i + k]];
 
-  uint8_t (&L)[3][256] = c->channelTables;
+  uint8_t(&L)[3][256] = c->channelTables;
   uint64_t tone[3][256] = {};
   for (int k = 0; k < 3; ++k) {
     for (int i = 0; i < 256; ++i) {

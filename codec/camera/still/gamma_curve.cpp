@@ -4,6 +4,7 @@
 
 namespace norvex::still {
 
+// clang-format off
 const uint8_t StillGammaCurve[256] = {
     0,   5,   9,   14,  18,  22,  26,  30,  33,  37,  40,  42,  45,  48,  50,  53,
     55,  57,  59,  61,  63,  65,  67,  69,  71,  73,  75,  76,  78,  80,  81,  83,
@@ -21,6 +22,7 @@ const uint8_t StillGammaCurve[256] = {
     230, 231, 232, 232, 233, 233, 234, 234, 235, 235, 236, 236, 237, 237, 238, 239,
     239, 240, 240, 241, 241, 242, 242, 243, 243, 244, 244, 245, 245, 246, 246, 247,
     247, 248, 248, 249, 249, 250, 251, 251, 252, 252, 253, 253, 254, 254, 255, 255};
+// clang-format on
 
 void SelectGammaCurve(PipelineContext* c) { std::memcpy(c->gammaCurve, StillGammaCurve, sizeof c->gammaCurve); }
 

@@ -23,11 +23,13 @@ void MosaicToGrey(PipelineContext* c, uint8_t* dst, const uint8_t* cells) {
       } else if (y == H - 1) {
         put(y, x, x == 0 ? (s(y, 1) + s(y - 1, 0) + 1) >> 1 : (s(y, x - 1) + s(y, x + 1) + 1) >> 1);
       } else if (oddRow) {
-        put(y, x, x == 0 ? (s(y - 1, 0) + s(y + 1, 0) + 1) >> 1
-                         : (s(y - 1, x) + s(y + 1, x) + s(y, x - 1) + s(y, x + 1) + 2) >> 2);
+        put(y, x,
+            x == 0 ? (s(y - 1, 0) + s(y + 1, 0) + 1) >> 1
+                   : (s(y - 1, x) + s(y + 1, x) + s(y, x - 1) + s(y, x + 1) + 2) >> 2);
       } else {
-        put(y, x, x < W - 1 ? (s(y, x - 1) + s(y, x + 1) + s(y - 1, x) + s(y + 1, x) + 2) >> 2
-                            : (s(y, W - 2) + s(y - 1, W - 1) + 1) >> 1);
+        put(y, x,
+            x < W - 1 ? (s(y, x - 1) + s(y, x + 1) + s(y - 1, x) + s(y + 1, x) + 2) >> 2
+                      : (s(y, W - 2) + s(y - 1, W - 1) + 1) >> 1);
       }
     }
   }

@@ -8,8 +8,7 @@ namespace norvex::still {
 namespace {
 
 // 4096 times the coefficients of R, G, B for Y, U and V.
-constexpr double kMatrix[3][3] = {
-    {1224.704, 2404.352, 466.944}, {-614.4, -1228.8, 1843.2}, {1792, -1536, -256}};
+constexpr double kMatrix[3][3] = {{1224.704, 2404.352, 466.944}, {-614.4, -1228.8, 1843.2}, {1792, -1536, -256}};
 constexpr int32_t kOffset[3] = {2048, 128 * 4096, 128 * 4096};
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codec/camera/qjpg_format.h"
-#include "codec/color/jpeg_tables.h"
+#include "codec/camera/frame/qjpg_format.h"
+#include "codec/core/jpeg_tables.h"
 
 namespace norvex::still {
 
@@ -27,6 +27,7 @@ struct SegmentLayout {
   ComponentPlacement c[4];
 };
 
+// clang-format off
 constexpr SegmentLayout kLayouts[4] = {
     // Mosaic cells: Y1 Cb over Cr Y2 in each 2x2 cell of one w x h picture.
     {4, 4, 4, 3, 1, true,
@@ -42,6 +43,7 @@ constexpr SegmentLayout kLayouts[4] = {
     {3, 3, 3, 3, 1, false,
      {{1, 1, 0, 0, 1, 0, 0, 1, 1, 1}, {1, 1, 1, 1, 1, 0, 0, 1, 1, 1}, {1, 1, 1, 2, 1, 0, 0, 1, 1, 1}, {}}},
 };
+// clang-format on
 
 // trunc(coefficient x factor) in double, held to the 32-bit range that corrupt data can leave.
 inline int32_t Dequantise(int32_t v, double q) {
@@ -107,8 +109,8 @@ int DecodeSegmentBody(PipelineContext* c, SegmentLayoutId layoutId) {
     for (uint32_t mx = 0; mx < c->mcusAcross; ++mx) {
       for (uint32_t k = 0; k < l.count; ++k) {
         const SegmentComponentState& s = c->components[k];
-        uint8_t* mcu = c->planes[k] + size_t(my) * s.blocksDown * 8 * rowStep[k] +
-                       size_t(mx) * s.blocksAcross * 8 * step[k];
+        uint8_t* mcu =
+            c->planes[k] + size_t(my) * s.blocksDown * 8 * rowStep[k] + size_t(mx) * s.blocksAcross * 8 * step[k];
         for (uint32_t by = 0; by < s.blocksDown; ++by) {
           for (uint32_t bx = 0; bx < s.blocksAcross; ++bx) {
             std::memset(c->coefficients, 0, sizeof c->coefficients);

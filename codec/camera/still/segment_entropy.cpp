@@ -1,5 +1,5 @@
 #include "codec/camera/still/segment_decoder.h"
-#include "codec/color/jpeg_tables.h"
+#include "codec/core/jpeg_tables.h"
 
 namespace norvex::still {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/camera/qjpg_entropy.h"
+#include "codec/camera/frame/qjpg_entropy.h"
 
 namespace norvex::still {
 
@@ -43,7 +43,7 @@ struct PipelineContext {
   uint32_t bitBuffer;  // the bitCount low bits are unread, oldest highest
   int32_t bitCount;
   uint32_t quantSet;
-  const double* quantTables[2];  // natural order: 0 luminance, 1 chrominance
+  const double* quantTables[2];                   // natural order: 0 luminance, 1 chrominance
   HuffmanDecodeTable dcDecoder[2], acDecoder[2];  // only the first of each is built
   uint16_t dcMaxLength[2], acMaxLength[2];
   SegmentComponentState components[4];

@@ -7,7 +7,7 @@
 #include "codec/camera/still/still_convert.h"
 #include "codec/camera/still/still_records.h"
 #include "codec/camera/still/still_steps.h"
-#include "codec/color/color_tables.h"
+#include "codec/core/color_tables.h"
 #include "codec/norvex.h"
 
 namespace norvex::still {

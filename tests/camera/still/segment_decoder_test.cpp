@@ -1,13 +1,14 @@
 // Segment decoding alone: the bit reader, the size fields, the Huffman decoding and each layout's
 // working buffer against libjpeg-turbo's raw planes of the same blocks.
+#include "codec/camera/still/segment_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
-#include "codec/camera/still/segment_decoder.h"
-#include "tests/camera/bit_packer.h"
+#include "tests/camera/frame/bit_packer.h"
 #include "tests/camera/still/still_test_util.h"
 
 namespace {
@@ -36,7 +37,10 @@ struct Reader {
 };
 
 int KindOf(SegmentLayoutId l) {
-  return l == kLayoutMosaic ? stilltest::kMosaic : l == kLayout420 ? stilltest::k420 : l == kLayout422 ? stilltest::k422 : stilltest::k444;
+  return l == kLayoutMosaic ? stilltest::kMosaic
+         : l == kLayout420  ? stilltest::k420
+         : l == kLayout422  ? stilltest::k422
+                            : stilltest::k444;
 }
 
 // The planes of a working buffer (mosaic cells, I420, planar 4:2:2 or 4:4:4).
@@ -57,10 +61,10 @@ TEST(StillBitReader, StuffingAndMarkersInsideData) {
     uint32_t buffer;
   };
   const Case cases[] = {
-      {{0x00, 0xFF, 0x00, 0x12}, 8, 0xFF},      // FF 00: eight bits of FF
-      {{0x00, 0xFF, 0xD9, 0x12}, 16, 0xFFD9},   // FF D9: both bytes, as data
-      {{0x00, 0xFF}, 8, 0xFF},                  // FF last: the 0 supplied past the end is dropped
-      {{0x00}, 8, 0x00},                        // past the end: zeros
+      {{0x00, 0xFF, 0x00, 0x12}, 8, 0xFF},     // FF 00: eight bits of FF
+      {{0x00, 0xFF, 0xD9, 0x12}, 16, 0xFFD9},  // FF D9: both bytes, as data
+      {{0x00, 0xFF}, 8, 0xFF},                 // FF last: the 0 supplied past the end is dropped
+      {{0x00}, 8, 0x00},                       // past the end: zeros
   };
   for (const Case& k : cases) {
     Reader r(k.stream, 16, 16);
@@ -115,8 +119,20 @@ TEST(StillHuffman, BadCodesAndRunsPastTheBlock) {
   const Case cases[] = {
       {"nine 1-bits: no DC code", norvex::Bits().Put(0xC1, 8).Put(0x1FF, 9).Done(4), true, 3},
       {"DC data ran out", norvex::Bits().Put(0xC1, 8).Done(), true, 11},
-      {"run 15 size 1 at k 50", norvex::Bits().Put(0xC1, 8).Code(2, 0xF0).Code(2, 0xF0).Code(2, 0xF0).Code(2, 0x01).Put(1, 1).Code(2, 0xF1).Put(1, 1).Done(4), false, 4},
-      {"ZRL past 63 ends the block", norvex::Bits().Put(0xC1, 8).Code(2, 0xF0).Code(2, 0xF0).Code(2, 0xF0).Code(2, 0xF0).Done(4), false, 0},
+      {"run 15 size 1 at k 50",
+       norvex::Bits()
+           .Put(0xC1, 8)
+           .Code(2, 0xF0)
+           .Code(2, 0xF0)
+           .Code(2, 0xF0)
+           .Code(2, 0x01)
+           .Put(1, 1)
+           .Code(2, 0xF1)
+           .Put(1, 1)
+           .Done(4),
+       false, 4},
+      {"ZRL past 63 ends the block",
+       norvex::Bits().Put(0xC1, 8).Code(2, 0xF0).Code(2, 0xF0).Code(2, 0xF0).Code(2, 0xF0).Done(4), false, 0},
       {"sixteen 1-bits: no AC code", norvex::Bits().Put(0xC1, 8).Put(0xFFFF, 16).Put(0xFFFF, 16).Done(4), false, 4},
       {"no AC code at the end", norvex::Bits().Put(0xC1, 8).Put(0xFFFF, 16).Done(), false, 11},
   };

@@ -168,8 +168,8 @@ TEST(StillExports, PolaroidMarkersAndResults) {
     uint32_t type, w, h;
     int32_t result;
   };
-  const Case refused[] = {{4, W, H, 4}, {6, W, H, 6}, {7, W, H, 7}, {9, W, H, 9}, {0, 0, H, -1}, {5, W, 0, -1},
-                          {5, 65535, 65535, -1}};
+  const Case refused[] = {{4, W, H, 4},  {6, W, H, 6},  {7, W, H, 7},         {9, W, H, 9},
+                          {0, 0, H, -1}, {5, W, 0, -1}, {5, 65535, 65535, -1}};
   for (const Case& k : refused) {
     const Bytes source(16, 0xFF);
     const qjpgtest::ExactBuffer exact = qjpgtest::ExactCopy(source);
@@ -307,9 +307,15 @@ TEST(StillExports, RefusedRequestsWriteNothing) {
     uint32_t type, w, h;
   };
   const Case cases[] = {
-      {"width 0", 5, 0, 48},       {"height 0", 0, 64, 0},        {"2x2 raw", 0, 2, 2},
-      {"2x2 reduced", 4, 2, 2},    {"odd raw", 1, 63, 48},        {"odd reduced", 4, 64, 47},
-      {"huge raw", 3, 65535, 65535}, {"huge segments", 6, 65535, 65535}, {"huge reduced", 4, 40000, 40000},
+      {"width 0", 5, 0, 48},
+      {"height 0", 0, 64, 0},
+      {"2x2 raw", 0, 2, 2},
+      {"2x2 reduced", 4, 2, 2},
+      {"odd raw", 1, 63, 48},
+      {"odd reduced", 4, 64, 47},
+      {"huge raw", 3, 65535, 65535},
+      {"huge segments", 6, 65535, 65535},
+      {"huge reduced", 4, 40000, 40000},
   };
   const Bytes source(64 * 48 * 3, 0x80);
   for (const Case& k : cases) {

@@ -1,13 +1,14 @@
 // The still-image picture steps alone, on small pictures with known values.
+#include "codec/camera/still/still_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
 #include <vector>
 
-#include "codec/camera/clamp_tables.h"
-#include "codec/camera/demosaic.h"
-#include "codec/camera/still/still_steps.h"
+#include "codec/camera/frame/clamp_tables.h"
+#include "codec/camera/pipeline/demosaic.h"
 #include "tests/camera/still/still_test_util.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST(StillSteps, RgbToYuv420AndBack) {
   RgbToYuv420(c.get(), yuv.data(), rgb.data());
   EXPECT_EQ(yuv[0], 76);
   EXPECT_EQ(yuv[2], 255);
-  EXPECT_EQ(yuv[8], 89);   // U
+  EXPECT_EQ(yuv[8], 89);  // U
   EXPECT_EQ(yuv[9], 128);
   EXPECT_EQ(yuv[10], 239);  // V
   EXPECT_EQ(yuv[11], 128);
@@ -162,7 +163,8 @@ TEST(StillSteps, GammaCurveAndGreyPictures) {
   auto c = Context(4, 2);
   SelectGammaCurve(c.get());
   c->gammaLevel = 1000;
-  Bytes p = {64, 64, 64, 128, 128, 128, 64, 64, 64, 128, 128, 128, 64, 64, 64, 128, 128, 128, 64, 64, 64, 128, 128, 128};
+  Bytes p = {64, 64, 64, 128, 128, 128, 64, 64, 64, 128, 128, 128,
+             64, 64, 64, 128, 128, 128, 64, 64, 64, 128, 128, 128};
   GammaExposureWhiteBalance(c.get(), p.data());
   EXPECT_EQ(p[0], 125);
   EXPECT_EQ(p[3], 180);
@@ -254,11 +256,8 @@ TEST(StillSteps, SaturationMatrices) {
     Bytes in, out;
   };
   const Case cases[] = {
-      {0, 0, 0, {0, 0, 200}, {0, 0, 255}},
-      {0, 0, 0, {0, 0, 100}, {0, 0, 160}},
-      {1, 1, 1, {0, 0, 100}, {0, 0, 140}},
-      {1, 1, 0, {0, 0, 100}, {0, 0, 160}},
-      {1, 0, 1, {0, 0, 100}, {0, 0, 100}},
+      {0, 0, 0, {0, 0, 200}, {0, 0, 255}}, {0, 0, 0, {0, 0, 100}, {0, 0, 160}}, {1, 1, 1, {0, 0, 100}, {0, 0, 140}},
+      {1, 1, 0, {0, 0, 100}, {0, 0, 160}}, {1, 0, 1, {0, 0, 100}, {0, 0, 100}},
   };
   for (const Case& k : cases) {
     auto c = Context(1, 1);
@@ -279,7 +278,7 @@ TEST(StillSteps, ExpandReducedRawRebuildsGreen) {
   EXPECT_EQ(out[w + 0], 11);
   EXPECT_EQ(out[w + 2], 12);
   EXPECT_EQ(out[w + 4], 13);
-  EXPECT_EQ(out[w + 1], 100);  // |100-100| = 0, |50-130| = 80: along the first diagonal
+  EXPECT_EQ(out[w + 1], 100);                            // |100-100| = 0, |50-130| = 80: along the first diagonal
   EXPECT_EQ(out[w + 3], (50 + 95 + 100 + 55 + 2) >> 2);  // 5 against 5: all four
   EXPECT_EQ(out[w + 5], (95 + 55 + 1) >> 1);             // last column: above and below
   EXPECT_EQ(out[3 * w + 0], 21);
