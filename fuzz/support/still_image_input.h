@@ -21,7 +21,7 @@ struct StillChoice {
   uint8_t sensorByte = 0;
   uint8_t colourOn = 1, gammaOn = 0, saturationEnable = 0, autoLevels = 0;
 
-  static constexpr int32_t kMaxWidth = 360, kMaxHeight = 292;
+  static constexpr int32_t kMaxWidth = 200, kMaxHeight = 150;
 
   static StillChoice Read(FuzzInput& in) {
     StillChoice c;

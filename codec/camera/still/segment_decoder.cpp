@@ -1,5 +1,6 @@
 #include "codec/camera/still/segment_decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -45,21 +46,26 @@ constexpr SegmentLayout kLayouts[4] = {
 };
 // clang-format on
 
-// trunc(coefficient x factor) in double, held to the 32-bit range that corrupt data can leave.
-inline int32_t Dequantise(int32_t v, double q) {
-  const double p = std::trunc(static_cast<double>(v) * q);
-  return p >= 2147483647.0 ? INT32_MAX : p <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(p);
-}
-
-// Dequantises, transforms and stores the current block at `at` (8 rows of 8 at step and rowStep).
+// Dequantises all 64 coefficients, trunc(coefficient x factor) in double (the conversion truncates),
+// held to the 32-bit range that corrupt data can leave; transforms, and stores the block at `at`
+// (8 rows of 8 at step and rowStep), each sample clamped to 0..255 as sampleClamp does.
 void StoreBlock(PipelineContext* c, const double* q, uint8_t* at, size_t step, size_t rowStep) {
   int32_t* coef = c->coefficients;
-  for (int i = 0; i < 64; ++i) coef[i] = Dequantise(coef[i], q[i]);
+  for (int i = 0; i < 64; ++i) {
+    const double p = std::min(std::max(static_cast<double>(coef[i]) * q[i], -2147483648.0), 2147483647.0);
+    coef[i] = static_cast<int32_t>(p);
+  }
   int32_t samples[64];
   InverseDct8x8(coef, samples);
+  uint8_t bytes[64];
+  for (int i = 0; i < 64; ++i) bytes[i] = static_cast<uint8_t>(std::min(std::max(samples[i], 0), 255));
   for (int r = 0; r < 8; ++r) {
     uint8_t* row = at + r * rowStep;
-    for (int x = 0; x < 8; ++x) row[x * step] = ClampSample(c, samples[8 * r + x]);
+    if (step == 1) {
+      std::memcpy(row, bytes + 8 * r, 8);
+    } else {
+      for (int x = 0; x < 8; ++x) row[x * step] = bytes[8 * r + x];
+    }
   }
 }
 

@@ -14,9 +14,38 @@ constexpr int kSegmentRejected = -1;  // a size field differs from the request; 
 constexpr int kSegmentNoMemory = -2;  // the working buffer could not be taken; the stream ends
 
 // Bit reader: a refill appends the next byte (FF 00 gives FF; FF and any other byte give both, as data).
-void RefillBits(PipelineContext* c);
-uint32_t TakeBits(PipelineContext* c, int32_t n);
-uint32_t TakeByte(PipelineContext* c);  // refills first when fewer than 8 bits are held
+// The byte at the read position, or 0 at and past the end; the position advances either way.
+inline uint32_t FetchByte() {
+  const uint32_t b = Cursor.position < Cursor.end ? Cursor.source[Cursor.position] : 0;
+  ++Cursor.position;
+  return b;
+}
+inline uint32_t LowBits(int32_t n) { return n >= 32 ? ~0u : (1u << n) - 1; }
+
+inline void RefillBits(PipelineContext* c) {
+  const uint32_t b = FetchByte();
+  c->bitBuffer = (c->bitBuffer << 8) | b;
+  c->bitCount += 8;
+  if (b == 0xFF) {
+    const uint32_t next = FetchByte();
+    if (next != 0) {
+      c->bitBuffer = (c->bitBuffer << 8) | next;
+      c->bitCount += 8;
+    }
+  }
+}
+// Takes n (1..bitCount) bits, most significant first.
+inline uint32_t TakeBits(PipelineContext* c, int32_t n) {
+  const uint32_t v = c->bitBuffer >> (c->bitCount - n);
+  c->bitCount -= n;
+  c->bitBuffer &= LowBits(c->bitCount);
+  return v;
+}
+// Refills first when fewer than 8 bits are held.
+inline uint32_t TakeByte(PipelineContext* c) {
+  if (c->bitCount < 8) RefillBits(c);
+  return TakeBits(c, 8);
+}
 // Loads the first byte (8 bits held; 0 for an empty stream, which reads nothing).
 void PrimeBits(PipelineContext* c);
 void AlignBits(PipelineContext* c);

@@ -6,44 +6,6 @@ StreamCursor Cursor{nullptr, 0, 0};
 
 void SetCursor(const uint8_t* source, uint64_t length) { Cursor = StreamCursor{source, 0, length}; }
 
-namespace {
-
-// The byte at the read position, or 0 at and past the end; the position advances either way.
-inline uint32_t FetchByte() {
-  const uint32_t b = Cursor.position < Cursor.end ? Cursor.source[Cursor.position] : 0;
-  ++Cursor.position;
-  return b;
-}
-
-inline uint32_t Mask(int32_t n) { return n >= 32 ? ~0u : (1u << n) - 1; }
-
-}  // namespace
-
-void RefillBits(PipelineContext* c) {
-  const uint32_t b = FetchByte();
-  c->bitBuffer = (c->bitBuffer << 8) | b;
-  c->bitCount += 8;
-  if (b == 0xFF) {
-    const uint32_t next = FetchByte();
-    if (next != 0) {
-      c->bitBuffer = (c->bitBuffer << 8) | next;
-      c->bitCount += 8;
-    }
-  }
-}
-
-uint32_t TakeBits(PipelineContext* c, int32_t n) {
-  const uint32_t v = c->bitBuffer >> (c->bitCount - n);
-  c->bitCount -= n;
-  c->bitBuffer &= Mask(c->bitCount);
-  return v;
-}
-
-uint32_t TakeByte(PipelineContext* c) {
-  if (c->bitCount < 8) RefillBits(c);
-  return TakeBits(c, 8);
-}
-
 void PrimeBits(PipelineContext* c) {
   c->bitBuffer = FetchByte();
   c->bitCount = 8;
@@ -51,7 +13,7 @@ void PrimeBits(PipelineContext* c) {
 
 void AlignBits(PipelineContext* c) {
   c->bitCount &= ~7;
-  c->bitBuffer &= Mask(c->bitCount);
+  c->bitBuffer &= LowBits(c->bitCount);
 }
 
 int32_t FindMarker(PipelineContext* c) {
