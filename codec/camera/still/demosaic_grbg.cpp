@@ -1,6 +1,7 @@
 #include <cstddef>
 
 #include "codec/camera/pipeline/demosaic.h"
+#include "codec/camera/pipeline/x86/demosaic_simd.h"
 #include "codec/camera/still/still_steps.h"
 
 namespace norvex::still {
@@ -43,7 +44,9 @@ void OneSidedRow(uint8_t* out, const uint8_t* s, const uint8_t* g, ptrdiff_t W, 
 
 }  // namespace
 
-void DemosaicGRBG(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic) {
+namespace {
+
+void Demosaic(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic, bool vector) {
   const ptrdiff_t W = c->width, H = c->height;
   if (W < 4 || H < 4 || (W & 1) || (H & 1)) return;
   const uint8_t* clamp = SampleClamp(c);
@@ -68,7 +71,10 @@ void DemosaicGRBG(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic) {
       Put(out + 3 * (W - 2), s[W - 2], s[W - 1], below[W - 3]);
       Put(out + 3 * (W - 1), s[W - 2], s[W - 1], below[W - 1]);
     }
-    for (ptrdiff_t x = 2; x < W - 2; ++x) {
+    // The frame decoder's vector form of the same kernels (its tables hold the same values), then the rest.
+    const bool evenRow = (y & 1) == 0;
+    ptrdiff_t x = vector ? ptrdiff_t(EdgeDirectedRowAvx2(out, s, size_t(W), evenRow ? 2 : 0, evenRow)) : 2;
+    for (; x < W - 2; ++x) {
       uint8_t* p = out + 3 * x;
       const bool green = ((x ^ y) & 1) == 0;
       if (green) {
@@ -87,5 +93,14 @@ void DemosaicGRBG(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic) {
     }
   }
 }
+
+}  // namespace
+
+void DemosaicGRBG(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic) {
+  static const bool vector = EdgeDirectedAvx2Available();
+  Demosaic(c, dst, mosaic, vector);
+}
+
+void DemosaicGRBGPlain(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic) { Demosaic(c, dst, mosaic, false); }
 
 }  // namespace norvex::still

@@ -14,6 +14,8 @@ namespace norvex::still {
 void MosaicToGrey(PipelineContext* c, uint8_t* dst, const uint8_t* cells);
 // GRBG mosaic to BGR24; even sizes of at least 4.
 void DemosaicGRBG(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic);
+// The same bytes from the per-site kernels alone (the reference of the vector form).
+void DemosaicGRBGPlain(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic);
 void RgbToYuv420(PipelineContext* c, uint8_t* dst, const uint8_t* src);
 void Yuv420ToRgb(PipelineContext* c, uint8_t* dst, const uint8_t* src);
 // Cored high-pass sharpening of the Y plane of a 4:2:0 picture, in place.

@@ -9,6 +9,7 @@
 
 #include "codec/camera/frame/clamp_tables.h"
 #include "codec/camera/pipeline/demosaic.h"
+#include "codec/camera/pipeline/x86/demosaic_simd.h"
 #include "tests/camera/still/still_test_util.h"
 
 namespace {
@@ -91,6 +92,21 @@ TEST(StillSteps, DemosaicInteriorMatchesTheEdgeDirectedKernels) {
   for (int y = 2; y < h - 2; ++y)
     for (int x = 2; x < w - 2; ++x)
       for (int k = 0; k < 3; ++k) ASSERT_EQ(ours[3 * (y * w + x) + k], frame[3 * (y * w + x) + k]) << y << "," << x;
+}
+
+// The vector form of the inner columns against the per-site kernels, at widths around its 16-site steps.
+TEST(StillSteps, DemosaicVectorFormMatchesThePlainOne) {
+  if (!norvex::EdgeDirectedAvx2Available()) GTEST_SKIP() << "AVX2 not available: the vector form was not run";
+  std::mt19937 rng(3);
+  for (int w : {4, 18, 20, 34, 36, 66, 130}) {
+    const int h = 10;
+    auto c = Context(w, h);
+    Bytes mosaic(w * h), plain(3 * w * h), fast(3 * w * h);
+    for (uint8_t& s : mosaic) s = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : 100 + rng() % 40);
+    DemosaicGRBGPlain(c.get(), plain.data(), mosaic.data());
+    DemosaicGRBG(c.get(), fast.data(), mosaic.data());
+    EXPECT_EQ(fast, plain) << w;
+  }
 }
 
 TEST(StillSteps, RgbToYuv420AndBack) {
