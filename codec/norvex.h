@@ -75,17 +75,19 @@ enum NORVEX_ENUM_TYPE(uint32_t) {
 
 // Records of the still-image exports, little-endian. The library reads and writes them byte by byte
 // at these offsets; a ConvertRequest is read up to its sensorWord (20 bytes).
-struct ConvertRequest {
+typedef struct ConvertRequest {
   uint32_t type;          // 0-3 raw mosaic, 4 reduced raw, 5 and above segment streams
   uint32_t width, height;
   uint32_t sourceLength;  // bytes of a segment stream
   uint32_t sensorWord;    // its third byte (offset 18) below 0x80 marks the scene flag
   uint16_t reserved;
-};
+} ConvertRequest;
+#ifdef __cplusplus
 static_assert(offsetof(ConvertRequest, sensorWord) == 16);
 static_assert(offsetof(ConvertRequest, reserved) == 20);
+#endif
 
-struct ConvertParams {
+typedef struct ConvertParams {
   uint8_t reserved0[24];
   uint32_t saturationEnable;
   uint16_t reserved1, reserved2;
@@ -94,20 +96,24 @@ struct ConvertParams {
   uint16_t colourOn;    // 0: type-5 mosaic segments give a grey picture
   uint16_t reserved6;
   uint32_t autoLevels;
-};
+} ConvertParams;
+#ifdef __cplusplus
 static_assert(sizeof(ConvertParams) == 48);
 static_assert(offsetof(ConvertParams, saturationEnable) == 24);
 static_assert(offsetof(ConvertParams, gammaLevel) == 32);
 static_assert(offsetof(ConvertParams, colourOn) == 40);
 static_assert(offsetof(ConvertParams, autoLevels) == 44);
+#endif
 
-struct FrameStats {
+typedef struct FrameStats {
   uint16_t lumaMean;  // mean luminance of the last colour chain of the call, else 0
   uint16_t reserved[3];
   uint32_t reserved2;
-};
+} FrameStats;
+#ifdef __cplusplus
 static_assert(sizeof(FrameStats) == 12);
 static_assert(offsetof(FrameStats, reserved2) == 8);
+#endif
 
 #ifdef __cplusplus
 extern "C" {
