@@ -1,7 +1,6 @@
 #include <cstddef>
 
 #include "codec/camera/pipeline/demosaic.h"
-#include "codec/camera/pipeline/x86/demosaic_simd.h"
 #include "codec/camera/still/still_steps.h"
 
 namespace norvex::still {
@@ -73,7 +72,7 @@ void Demosaic(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic, bool vect
     }
     // The frame decoder's vector form of the same kernels (its tables hold the same values), then the rest.
     const bool evenRow = (y & 1) == 0;
-    ptrdiff_t x = vector ? ptrdiff_t(EdgeDirectedRowAvx2(out, s, size_t(W), evenRow ? 2 : 0, evenRow)) : 2;
+    ptrdiff_t x = vector ? ptrdiff_t(DemosaicDsp.edgeDirectedRow(out, s, size_t(W), evenRow ? 2 : 0, evenRow)) : 2;
     for (; x < W - 2; ++x) {
       uint8_t* p = out + 3 * x;
       const bool green = ((x ^ y) & 1) == 0;
@@ -97,8 +96,7 @@ void Demosaic(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic, bool vect
 }  // namespace
 
 void DemosaicGRBG(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic) {
-  static const bool vector = EdgeDirectedAvx2Available();
-  Demosaic(c, dst, mosaic, vector);
+  Demosaic(c, dst, mosaic, true);
 }
 
 void DemosaicGRBGPlain(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic) { Demosaic(c, dst, mosaic, false); }

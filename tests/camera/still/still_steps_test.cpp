@@ -9,7 +9,7 @@
 
 #include "codec/camera/frame/clamp_tables.h"
 #include "codec/camera/pipeline/demosaic.h"
-#include "codec/camera/pipeline/x86/demosaic_simd.h"
+#include "codec/core/cpu_features.h"
 #include "tests/camera/still/still_test_util.h"
 
 namespace {
@@ -88,7 +88,7 @@ TEST(StillSteps, DemosaicInteriorMatchesTheEdgeDirectedKernels) {
   auto decoder = std::make_unique<norvex::QJPGDecoder>();
   decoder->sampleClamp = norvex::SampleClamp();
   decoder->detailClamp = norvex::DetailClamp();
-  norvex::DemosaicEdgeDirectedPlain(decoder.get(), frame.data(), mosaic.data(), w, h, 0);
+  norvex::DemosaicEdgeDirectedC(decoder.get(), frame.data(), mosaic.data(), w, h, 0);
   for (int y = 2; y < h - 2; ++y)
     for (int x = 2; x < w - 2; ++x)
       for (int k = 0; k < 3; ++k) ASSERT_EQ(ours[3 * (y * w + x) + k], frame[3 * (y * w + x) + k]) << y << "," << x;
@@ -96,7 +96,7 @@ TEST(StillSteps, DemosaicInteriorMatchesTheEdgeDirectedKernels) {
 
 // The vector form of the inner columns against the per-site kernels, at widths around its 16-site steps.
 TEST(StillSteps, DemosaicVectorFormMatchesThePlainOne) {
-  if (!norvex::EdgeDirectedAvx2Available()) GTEST_SKIP() << "AVX2 not available: the vector form was not run";
+  if (!(norvex::CpuFeatures() & norvex::kCpuAvx2)) GTEST_SKIP() << "AVX2 not run: this processor or NORVEX_CPU_MASK does not offer it";
   std::mt19937 rng(3);
   for (int w : {4, 18, 20, 34, 36, 66, 130}) {
     const int h = 10;
