@@ -144,7 +144,8 @@ QJPGDecoder* NORVEX_API QJPGOpen(const BITMAPINFOHEADER* streamFormat);
 BOOL NORVEX_API QJPGDecode(QJPGDecoder* decoder, const uint8_t* frame, uint8_t* output, const QJPGDecodeParams* params);
 void NORVEX_API QJPGClose(QJPGDecoder* decoder);
 
-// Decodes one baseline JPEG picture held in memory (the standard Huffman tables; DHT is ignored) into
+// Decodes one baseline JPEG picture held in memory (with its own Huffman tables when it defines them in
+// DHT segments, else the standard ones) into
 // dst: mode 0 BGR24 bottom-up (3 W H bytes), 1 I420, 2 YUY2, 3 the raw planes; W is the width rounded
 // up to a multiple of 4, H the height rounded up to even. 0 on success, else a decoder error number.
 int32_t NORVEX_API MJpgDecode_Internal(uint8_t* dst, const uint8_t* src, int32_t srcLen, int32_t mode);
@@ -204,6 +205,13 @@ void NORVEX_API ConvertToRgb24C_TestVersion(const ConvertRequest* request, const
 // The GRBG mosaic (w h bytes, bottom-up) of types 0-3 and of type-5 mosaic segments: 0; the type for
 // types it does not convert (nothing written); -1 for a size of 0 or one whose 3 w h passes 32 bits.
 int32_t NORVEX_API ConvertToPolaroid(const ConvertRequest* request, const uint8_t* source, uint8_t* output);
+
+// Reports the first video stream of an AVI file: bmih gets the first 40 bytes of its format (zero-filled
+// past a shorter one), frames the stream length and seconds its duration (each when not null). With
+// pixels, also decodes one frame (the second that the stream's reader takes) into pixels as a bottom-up
+// BGR24 picture of w x h x 3 bytes and rewrites bmih to describe it. 1 on success, else 0.
+int32_t NORVEX_API ExtractBitmapFromAviFile(const char* path, BITMAPINFOHEADER* bmih, void* pixels, int32_t* frames,
+                                            float* seconds);
 
 #ifdef __cplusplus
 }

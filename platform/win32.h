@@ -519,4 +519,70 @@ static_assert(offsetof(SP_DEVINFO_DATA, DevInst) == 20);
 static_assert(offsetof(SP_DEVINFO_DATA, Reserved) == 24);
 static_assert(sizeof(SP_DEVINFO_DATA) == (sizeof(void*) == 8 ? 32 : 28));
 
+// --- AVI file functions: handles, results and the stream header record ----------------------------
+typedef int32_t HRESULT;
+typedef uint32_t ULONG;
+typedef struct IAVIFile* PAVIFILE;
+typedef struct IAVIStream* PAVISTREAM;
+typedef struct _GUID CLSID;
+
+constexpr UINT OF_READ = 0x0000;
+constexpr UINT OF_SHARE_DENY_WRITE = 0x0020;
+
+constexpr DWORD streamtypeVIDEO = MakeFourCC('v', 'i', 'd', 's');
+constexpr DWORD streamtypeAUDIO = MakeFourCC('a', 'u', 'd', 's');
+
+// AVIERR_x = MAKE_AVIERR(x): severity error, interface facility, code 0x4000 + x.
+constexpr HRESULT MakeAviErr(uint32_t code) { return static_cast<HRESULT>(0x80044000u + code); }
+constexpr HRESULT AVIERR_OK = 0;
+constexpr HRESULT AVIERR_UNSUPPORTED = MakeAviErr(101);
+constexpr HRESULT AVIERR_BADFORMAT = MakeAviErr(102);
+constexpr HRESULT AVIERR_MEMORY = MakeAviErr(103);
+constexpr HRESULT AVIERR_INTERNAL = MakeAviErr(104);
+constexpr HRESULT AVIERR_BADFLAGS = MakeAviErr(105);
+constexpr HRESULT AVIERR_BADPARAM = MakeAviErr(106);
+constexpr HRESULT AVIERR_BADSIZE = MakeAviErr(107);
+constexpr HRESULT AVIERR_BADHANDLE = MakeAviErr(108);
+constexpr HRESULT AVIERR_FILEREAD = MakeAviErr(109);
+constexpr HRESULT AVIERR_FILEWRITE = MakeAviErr(110);
+constexpr HRESULT AVIERR_FILEOPEN = MakeAviErr(111);
+constexpr HRESULT AVIERR_COMPRESSOR = MakeAviErr(112);
+constexpr HRESULT AVIERR_NOCOMPRESSOR = MakeAviErr(113);
+constexpr HRESULT AVIERR_READONLY = MakeAviErr(114);
+constexpr HRESULT AVIERR_NODATA = MakeAviErr(115);
+constexpr HRESULT AVIERR_BUFFERTOOSMALL = MakeAviErr(116);
+constexpr HRESULT AVIERR_CANTCOMPRESS = MakeAviErr(117);
+constexpr HRESULT AVIERR_USERABORT = MakeAviErr(198);
+constexpr HRESULT AVIERR_ERROR = MakeAviErr(199);
+static_assert(AVIERR_BUFFERTOOSMALL == static_cast<HRESULT>(0x80044074u));
+
+// The 'strh' chunk of an AVI file with its chunk header (fcc 'strh', cb the data size); little-endian.
+struct AVISTREAMHEADER {
+  DWORD fcc;
+  DWORD cb;
+  DWORD fccType;
+  DWORD fccHandler;
+  DWORD dwFlags;
+  WORD wPriority;
+  WORD wLanguage;
+  DWORD dwInitialFrames;
+  DWORD dwScale;
+  DWORD dwRate;
+  DWORD dwStart;
+  DWORD dwLength;
+  DWORD dwSuggestedBufferSize;
+  DWORD dwQuality;
+  DWORD dwSampleSize;
+  struct {
+    int16_t left, top, right, bottom;
+  } rcFrame;
+};
+static_assert(sizeof(AVISTREAMHEADER) == 64);
+static_assert(offsetof(AVISTREAMHEADER, fccType) == 8);
+static_assert(offsetof(AVISTREAMHEADER, dwScale) == 28);
+static_assert(offsetof(AVISTREAMHEADER, dwRate) == 32);
+static_assert(offsetof(AVISTREAMHEADER, dwLength) == 40);
+static_assert(offsetof(AVISTREAMHEADER, dwSampleSize) == 52);
+static_assert(offsetof(AVISTREAMHEADER, rcFrame) == 56);
+
 #endif  // __cplusplus

@@ -3,6 +3,7 @@
 // usage: norvex_fuzz_seeds OUTDIR   (writes OUTDIR/<target>/<name>)
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "fuzz/support/driver_script.h"
 #include "codec/norvex.h"
 #include "fuzz/support/still_image_input.h"
+#include "tests/support/avi_writer.h"
 #include "tests/support/qjpg_writer.h"
 #include "tests/support/still_writer.h"
 
@@ -267,6 +269,31 @@ int main(int argc, char** argv) {
       c.gammaOn = 1, c.saturationEnable = 1, c.autoLevels = 1;
       Write("still_image_fuzz", s.name, Concat(c.Bytes(), s.source));
     }
+  }
+
+  // AVI files of camera frames and of motion JPEG pictures (two over 1024 bytes each), plain and with
+  // 'rec ' lists, an AVIX part and an index.
+  {
+    const int w = 32, h = 16;
+    std::vector<Bytes> qjpg, mjpg;
+    for (int i = 0; i < 3; ++i) {
+      Bytes f = Frame(6, w, h, 0, 1, 0, faults[0]);
+      f.resize(std::max<size_t>(f.size(), 1100), 0);
+      qjpg.push_back(f);
+      mjpg.push_back(qjpgtest::EncodeBaselineJpeg(qjpgtest::SmoothRgb(w, h).data(), w, h, 100));
+    }
+    const auto format = [&](DWORD fcc) {
+      BITMAPINFOHEADER b = qjpgtest::MakeStreamFormat(w, h, 0, 6, 1);
+      b.biCompression = fcc;
+      return avitest::FormatBytes(b);
+    };
+    const avitest::Stream q = avitest::VideoStream(format(MakeFourCC('Q', 'J', 'P', 'G')), qjpg);
+    const avitest::Stream m = avitest::VideoStream(format(MakeFourCC('M', 'J', 'P', 'G')), mjpg);
+    const avitest::Stream y = avitest::VideoStream(avitest::BitmapFormat(8, 4, 16, MakeFourCC('Y', 'U', 'Y', '2')),
+                                                   std::vector<Bytes>(3, Bytes(64, 0x80)));
+    Write("avi_fuzz", "qjpg", avitest::WriteAvi({q}));
+    Write("avi_fuzz", "mjpg-rec-avix", avitest::WriteAvi({m}, {.recGroup = 1, .avixAfter = 2}));
+    Write("avi_fuzz", "yuy2-idx1", avitest::WriteAvi({y}, {.idx1 = true}));
   }
   return 0;
 }

@@ -26,6 +26,16 @@ for f in 0 1 2 3 4 5 7 8 9; do
       tail -c +4096 "$here/../data/jpeg/photo-640x480.jpg" | head -c $(($1 * $2 * 3)); } > "$raw/jpeg_encode_fuzz/f$f-$1x$2"
   done
 done
+# Small AVI files of every kind that ffmpeg writes.
+mkdir -p "$raw/avi_fuzz"
+if command -v ffmpeg > /dev/null; then
+  i=0
+  for enc in "-c:v rawvideo -pix_fmt bgr24 -flipped_raw_rgb 1" "-c:v rawvideo -pix_fmt yuv420p" \
+      "-c:v rawvideo -pix_fmt yuyv422" "-c:v rawvideo -pix_fmt uyvy422" "-c:v mjpeg -q:v 1" "-c:v h263 -s 128x96"; do
+    ffmpeg -v error -y -f lavfi -i testsrc2=s=16x16:r=15 -frames:v 3 $enc "$raw/avi_fuzz/ff$i.avi" || true
+    i=$((i + 1))
+  done
+fi
 for exe in "$fuzzbuild"/fuzz/*_fuzz; do
   [ -x "$exe" ] || continue
   t=$(basename "$exe")

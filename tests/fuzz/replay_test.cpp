@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/avi_input.h"
 #include "fuzz/support/camera_frame_input.h"
 #include "fuzz/support/camera_steps_input.h"
 #include "fuzz/support/driver_input.h"
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(FuzzTargets, Replay,
                                            Target{"jpeg_encode_fuzz", norvex::fuzz::jpeg_encode::Run},
                                            Target{"h263_decoder_fuzz", norvex::fuzz::h263_decoder::Run},
                                            Target{"h263_encoder_fuzz", norvex::fuzz::h263_encoder::Run},
-                                           Target{"still_image_fuzz", norvex::fuzz::still_image::Run}),
+                                           Target{"still_image_fuzz", norvex::fuzz::still_image::Run},
+                                           Target{"avi_fuzz", norvex::fuzz::avi::Run}),
                          [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
 
 }  // namespace

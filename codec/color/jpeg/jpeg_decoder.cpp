@@ -167,10 +167,26 @@ int32_t RunMarkers(JpgDecodeState* s, Entry entry, const Output& out) {
         if (e == kJpgOk &&
             OutputBytes(entry, out, s->kind, RoundedWidth(s->width), RoundedHeight(s->height)) > out.capacity) {
           e = kJpgOutputTooSmall;
+          if (out.picture != nullptr) {
+            *out.picture = {static_cast<int32_t>(RoundedWidth(s->width)), static_cast<int32_t>(RoundedHeight(s->height)),
+                            s->kind};
+          }
         }
         if (e == kJpgOk) e = JpgAllocatePlanes(s);
       } else if (code == kMarkerDHT) {
-        e = entry == Entry::kFile ? ParseJpgHuffmanTables(s) : SkipJpgSegment(s);
+        if (entry == Entry::kMemory) {
+          // A picture's own tables replace the standard ones they redefine.
+          if (!s->ownTables) {
+            for (int i = 0; i < 4; ++i) {
+              s->huff[i] = StdJpgHuffmanTables[i];
+              s->maxCodeLength[i] = static_cast<uint16_t>(StdJpgHuffmanLongest[i]);
+            }
+            s->ownTables = true;
+          }
+          e = ParseJpgHuffmanTables(s);
+        } else {
+          e = entry == Entry::kFile ? ParseJpgHuffmanTables(s) : SkipJpgSegment(s);
+        }
       } else if (code == kMarkerSOI) {
       } else if ((code >= kMarkerRST0 && code <= kMarkerRST7) || code == kMarkerEOI) {
         return entry == Entry::kProbe ? 0 : Finish(s, entry, out);
@@ -178,7 +194,7 @@ int32_t RunMarkers(JpgDecodeState* s, Entry entry, const Output& out) {
         if (entry == Entry::kProbe) {
           e = SkipJpgSegment(s);
         } else {
-          e = entry == Entry::kFile ? DecodeJpgScan(s) : DecodeJpgScanDefaultTables(s);
+          e = entry == Entry::kFile || s->ownTables ? DecodeJpgScan(s) : DecodeJpgScanDefaultTables(s);
         }
       } else if (code == kMarkerDQT) {
         e = entry == Entry::kProbe ? SkipJpgSegment(s) : ParseJpgQuantTables(s);

@@ -33,10 +33,11 @@ enum class JpgReader {
   kPlain,  // a byte at a time; the reference the fast reader is tested against
 };
 
-// Decodes the picture in src[0..srcLen) with the standard Huffman tables (DHT segments are skipped)
-// into dst, which holds dstCapacity bytes. A picture whose output would not fit is refused with
-// kJpgOutputTooSmall (14) before anything is written (checked when its frame header is read).
-// Other results as MJpgDecode_Internal: 0, 1-8, 10-12, 999. picture (may be null) gets the size.
+// Decodes the picture in src[0..srcLen) into dst, which holds dstCapacity bytes, with the Huffman
+// tables its DHT segments define and the standard tables for any it does not. A picture whose output
+// would not fit is refused with kJpgOutputTooSmall (14) before anything is written (checked when its
+// frame header is read). Other results as MJpgDecode_Internal: 0, 1-8, 10-12, 999. picture (may be
+// null) gets the size, also when the picture is refused with 14.
 int32_t DecodeJpgMemory(uint8_t* dst, size_t dstCapacity, const uint8_t* src, int32_t srcLen, int32_t mode,
                         JpgPicture* picture = nullptr, JpgReader reader = JpgReader::kFast);
 

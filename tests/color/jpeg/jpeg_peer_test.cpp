@@ -18,7 +18,7 @@ struct Case {
   int kind;
 };
 
-// Files with the Huffman tables of Annex K, which the memory decoder assumes.
+// Files with the Huffman tables of Annex K.
 const Case kStandardTables[] = {
     {"s420-200x255.jpg", 0},      {"s422-100x75.jpg", 1},   {"s444-100x75.jpg", 2},    {"s4x1-wizard.jpg", 1},
     {"s420-100x75.jpg", 0},       {"s420-33x17.jpg", 0},    {"s420-17x9.jpg", 0},      {"grey-33x17.jpg", 3},
@@ -28,7 +28,7 @@ const Case kStandardTables[] = {
     {"app1thumb-200x255.jpg", 0}, {"photo-640x480.jpg", 0}, {"photo-1280x960.jpg", 0},
 };
 
-// Files with tables of their own: for the file decoder.
+// Files with tables of their own.
 const Case kOwnTables[] = {
     {"opt420-200x255.jpg", 0},    {"opt422-wizard.jpg", 1}, {"opt444-100x75.jpg", 2}, {"optgrey-33x17.jpg", 3},
     {"optrestart-100x75.jpg", 0}, {"im420-wizard.jpg", 0},  {"im444-100x75.jpg", 2},  {"imgrey-33x17.jpg", 3},
@@ -120,6 +120,45 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(StandardTables, MemoryDecoder, ::testing::ValuesIn(kStandardTables), CaseName);
 INSTANTIATE_TEST_SUITE_P(StandardTables, FileDecoder, ::testing::ValuesIn(kStandardTables), CaseName);
+INSTANTIATE_TEST_SUITE_P(OwnTables, MemoryDecoder, ::testing::ValuesIn(kOwnTables), CaseName);
 INSTANTIATE_TEST_SUITE_P(OwnTables, FileDecoder, ::testing::ValuesIn(kOwnTables), CaseName);
+
+// Tables a picture defines decode in memory exactly as the file decoder reads them; the standard
+// tables written out in DHT decode exactly as when they are left out.
+TEST(JpegMemoryDecoder, UsesThePicturesOwnTablesElseTheStandardOnes) {
+  for (const Case& c : kOwnTables) {
+    SCOPED_TRACE(c.file);
+    const std::string path = DataPath(c.file);
+    const std::vector<uint8_t> jpeg = ReadFile(path);
+    std::vector<uint8_t> fromFile(size_t(1) << 20), fromMemory(fromFile.size(), 0x5A);
+    BITMAPINFOHEADER header{};
+    ASSERT_EQ(norvex::DecodeJpgFile(path.c_str(), &header, fromFile.data(), fromFile.size(), 0), 0);
+    ASSERT_EQ(MJpgDecode_Internal(fromMemory.data(), jpeg.data(), int32_t(jpeg.size()), 0), 0);
+    fromFile.resize(header.biSizeImage);
+    fromMemory.resize(header.biSizeImage);
+    EXPECT_TRUE(fromFile == fromMemory);
+  }
+  for (const char* file : {"s420-100x75.jpg", "s422-100x75.jpg", "grey-33x17.jpg"}) {
+    SCOPED_TRACE(file);
+    const std::vector<uint8_t> jpeg = ReadFile(DataPath(file));
+    std::vector<uint8_t> stripped;
+    for (size_t i = 0; i < jpeg.size();) {
+      if (i + 3 < jpeg.size() && jpeg[i] == 0xFF && jpeg[i + 1] == 0xC4) {
+        i += 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+        continue;
+      }
+      stripped.push_back(jpeg[i++]);
+    }
+    ASSERT_LT(stripped.size(), jpeg.size());
+    std::vector<uint8_t> a(size_t(1) << 20, 0x11), b(a.size(), 0x11);
+    norvex::JpgPicture pa{}, pb{};
+    ASSERT_EQ(norvex::DecodeJpgMemory(a.data(), a.size(), jpeg.data(), int32_t(jpeg.size()), 3, &pa), 0);
+    ASSERT_EQ(norvex::DecodeJpgMemory(b.data(), b.size(), stripped.data(), int32_t(stripped.size()), 3, &pb), 0);
+    EXPECT_EQ(pa.width, pb.width);
+    EXPECT_EQ(pa.height, pb.height);
+    EXPECT_GT(norvex::JpgOutputSize(pa.kind, 3, pa.width, pa.height), 0u);
+    EXPECT_TRUE(a == b) << "planes differ";
+  }
+}
 
 }  // namespace

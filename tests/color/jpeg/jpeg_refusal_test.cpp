@@ -60,7 +60,6 @@ struct Refusal {
   const char* what;
   std::function<Bytes()> make;
   int32_t expected;
-  bool fileDecoder = false;  // DHT is read only by the file decoder
 };
 
 // Offsets from FF C0: 4 precision, 5-6 Y, 7-8 X, 9 Nf, then C, HV, Tq per component from 10.
@@ -111,11 +110,11 @@ const Refusal kRefusals[] = {
        return Inserted(b, FindMarker(b, 0xDB), {0xFF});
      },
      5},
-    {"DHT class 2", [] { return Edited(kBase, 0xC4, 4, {0x20}); }, 12, true},
-    {"DHT over-subscribed", [] { return Edited(kBase, 0xC4, 5, {3}); }, 12, true},
-    {"DHT of more than 256 values", [] { return Edited(kBase, 0xC4, 5, {0, 255, 255}); }, 12, true},
+    {"DHT class 2", [] { return Edited(kBase, 0xC4, 4, {0x20}); }, 12},
+    {"DHT over-subscribed", [] { return Edited(kBase, 0xC4, 5, {3}); }, 12},
+    {"DHT of more than 256 values", [] { return Edited(kBase, 0xC4, 5, {0, 255, 255}); }, 12},
     // Counts of 4,080 values: refused before the values are read into a table of 256.
-    {"DHT counts of 4080 values", [] { return Edited(kBase, 0xC4, 5, {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}); }, 12, true},
+    {"DHT counts of 4080 values", [] { return Edited(kBase, 0xC4, 5, {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}); }, 12},
 };
 // clang-format on
 
@@ -123,9 +122,7 @@ TEST(JpegRefusals, EachGivesItsNumberAndWritesNothing) {
   for (const Refusal& r : kRefusals) {
     SCOPED_TRACE(r.what);
     const Bytes jpeg = r.make();
-    if (!r.fileDecoder) {
-      EXPECT_EQ(DecodeMemory(jpeg), r.expected);
-    }
+    EXPECT_EQ(DecodeMemory(jpeg), r.expected);
     EXPECT_EQ(DecodeFile(jpeg), r.expected);
   }
 }
@@ -157,6 +154,13 @@ TEST(JpegRefusals, OutputThatDoesNotFitIsRefused) {
   EXPECT_EQ(DecodeMemory(jpeg, 2, 100 * 76 * 2 - 1), kJpgOutputTooSmall);
   EXPECT_EQ(DecodeMemory(jpeg, 3, 100 * 76 * 3 / 2 - 1), kJpgOutputTooSmall);
   EXPECT_EQ(DecodeMemory(jpeg, 4, 0), 0);  // mode 4 decodes and writes nothing
+  // A refused picture still reports its size.
+  norvex::JpgPicture picture{};
+  EXPECT_EQ(norvex::DecodeJpgMemory(nullptr, 0, jpeg.data(), int32_t(jpeg.size()), 0, &picture),
+            norvex::kJpgOutputTooSmall);
+  EXPECT_EQ(picture.width, 100);
+  EXPECT_EQ(picture.height, 76);
+  EXPECT_EQ(picture.kind, 0);
 
   const std::string path = TempPath("fit.jpg");
   WriteFile(path, jpeg);

@@ -1,0 +1,135 @@
+#include "codec/avi/frame_readers.h"
+
+#include <cstring>
+
+#include "codec/avi/avi_source.h"
+#include "codec/camera/decoder/frame_exports.h"
+#include "codec/color/jpeg/jpeg_decoder.h"
+#include "codec/norvex.h"
+
+namespace norvex {
+
+namespace {
+
+constexpr DWORD kI420 = MakeFourCC('I', '4', '2', '0');
+constexpr DWORD kYV12 = MakeFourCC('Y', 'V', '1', '2');
+constexpr DWORD kYUY2 = MakeFourCC('Y', 'U', 'Y', '2');
+constexpr DWORD kUYVY = MakeFourCC('U', 'Y', 'V', 'Y');
+
+// Frames of the JPEG readers hold more than this.
+constexpr LONG kJpegSampleMin = 1024;
+
+size_t PictureBytes(const BITMAPINFOHEADER& bmih) { return size_t(bmih.biWidth) * size_t(bmih.biHeight) * 3; }
+
+struct QJPGHandle {
+  QJPGDecoder* decoder;
+  ~QJPGHandle() {
+    if (decoder != nullptr) QJPGClose(decoder);
+  }
+};
+
+}  // namespace
+
+bool ReadQjpgFrame(const char* path, BITMAPINFOHEADER* bmih, uint8_t* pixels) {
+  AviSource source;
+  if (!source.Open(path, bmih) || !UsablePicture(source, *bmih)) return false;
+  AviBuffer sample;
+  if (!ReadSecondQualifyingSample(
+          source.stream, [](LONG n) { return n > kJpegSampleMin; }, &sample))
+    return false;
+  QJPGHandle handle{QJPGOpen(bmih)};
+  if (handle.decoder == nullptr) return false;
+  // Decoded aside first: a frame that fails part way leaves pixels as they were.
+  AviBuffer picture;
+  if (!picture.Allocate(PictureBytes(*bmih))) return false;
+  const QJPGDecodeParams params{0, 0, 0, 0, 0, 0};
+  if (QJPGDecodeSized(handle.decoder, sample.data.get(), sample.size, picture.data.get(), &params) != 0) return false;
+  std::memcpy(pixels, picture.data.get(), picture.size);
+  DescribeDeliveredPicture(bmih, false);
+  return true;
+}
+
+bool ReadMjpgFrame(const char* path, BITMAPINFOHEADER* bmih, uint8_t* pixels) {
+  AviSource source;
+  if (!source.Open(path, bmih) || !UsablePicture(source, *bmih)) return false;
+  AviBuffer sample;
+  if (!ReadSecondQualifyingSample(
+          source.stream, [](LONG n) { return n > kJpegSampleMin; }, &sample))
+    return false;
+  const int32_t length = static_cast<int32_t>(sample.size);
+  // The picture's own size (W rounded up to 4, H to even) comes from its frame header.
+  JpgPicture size{};
+  if (DecodeJpgMemory(nullptr, 0, sample.data.get(), length, kJpgOutBGR24, &size) != kJpgOutputTooSmall) return false;
+  const int32_t w = bmih->biWidth, h = bmih->biHeight;
+  if (size.width < w || size.height < h) return false;
+  const uint64_t bytes = JpgOutputSize(size.kind, kJpgOutBGR24, size.width, size.height);
+  if (bytes > kAviPictureCap) return false;
+  AviBuffer picture;
+  if (!picture.Allocate(bytes)) return false;
+  if (DecodeJpgMemory(picture.data.get(), picture.size, sample.data.get(), length, kJpgOutBGR24) != 0) return false;
+  // Bottom-up rows: the picture's extra bottom rows come first, its extra columns at each row's end.
+  const size_t row = size_t(w) * 3, stride = size_t(size.width) * 3;
+  const uint8_t* src = picture.data.get() + size_t(size.height - h) * stride;
+  for (int32_t y = 0; y < h; ++y) std::memcpy(pixels + size_t(y) * row, src + size_t(y) * stride, row);
+  DescribeDeliveredPicture(bmih, false);
+  return true;
+}
+
+bool ReadUncompressedFrame(const char* path, BITMAPINFOHEADER* bmih, uint8_t* pixels) {
+  AviSource source;
+  if (!source.Open(path, bmih) || !UsablePicture(source, *bmih)) return false;
+  const int64_t w = bmih->biWidth, h = bmih->biHeight;
+  const int64_t frame = int64_t{bmih->biBitCount} * w * h / 8;
+  // What the layout needs, and the sizes its copy takes.
+  int64_t need;
+  bool fits;
+  switch (bmih->biCompression) {
+    case BI_RGB:
+      need = 3 * w * h, fits = bmih->biBitCount == 24;
+      break;
+    case kI420:
+    case kYV12:
+      need = 3 * w * h / 2, fits = w % 2 == 0 && h % 2 == 0;
+      break;
+    case kYUY2:
+    case kUYVY:
+      need = 2 * w * h, fits = w % 2 == 0;
+      break;
+    default:
+      return false;
+  }
+  if (!fits) return false;
+  AviBuffer sample;
+  const auto qualifies = [frame](LONG n) { return n == frame || n == frame + 4; };
+  if (!ReadSecondQualifyingSample(source.stream, qualifies, &sample)) return false;
+  if (int64_t(sample.size) < need) return false;
+  const uint8_t* src = sample.data.get();
+  const uint32_t uw = static_cast<uint32_t>(w), uh = static_cast<uint32_t>(h);
+  switch (bmih->biCompression) {
+    case BI_RGB:
+      std::memcpy(pixels, src, size_t(need));
+      break;
+    case kI420:
+      DDCopy_I420toRGB(pixels, src, uw, uh);
+      break;
+    case kYV12:
+      DDCopy_YV12toRGB(pixels, src, uw, uh);
+      break;
+    case kYUY2:
+      DDCopy_YUY2toRGB(pixels, src, uw, uh);
+      break;
+    case kUYVY:
+      DDCopy_UYVYtoRGB(pixels, src, uw, uh);
+      break;
+  }
+  DescribeDeliveredPicture(bmih, false);
+  return true;
+}
+
+bool ReadH263Frame(const char* path, BITMAPINFOHEADER* bmih, uint8_t* /*pixels*/) {
+  AviSource source;
+  if (!source.Open(path, bmih) || !UsablePicture(source, *bmih)) return false;
+  return false;  // the H.263 decoder is not part of the library yet
+}
+
+}  // namespace norvex
