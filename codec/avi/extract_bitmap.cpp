@@ -32,7 +32,7 @@ extern "C" int32_t NORVEX_API ExtractBitmapFromAviFile(const char* path, BITMAPI
   if (pixels == nullptr) return 1;
   uint8_t* out = static_cast<uint8_t*>(pixels);
   const DWORD compression = bmih->biCompression;
-  if (compression == MakeFourCC('Q', 'J', 'P', 'G') && ReadQjpgFrame(path, bmih, out)) return 1;
+  if (compression == kFourCCQJPG && ReadQjpgFrame(path, bmih, out)) return 1;
   if (compression == MakeFourCC('M', 'J', 'P', 'G') && ReadMjpgFrame(path, bmih, out)) return 1;
   if (ReadUncompressedFrame(path, bmih, out)) return 1;
   if (ReadH263Frame(path, bmih, out)) return 1;
