@@ -169,7 +169,7 @@ int32_t RunMarkers(JpgDecodeState* s, Entry entry, const Output& out) {
           e = kJpgOutputTooSmall;
           if (out.picture != nullptr) {
             *out.picture = {static_cast<int32_t>(RoundedWidth(s->width)), static_cast<int32_t>(RoundedHeight(s->height)),
-                            s->kind};
+                            s->kind, 0};
           }
         }
         if (e == kJpgOk) e = JpgAllocatePlanes(s);
