@@ -1,5 +1,6 @@
-// ExtractBitmapFromAviFile on 640x480 files of each kind: the call itself, and as a whole process (a
-// small grabber over the library) beside ffmpeg's command line taking out the same frame as BGR24.
+// ExtractBitmapFromAviFile on 640x480 files of each kind (H.263 from ffmpeg at 352x288, the largest
+// size its encoder writes in the plain picture header): the call itself, and as a whole process (a small
+// grabber over the library) beside ffmpeg's command line taking out the same frame as BGR24.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "codec/norvex.h"
+#include "tests/h263/h263_pictures.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/qjpg_writer.h"
 
@@ -32,6 +34,8 @@ const std::string& Dir() {
 struct Kind {
   const char* name;
   const char* ffmpeg;  // options that write it; null: written by the test writer
+  int w = kW, h = kH;
+  int frame = 1;  // the frame the library's reader takes
 };
 
 const Kind kKinds[] = {
@@ -43,6 +47,8 @@ const Kind kKinds[] = {
     {"mjpg", "-c:v mjpeg -q:v 3"},
     {"mjpg_std", "-c:v mjpeg -q:v 3 -huffman default"},
     {"qjpg", nullptr},
+    {"h263", "-c:v h263 -q:v 3", 352, 288, 0},
+    {"h263_own", nullptr, kW, kH, 0},  // our encoder's 640x480 (ffmpeg does not read this picture size)
 };
 
 // The file of a kind, made once; empty when it cannot be made here.
@@ -53,7 +59,16 @@ std::string FileOf(const Kind& k) {
   std::string path = Dir() + "/" + k.name + ".avi";
   bool ok = false;
   if (k.ffmpeg != nullptr) {
-    ok = Shell("ffmpeg -v error -y -f lavfi -i testsrc2=s=640x480:r=15 -frames:v 4 " + std::string(k.ffmpeg) + " " + path);
+    ok = Shell("ffmpeg -v error -y -f lavfi -i testsrc2=s=" + std::to_string(k.w) + "x" + std::to_string(k.h) +
+               ":r=15 -frames:v 4 " + std::string(k.ffmpeg) + " " + path);
+  } else if (std::string(k.name) == "h263_own") {
+    using namespace norvex::h263::test;
+    Encoder enc(Header(kW, kH, BI_RGB));
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < 4 && enc.ok(); ++i) frames.push_back(enc.Compress(i == 0, 3, InLayout(MakePlanes(kW, kH, i), Layout::kBgr24)));
+    avitest::WriteFileBytes(path, avitest::WriteAvi({avitest::VideoStream(
+                                      avitest::BitmapFormat(kW, kH, 24, MakeFourCC('H', '2', '6', '3')), frames)}));
+    ok = enc.ok();
   } else {
     std::vector<std::vector<uint8_t>> frames;
     for (int i = 0; i < 4; ++i) {
@@ -75,7 +90,7 @@ std::string FileOf(const Kind& k) {
 void Extract(benchmark::State& state, const Kind& k) {
   const std::string path = FileOf(k);
   if (path.empty()) return state.SkipWithError("the file cannot be made here");
-  std::vector<uint8_t> pixels(size_t(kW) * kH * 3);
+  std::vector<uint8_t> pixels(size_t(k.w) * k.h * 3);
   for (auto _ : state) {
     BITMAPINFOHEADER bmih{};
     if (ExtractBitmapFromAviFile(path.c_str(), &bmih, pixels.data(), nullptr, nullptr) != 1) {
@@ -91,7 +106,8 @@ void Process(benchmark::State& state, const Kind& k, bool ffmpeg) {
   if (path.empty()) return state.SkipWithError("the file cannot be made here");
   const std::string out = Dir() + "/" + k.name + (ffmpeg ? ".ffmpeg.bgr" : ".ours.bgr");
   const std::string cmd =
-      ffmpeg ? "ffmpeg -v error -y -i " + path + " -vf 'select=eq(n\\,1)' -vsync 0 -frames:v 1 -f rawvideo -pix_fmt bgr24 " + out
+      ffmpeg ? "ffmpeg -v error -y -i " + path + " -vf 'select=eq(n\\," + std::to_string(k.frame) +
+                   ")' -vsync 0 -frames:v 1 -f rawvideo -pix_fmt bgr24 " + out
              : std::string(NORVEX_AVI_FRAME_PATH) + " " + path + " " + out;
   for (auto _ : state) {
     if (!Shell(cmd)) return state.SkipWithError("the command failed");

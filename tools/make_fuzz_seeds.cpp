@@ -13,6 +13,7 @@
 #include "fuzz/support/driver_script.h"
 #include "codec/norvex.h"
 #include "fuzz/support/still_image_input.h"
+#include "tests/h263/h263_pictures.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/qjpg_writer.h"
 #include "tests/support/still_writer.h"
@@ -294,6 +295,18 @@ int main(int argc, char** argv) {
     Write("avi_fuzz", "qjpg", avitest::WriteAvi({q}));
     Write("avi_fuzz", "mjpg-rec-avix", avitest::WriteAvi({m}, {.recGroup = 1, .avixAfter = 2}));
     Write("avi_fuzz", "yuy2-idx1", avitest::WriteAvi({y}, {.idx1 = true}));
+  }
+  // H.263 pictures of our encoder for a 176x130 stream (14 padding rows), an I and a P picture.
+  {
+    using namespace norvex::h263::test;
+    Encoder enc(Header(176, 130, MakeFourCC('I', '4', '2', '0')));
+    std::vector<Bytes> pictures;
+    for (int i = 0; i < 2 && enc.ok(); ++i) {
+      pictures.push_back(enc.Compress(i == 0, 24, InLayout(MakePlanes(176, 130, i), Layout::kI420)));
+    }
+    const avitest::Stream v =
+        avitest::VideoStream(avitest::BitmapFormat(176, 130, 24, MakeFourCC('H', '2', '6', '3')), pictures);
+    Write("avi_fuzz", "h263-176x130", avitest::WriteAvi({v}));
   }
   return 0;
 }

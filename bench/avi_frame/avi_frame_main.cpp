@@ -1,5 +1,5 @@
-// A command-line frame grabber over the library, for whole-process timing beside ffmpeg: writes frame
-// 1 of the AVI file's first video stream as raw bottom-up BGR24.
+// A command-line frame grabber over the library, for whole-process timing beside ffmpeg: writes the
+// frame the library takes of the AVI file's first video stream as raw bottom-up BGR24.
 // usage: norvex_avi_frame IN.avi OUT.bgr
 #include <cstdio>
 #include <vector>

@@ -1,10 +1,13 @@
 #include "codec/avi/frame_readers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codec/avi/avi_source.h"
 #include "codec/camera/decoder/frame_exports.h"
 #include "codec/color/jpeg/jpeg_decoder.h"
+#include "codec/h263/h263_decoder.h"
+#include "codec/h263/h263_tables.h"
 #include "codec/norvex.h"
 
 namespace norvex {
@@ -27,6 +30,20 @@ struct QJPGHandle {
     if (decoder != nullptr) QJPGClose(decoder);
   }
 };
+
+struct H263Handle {
+  h263::H263DecoderState* state;
+  ~H263Handle() {
+    if (state != nullptr) h263::H263DecClose(state);
+  }
+};
+
+// The source format code of a picture header (PTYPE bits 6-8: bits 35-37 of the data, zeros past size).
+int32_t H263SourceFormat(const uint8_t* data, size_t size) {
+  uint64_t bits = 0;
+  for (size_t i = 0; i < 5; ++i) bits = (bits << 8) | (i < size ? data[i] : 0);
+  return static_cast<int32_t>((bits >> 2) & 7);
+}
 
 }  // namespace
 
@@ -126,10 +143,38 @@ bool ReadUncompressedFrame(const char* path, BITMAPINFOHEADER* bmih, uint8_t* pi
   return true;
 }
 
-bool ReadH263Frame(const char* path, BITMAPINFOHEADER* bmih, uint8_t* /*pixels*/) {
+bool ReadH263Frame(const char* path, BITMAPINFOHEADER* bmih, uint8_t* pixels) {
   AviSource source;
   if (!source.Open(path, bmih) || !UsablePicture(source, *bmih)) return false;
-  return false;  // the H.263 decoder is not part of the library yet
+  const int32_t w = bmih->biWidth, h = bmih->biHeight;
+  // The first five samples (or all of a shorter stream) as one block, in a buffer of w x h x 3 bytes.
+  const LONG count = std::min<LONG>(5, AVIStreamLength(source.stream));
+  if (count <= 0) return false;
+  AviBuffer block;
+  if (!block.Allocate(PictureBytes(*bmih))) return false;
+  LONG got = 0, samples = 0;
+  if (AVIStreamRead(source.stream, 0, count, block.data.get(), static_cast<LONG>(block.size), &got, &samples) !=
+      AVIERR_OK)
+    return false;
+  H263Handle decoder{h263::H263DecOpen()};
+  if (decoder.state == nullptr) return false;
+  const size_t bytes = static_cast<size_t>(got);
+  if (!h263::H263DecHasPictureStart(decoder.state, block.data.get(), bytes)) return false;
+  // The picture's size from its source format: its width must be the stream's, its rows at least the
+  // stream's (the encoder puts padding rows on top, so the first h bottom-up rows are the picture).
+  const int32_t format = H263SourceFormat(block.data.get(), bytes);
+  const size_t outBytes = h263::H263DecRgbBytes(format);
+  if (outBytes == 0 || h263::kSourceFormats[format].width != w) return false;
+  const size_t row = size_t(w) * 3;
+  if (outBytes / row < size_t(h)) return false;
+  AviBuffer picture;
+  if (!picture.Allocate(outBytes)) return false;
+  if (h263::H263DecDecodeToRgb(decoder.state, block.data.get(), bytes, picture.data.get(), picture.size) !=
+      h263::kH263DecOk)
+    return false;
+  std::memcpy(pixels, picture.data.get(), row * size_t(h));
+  DescribeDeliveredPicture(bmih, true);
+  return true;
 }
 
 }  // namespace norvex

@@ -1,7 +1,7 @@
 // The four frame readers of the AVI frame extraction. Each opens the file and its first video stream
 // anew, reads the stream format into bmih, and on success writes one bottom-up BGR24 picture of
-// w x h x 3 bytes into pixels, rewrites bmih to describe it and returns true. On failure pixels is
-// untouched and bmih holds the stream format.
+// w x h x 3 bytes into pixels, rewrites bmih to describe it (the H.263 reader keeps biSize) and returns
+// true. On failure pixels is untouched and bmih holds the stream format.
 #pragma once
 
 #include "platform/win32.h"

@@ -1,4 +1,4 @@
-// ExtractBitmapFromAviFile on files that ffmpeg writes, against ffmpeg's own decode of frame 1.
+// ExtractBitmapFromAviFile on files that ffmpeg writes, against ffmpeg's own decode of the same frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +130,38 @@ TEST(FfmpegTopDown, Bgr24IsRefused) {
   EXPECT_EQ(pixels, Bytes(pixels.size(), 0xA5));
   EXPECT_EQ(avifile::LiveFiles(), 0);
   EXPECT_EQ(avifile::LiveStreams(), 0);
+}
+
+// ffmpeg's H.263 (QCIF) in an AVI: frame 0, the picture the H.263 reader decodes, against ffmpeg's decode
+// of it. The decoder here reads block 5 as Cr: ffmpeg's chroma planes are swapped before its conversion.
+TEST(FfmpegH263, FrameZeroMatchesFfmpeg) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const int w = 176, h = 144;
+  const std::string avi = avitest::TempAviPath("h263.avi");
+  const std::string bgr = avitest::TempAviPath("h263.bgr");
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i testsrc2=s=176x144:r=15 -frames:v 4 -c:v h263 -q:v 2 " + avi));
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -i " + avi +
+                    " -vf 'select=eq(n\\,0),shuffleplanes=0:2:1' -vsync 0 -frames:v 1 -f rawvideo -pix_fmt bgr24 " +
+                    kSws + " " + bgr));
+  const Bytes peer = Flipped(ReadAll(bgr), w, h);
+  ASSERT_EQ(peer.size(), size_t(w) * h * 3);
+  BITMAPINFOHEADER bmih{};
+  int32_t frames = -1;
+  float seconds = -1;
+  Bytes pixels(peer.size(), 0xA5);
+  ASSERT_EQ(ExtractBitmapFromAviFile(avi.c_str(), &bmih, pixels.data(), &frames, &seconds), 1);
+  EXPECT_EQ(frames, 4);
+  EXPECT_FLOAT_EQ(seconds, 0.266f);
+  EXPECT_EQ(bmih.biWidth, w);
+  EXPECT_EQ(bmih.biHeight, h);
+  EXPECT_EQ(bmih.biCompression, DWORD{BI_RGB});
+  double squares = 0;
+  for (size_t i = 0; i < peer.size(); ++i) squares += double(pixels[i] - peer[i]) * (pixels[i] - peer[i]);
+  const double psnr = squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(peer.size()) / squares);
+  EXPECT_GE(psnr, 40.0);  // 43.7 measured
+  EXPECT_EQ(avifile::LiveFiles(), 0);
+  EXPECT_EQ(avifile::LiveStreams(), 0);
+  EXPECT_EQ(avifile::InitDepth(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FfmpegFile, ::testing::ValuesIn(kKinds),

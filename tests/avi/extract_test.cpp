@@ -1,13 +1,16 @@
-// ExtractBitmapFromAviFile on files of the test writer: the sample each reader takes, the QJPG and
-// uncompressed readers, the header it rewrites, hostile headers, and releases on every path.
+// ExtractBitmapFromAviFile on files of the test writer: the sample each reader takes, the QJPG,
+// uncompressed and H.263 readers, the header it rewrites, hostile headers, and releases on every path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "codec/norvex.h"
 #include "platform/avifile/avifile.h"
+#include "tests/h263/h263_pictures.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/qjpg_writer.h"
 
@@ -55,8 +58,8 @@ bool Untouched(const Bytes& pixels) {
   return true;
 }
 
-void ExpectDelivered(const BITMAPINFOHEADER& h, int32_t w, int32_t ht) {
-  EXPECT_EQ(h.biSize, 40u);
+void ExpectDelivered(const BITMAPINFOHEADER& h, int32_t w, int32_t ht, DWORD size = 40) {
+  EXPECT_EQ(h.biSize, size);
   EXPECT_EQ(h.biWidth, w);
   EXPECT_EQ(h.biHeight, ht);
   EXPECT_EQ(h.biPlanes, 1);
@@ -221,6 +224,105 @@ TEST(ExtractUncompressed, EachLayoutThroughItsCopy) {
     c.copy(expected.data(), samples[1].data(), w, h);
     EXPECT_EQ(r.pixels, expected);
     ExpectDelivered(r.bmih, w, h);
+  }
+}
+
+// --- H.263 -------------------------------------------------------------------------------------------
+
+// Pictures of our encoder for a w x h stream (a coded picture of more rows gets padding rows on top),
+// from the bottom-up BGR24 source; the first is an I picture.
+struct H263Stream {
+  Bytes source;  // the first picture, bottom-up BGR24
+  std::vector<Bytes> pictures;
+};
+
+H263Stream EncodeH263(int32_t w, int32_t h, int count) {
+  using namespace norvex::h263::test;
+  H263Stream s;
+  Encoder enc(Header(w, h, BI_RGB));
+  EXPECT_TRUE(enc.ok());
+  for (int i = 0; i < count; ++i) {
+    const Bytes in = InLayout(MakePlanes(w, h, i), Layout::kBgr24);
+    if (i == 0) s.source = in;
+    s.pictures.push_back(enc.Compress(i == 0, 2, in));
+  }
+  return s;
+}
+
+// The decoder's own picture of data, bottom-up BGR24 of the coded size.
+Bytes DecodedH263(const Bytes& data, size_t outBytes) {
+  norvex::h263::test::Decoder d;
+  Bytes out(outBytes);
+  EXPECT_EQ(norvex::h263::H263DecDecodeToRgb(d.state, data.data(), data.size(), out.data(), out.size()),
+            norvex::h263::kH263DecOk);
+  return out;
+}
+
+double Psnr(const Bytes& a, const Bytes& b) {
+  double squares = 0;
+  for (size_t i = 0; i < a.size(); ++i) squares += double(a[i] - b[i]) * (a[i] - b[i]);
+  return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(a.size()) / squares);
+}
+
+Bytes H263Format(int32_t w, int32_t h, uint32_t size = 40) {
+  Bytes f = avitest::BitmapFormat(w, h, 24, MakeFourCC('H', '2', '6', '3'));
+  f.resize(size, 0);
+  std::memcpy(f.data(), &size, 4);
+  return f;
+}
+
+// The first picture of the first five samples (or of all of fewer) is decoded; padding rows on top of
+// the coded picture are left out; biSize stays as the stream format had it.
+TEST(ExtractH263, DecodesTheFirstPictureWithoutItsPaddingRows) {
+  const struct {
+    int32_t w, h;
+    int count;
+    size_t coded;  // bytes the decoder writes
+    uint32_t formatSize;
+  } kCases[] = {
+      {176, 130, 7, 176 * 144 * 3, 40},  // 14 padding rows
+      {160, 120, 2, 160 * 120 * 3, 44},  // coded 160 x 128; the decoder leaves out the top 8 rows
+      {128, 96, 1, 128 * 96 * 3, 40},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    const H263Stream s = EncodeH263(c.w, c.h, c.count);
+    const Result r = Extract(avitest::WriteAvi({avitest::VideoStream(H263Format(c.w, c.h, c.formatSize), s.pictures)}),
+                             c.w, c.h);
+    ASSERT_EQ(r.result, 1);
+    const Bytes decoded = DecodedH263(s.pictures[0], c.coded);
+    EXPECT_TRUE(std::equal(r.pixels.begin(), r.pixels.end(), decoded.begin()));
+    EXPECT_GE(Psnr(r.pixels, s.source), 25.0);  // about 16 with the padding rows in
+    ExpectDelivered(r.bmih, c.w, c.h, c.formatSize);
+    EXPECT_EQ(r.frames, c.count);
+  }
+}
+
+TEST(ExtractH263, RefusalsLeaveThePixelsAndTheStreamFormat) {
+  const H263Stream qcif = EncodeH263(176, 144, 3);
+  Bytes cut = qcif.pictures[0];
+  cut.resize(cut.size() / 2);
+  Bytes noStart = qcif.pictures[0];
+  noStart[2] ^= 0x80;  // the last bits of the start code
+  const struct {
+    const char* what;
+    int32_t w, h;
+    std::vector<Bytes> samples;
+  } kCases[] = {
+      {"no picture start code", 176, 144, {noStart, qcif.pictures[1]}},
+      {"picture narrower than the stream", 180, 144, qcif.pictures},
+      {"picture wider than the stream", 160, 120, qcif.pictures},
+      {"picture of fewer rows than the stream", 176, 146, qcif.pictures},
+      {"first picture cut short", 176, 144, {cut, qcif.pictures[1]}},
+      {"no samples", 176, 144, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Bytes format = H263Format(c.w, c.h);
+    const Result r = Extract(avitest::WriteAvi({avitest::VideoStream(format, c.samples)}), c.w, c.h);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(Untouched(r.pixels));
+    EXPECT_EQ(std::memcmp(&r.bmih, format.data(), 40), 0);
   }
 }
 
