@@ -78,6 +78,7 @@ BENCHMARK(DDCopy<DDCopy_YV12toRGB>)->Name("640x480/DDCopy_YV12toRGB")->Args({kI4
 BENCHMARK(DDCopy<DDCopy_YUY2toRGB>)->Name("640x480/DDCopy_YUY2toRGB")->Args({kYuy2, kRgb});
 BENCHMARK(DDCopy<DDCopy_UYVYtoRGB>)->Name("640x480/DDCopy_UYVYtoRGB")->Args({kYuy2, kRgb});
 BENCHMARK(DDCopy<DDCopy_I420toYUY2>)->Name("640x480/DDCopy_I420toYUY2")->Args({kI420, kYuy2});
+BENCHMARK(DDCopy<DDCopy_YV12toYUY2>)->Name("640x480/DDCopy_YV12toYUY2")->Args({kI420, kYuy2});
 BENCHMARK(DDCopy<DDCopy_UYVYtoYUY2>)->Name("640x480/DDCopy_UYVYtoYUY2")->Args({kYuy2, kYuy2});
 BENCHMARK(Planar<norvex::Yuv420ToBGR24>)->Name("640x480/Yuv420ToBGR24")->Args({kI420, kRgb});
 BENCHMARK(Planar<norvex::Yuv422ToBGR24>)->Name("640x480/Yuv422ToBGR24")->Args({kI422, kRgb});

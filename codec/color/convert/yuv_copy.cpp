@@ -67,11 +67,7 @@ void NORVEX_API DDCopy_I420toYUY2(uint8_t* dst, const uint8_t* src, uint32_t wid
 
 void NORVEX_API DDCopy_UYVYtoYUY2(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height) {
   if (!Fits(width, height, false)) return;
-  const size_t bytes = 2 * size_t{width} * height;
-  for (size_t i = 0; i < bytes; i += 2) {
-    dst[i] = src[i + 1];
-    dst[i + 1] = src[i];
-  }
+  norvex::UyvyRowToYuy2(dst, src, size_t{width} * height);  // the frame as one row
 }
 
 void NORVEX_API DDCopy_YV12toRGB(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height) {

@@ -81,6 +81,13 @@ void Yuv444RowToYuy2C(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const u
   }
 }
 
+void UyvyRowToYuy2C(uint8_t* dst, const uint8_t* src, size_t width) {
+  for (size_t i = 0; i < 2 * width; i += 2) {
+    dst[i] = src[i + 1];
+    dst[i + 1] = src[i];
+  }
+}
+
 void Mean2x2RowC(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
   for (size_t c = 0; c < width / 2; ++c) {
     dst[c] = static_cast<uint8_t>((a[2 * c] + a[2 * c + 1] + b[2 * c] + b[2 * c + 1]) >> 2);
@@ -152,7 +159,8 @@ template <int kTier>
 void PlanarToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   size_t done = 0;
 #if defined(__x86_64__)
-  if (kTier >= 1) done = sse2::PlanarRowToYuy2(dst, y, cb, cr, width);
+  if (kTier >= 3) done = avx512::PlanarRowToYuy2(dst, y, cb, cr, width);
+  if (kTier >= 1) done += sse2::PlanarRowToYuy2(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
 #endif
   PlanarRowToYuy2C(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
 }
@@ -177,9 +185,20 @@ void Mean2x2(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
 }
 
 template <int kTier>
+void SwapPairs(uint8_t* dst, const uint8_t* src, size_t width) {
+  size_t done = 0;
+#if defined(__x86_64__)
+  if (kTier >= 3) done = avx512::SwapBytePairs(dst, src, 2 * width);
+  if (kTier >= 2) done += avx2::SwapBytePairs(dst + done, src + done, 2 * width - done);
+  if (kTier >= 1) done += sse2::SwapBytePairs(dst + done, src + done, 2 * width - done);
+#endif
+  UyvyRowToYuy2C(dst + done, src + done, width - done / 2);
+}
+
+template <int kTier>
 constexpr YuvRowKernels kTierKernels = {
     RowsToBGR24<kTier>,         Row444ToBGR24<kTier>, GreyToBGR24<kTier>,  PackedToBGR24<kTier, false>,
-    PackedToBGR24<kTier, true>, PlanarToYuy2<kTier>,  Row444ToYuy2<kTier>, Mean2x2<kTier>};
+    PackedToBGR24<kTier, true>, PlanarToYuy2<kTier>,  Row444ToYuy2<kTier>, Mean2x2<kTier>, SwapPairs<kTier>};
 
 }  // namespace
 

@@ -21,6 +21,7 @@ struct YuvRowKernels {
   void (*planarRowToYuy2)(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
   void (*yuv444RowToYuy2)(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
   void (*mean2x2Row)(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width);
+  void (*uyvyRowToYuy2)(uint8_t* dst, const uint8_t* src, size_t width);
 };
 YuvRowKernels YuvRowKernelsFor(uint32_t features);
 extern YuvRowKernels YuvRowDsp;
@@ -55,6 +56,9 @@ inline void Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t 
   YuvRowDsp.mean2x2Row(dst, a, b, width);
 }
 
+// UYVY to YUY2: the bytes of each pair swapped. width even.
+inline void UyvyRowToYuy2(uint8_t* dst, const uint8_t* src, size_t width) { YuvRowDsp.uyvyRowToYuy2(dst, src, width); }
+
 // The C forms.
 void YuvRowsToBGR24C(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                      const uint8_t* cr, size_t width);
@@ -65,5 +69,6 @@ void UyvyRowToBGR24C(uint8_t* dst, const uint8_t* src, size_t width);
 void PlanarRowToYuy2C(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
 void Yuv444RowToYuy2C(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
 void Mean2x2RowC(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width);
+void UyvyRowToYuy2C(uint8_t* dst, const uint8_t* src, size_t width);
 
 }  // namespace norvex

@@ -52,6 +52,9 @@ std::vector<Kernel> Kernels(const YuvRowKernels& t = YuvRowDsp, bool withForms =
   auto yuy2 = [](auto f) {
     return [f](uint8_t* o, const uint8_t* in, size_t w) { return f(o, in, in + w, in + w + w / 2, w); };
   };
+  auto swap = [](auto f) {  // byte counts to pixels
+    return [f](uint8_t* o, const uint8_t* in, size_t w) { return f(o, in, 2 * w) / 2; };
+  };
   k.push_back({"rows 4:2:0", 3, 6, rows(YuvRowsToBGR24C), rows(t.yuvRowsToBGR24), {}});
   k.push_back({"row 4:2:2", 2, 3, row422(YuvRowsToBGR24C), row422(t.yuvRowsToBGR24), {}});
   k.push_back({"row 4:4:4", 3, 3, row444(Yuv444RowToBGR24C), row444(t.yuv444RowToBGR24), {}});
@@ -60,6 +63,7 @@ std::vector<Kernel> Kernels(const YuvRowKernels& t = YuvRowDsp, bool withForms =
   k.push_back({"UYVY row", 2, 3, UyvyRowToBGR24C, t.uyvyRowToBGR24, {}});
   k.push_back({"planar to YUY2", 2, 2, yuy2(PlanarRowToYuy2C), yuy2(t.planarRowToYuy2), {}});
   k.push_back({"4:4:4 to YUY2", 3, 2, row444(Yuv444RowToYuy2C), row444(t.yuv444RowToYuy2), {}});
+  k.push_back({"UYVY to YUY2", 2, 2, UyvyRowToYuy2C, t.uyvyRowToYuy2, {}});
 #if defined(__x86_64__)
   if (!withForms) return k;
   if (CpuFeatures() & kCpuAvx512) {
@@ -71,15 +75,19 @@ std::vector<Kernel> Kernels(const YuvRowKernels& t = YuvRowDsp, bool withForms =
         {"avx512", [](uint8_t* o, const uint8_t* in, size_t w) { return avx512::PackedRowToBGR24(o, in, w, false); }});
     k[5].forms.push_back(
         {"avx512", [](uint8_t* o, const uint8_t* in, size_t w) { return avx512::PackedRowToBGR24(o, in, w, true); }});
+    k[6].forms.push_back({"avx512", yuy2(avx512::PlanarRowToYuy2)});
+    k[8].forms.push_back({"avx512", swap(avx512::SwapBytePairs)});
   }
   if (CpuFeatures() & kCpuAvx2) {
     k[0].forms.push_back({"avx2", rows(avx2::YuvRowsToBGR24)});
     k[1].forms.push_back({"avx2", row422(avx2::YuvRowsToBGR24)});
     k[2].forms.push_back({"avx2", row444(avx2::Yuv444RowToBGR24)});
     k[3].forms.push_back({"avx2", avx2::GreyRowToBGR24});
+    k[8].forms.push_back({"avx2", swap(avx2::SwapBytePairs)});
   }
   k[6].forms.push_back({"sse2", yuy2(sse2::PlanarRowToYuy2)});
   k[7].forms.push_back({"sse2", row444(sse2::Yuv444RowToYuy2)});
+  k[8].forms.push_back({"sse2", swap(sse2::SwapBytePairs)});
 #endif
   return k;
 }

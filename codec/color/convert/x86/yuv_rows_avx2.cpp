@@ -138,6 +138,18 @@ __attribute__((target("avx2"))) size_t GreyRowToBGR24(uint8_t* dst, const uint8_
   return x;
 }
 
+__attribute__((target("avx2"))) size_t SwapBytePairs(uint8_t* dst, const uint8_t* src, size_t bytes) {
+  size_t x = 0;
+  for (; x + 64 <= bytes; x += 64) {
+    for (size_t h = 0; h < 64; h += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + h));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + h),
+                          _mm256_or_si256(_mm256_slli_epi16(v, 8), _mm256_srli_epi16(v, 8)));
+    }
+  }
+  return x;
+}
+
 __attribute__((target("avx2"))) size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
   const __m256i ones = _mm256_set1_epi8(1);
   // Word sums of the horizontal pairs of both rows over 32 pixels, divided by 4 (at most 1020 >> 2).

@@ -22,6 +22,8 @@ struct Indexes {
   alignas(64) uint8_t quad[4][64];       // byte 4s + k in the low byte of word s (packed chroma)
   alignas(64) uint8_t blueGreen[3][64];  // output vector k: B (0..63) or G (64..127) of pixel j / 3
   alignas(64) uint8_t red[3][64];        // output vector k: R of pixel j / 3 where j % 3 == 2
+  alignas(64) uint8_t yuy2[2][64];       // output vector k: Y (0..63), Cb (64..95) or Cr (96..127) of YUY2
+  alignas(64) uint8_t swapPairs[64];     // the two bytes of every pair exchanged
   uint64_t redMask[3];
 };
 
@@ -35,6 +37,12 @@ constexpr Indexes kIndexes = [] {
     t.odd[p] = static_cast<uint8_t>(2 * p + 1);
     for (int k = 0; k < 4; ++k) t.quad[k][p] = static_cast<uint8_t>(p % 2 == 0 ? 4 * (p / 2) + k : 0);
   }
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < 64; ++i) {
+      const int p = 32 * k + i / 2;
+      t.yuy2[k][i] = static_cast<uint8_t>(i % 2 == 0 ? p : 64 + 32 * (p % 2) + p / 2);
+    }
+  for (int i = 0; i < 64; ++i) t.swapPairs[i] = static_cast<uint8_t>(i ^ 1);
   for (int k = 0; k < 3; ++k)
     for (int i = 0; i < 64; ++i) {
       const int j = 64 * k + i, ch = j % 3, p = j / 3;
@@ -161,6 +169,31 @@ NORVEX_AVX512_ATTR size_t PackedRowToBGR24(uint8_t* dst, const uint8_t* src, siz
     const Terms t = ChromaTerms(cbWords, crWords);
     const Steps s[3] = {PairSteps(t.b), PairSteps(t.g), PairSteps(t.r)};
     StoreRow(dst + 3 * x, y, s);
+  }
+  return x;
+}
+
+NORVEX_AVX512_ATTR size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                          size_t width) {
+  const __m512i idx0 = Index(kIndexes.yuy2[0]), idx1 = Index(kIndexes.yuy2[1]);
+  size_t x = 0;
+  for (; x + 64 <= width; x += 64) {
+    const __m512i luma = Load(y + x);
+    // Cb samples in the low half, Cr in the high one (masked forms: GCC 12's plain ones warn).
+    const __m512i chroma = _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_loadu_epi8(0xFFFFFFFFull, cb + x / 2),
+                                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cr + x / 2)), 1);
+    _mm512_storeu_si512(dst + 2 * x, _mm512_permutex2var_epi8(luma, idx0, chroma));
+    _mm512_storeu_si512(dst + 2 * x + 64, _mm512_permutex2var_epi8(luma, idx1, chroma));
+  }
+  return x;
+}
+
+NORVEX_AVX512_ATTR size_t SwapBytePairs(uint8_t* dst, const uint8_t* src, size_t bytes) {
+  const __m512i idx = Index(kIndexes.swapPairs);
+  size_t x = 0;
+  for (; x + 128 <= bytes; x += 128) {
+    _mm512_storeu_si512(dst + x, _mm512_shuffle_epi8(Load(src + x), idx));
+    _mm512_storeu_si512(dst + x + 64, _mm512_shuffle_epi8(Load(src + x + 64), idx));
   }
   return x;
 }

@@ -14,6 +14,7 @@ size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uin
 size_t Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
 size_t GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width);
 size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width);  // 64 pixels a step
+size_t SwapBytePairs(uint8_t* dst, const uint8_t* src, size_t bytes);             // 64 bytes a step
 }  // namespace avx2
 
 namespace avx512 {  // AVX-512 BW and VBMI, 64 pixels a step
@@ -23,6 +24,8 @@ size_t Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const
 size_t GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width);
 // Packed rows: uyvy selects the Cb Y0 Cr Y1 order over Y0 Cb Y1 Cr.
 size_t PackedRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy);
+size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
+size_t SwapBytePairs(uint8_t* dst, const uint8_t* src, size_t bytes);  // 128 bytes a step
 }  // namespace avx512
 
 namespace sse2 {
@@ -31,6 +34,8 @@ void SplitPackedRow(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* src, si
 size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
 size_t Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
 size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width);
+// The two bytes of every pair swapped, 16 bytes a step; returns the bytes done.
+size_t SwapBytePairs(uint8_t* dst, const uint8_t* src, size_t bytes);
 }  // namespace sse2
 #endif
 

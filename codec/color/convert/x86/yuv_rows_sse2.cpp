@@ -58,6 +58,15 @@ size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width
   return x;
 }
 
+size_t SwapBytePairs(uint8_t* dst, const uint8_t* src, size_t bytes) {
+  size_t x = 0;
+  for (; x + 16 <= bytes; x += 16) {
+    const __m128i v = Load(src + x);
+    Store(dst + x, _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+  }
+  return x;
+}
+
 void SplitPackedRow(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* src, size_t width, bool uyvy) {
   const __m128i low = _mm_set1_epi16(0x00FF);
   for (size_t x = 0; x < width; x += 32) {
