@@ -9,6 +9,9 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_RUNS ?= 2000
 CMAKE_FLAGS ?=
+# Medians of five repetitions, ours and the peers interleaved in random order.
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true
 ifneq ($(CI),)
 CMAKE_FLAGS += -DNORVEX_WERROR=ON
 endif
@@ -102,7 +105,7 @@ test-fuzz: fuzz-build
 test: test-normal test-asan test-fuzz
 
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DNORVEX_BENCH=ON -DNORVEX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BENCH_BUILD) -DNORVEX_BENCH=ON -DNORVEX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	cd $(BENCH_BUILD) && ./norvex_bench $(BENCH_ARGS)
 

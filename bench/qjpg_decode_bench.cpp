@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "bench/ratio.h"
 #include "codec/norvex.h"
 #include "tests/support/qjpg_writer.h"
 
@@ -140,6 +141,22 @@ NORVEX_QJPG_BENCH(4);
 NORVEX_QJPG_BENCH(5);
 NORVEX_QJPG_BENCH(6);
 NORVEX_QJPG_BENCH(7);
+
+// Mode 6 against libjpeg-turbo on the same data; every other mode against mode 6 of its size and quality.
+const bool kCameraRatios = [] {
+  for (const char* size : {"320/240", "640/480"}) {
+    const std::string s = size;
+    norvex_bench::AddRatio("BM_QJPGDecode/6_normal/" + s, "BM_TurboJpegMode6/" + s);
+    norvex_bench::AddRatio("BM_QJPGDecode/6_high/" + s, "BM_TurboJpegMode6/" + s);
+    for (const char* quality : {"_normal/", "_high/"})
+      for (int mode = 0; mode <= 7; ++mode) {
+        if (mode == 6) continue;
+        norvex_bench::AddRatio("BM_QJPGDecode/" + std::to_string(mode) + quality + s,
+                               "BM_QJPGDecode/6" + std::string(quality) + s);
+      }
+  }
+  return true;
+}();
 
 }  // namespace
 

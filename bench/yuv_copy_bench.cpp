@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/ratio.h"
 #include "codec/color/convert/planar_convert.h"
 #include "codec/norvex.h"
 
@@ -80,6 +81,32 @@ BENCHMARK(DDCopy<DDCopy_UYVYtoRGB>)->Name("640x480/DDCopy_UYVYtoRGB")->Args({kYu
 BENCHMARK(DDCopy<DDCopy_I420toYUY2>)->Name("640x480/DDCopy_I420toYUY2")->Args({kI420, kYuy2});
 BENCHMARK(DDCopy<DDCopy_YV12toYUY2>)->Name("640x480/DDCopy_YV12toYUY2")->Args({kI420, kYuy2});
 BENCHMARK(DDCopy<DDCopy_UYVYtoYUY2>)->Name("640x480/DDCopy_UYVYtoYUY2")->Args({kYuy2, kYuy2});
+
+namespace {
+// Each copy against memcpy of its output bytes and against libyuv's nearest routine.
+const bool kCopyRatios = [] {
+  const std::string rgb = "640x480/memcpy_rgb24_size/921600", yuy2 = "640x480/memcpy_yuy2_size/614400";
+  const std::string j420 = "640x480/libyuv_J420ToRGB24", packed = "640x480/libyuv_YUY2ToI422+I422ToRGB24Matrix_JPEG";
+  const std::string toYuy2 = "640x480/libyuv_I420ToYUY2";
+  const struct {
+    const char* copy;
+    std::string memcpy, peer;
+  } pairs[] = {
+      {"640x480/DDCopy_I420toRGB/460800/921600", rgb, j420},
+      {"640x480/DDCopy_YV12toRGB/460800/921600", rgb, j420},
+      {"640x480/DDCopy_YUY2toRGB/614400/921600", rgb, packed},
+      {"640x480/DDCopy_UYVYtoRGB/614400/921600", rgb, packed},
+      {"640x480/DDCopy_I420toYUY2/460800/614400", yuy2, toYuy2},
+      {"640x480/DDCopy_YV12toYUY2/460800/614400", yuy2, toYuy2},
+      {"640x480/DDCopy_UYVYtoYUY2/614400/614400", yuy2, ""},
+  };
+  for (const auto& p : pairs) {
+    norvex_bench::AddRatio(p.copy, p.memcpy);
+    if (!p.peer.empty()) norvex_bench::AddRatio(p.copy, p.peer);
+  }
+  return true;
+}();
+}  // namespace
 BENCHMARK(Planar<norvex::Yuv420ToBGR24>)->Name("640x480/Yuv420ToBGR24")->Args({kI420, kRgb});
 BENCHMARK(Planar<norvex::Yuv422ToBGR24>)->Name("640x480/Yuv422ToBGR24")->Args({kI422, kRgb});
 BENCHMARK(Planar<norvex::Yuv444ToBGR24>)->Name("640x480/Yuv444ToBGR24")->Args({kI444, kRgb});
