@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio.h"
 #include "codec/norvex.h"
 #include "tests/h263/h263_pictures.h"
 #include "tests/support/avi_writer.h"
@@ -115,18 +116,22 @@ void Process(benchmark::State& state, const Kind& k, bool ffmpeg) {
 }
 
 void Register() {
+  // Whole processes take up to a second each (ffmpeg): a few iterations per repetition.
+  constexpr int kProcessRuns = 5;
+  const std::string runs = "/iterations:" + std::to_string(kProcessRuns);
   for (const Kind& k : kKinds) {
     benchmark::RegisterBenchmark((std::string("AviExtract/") + k.name).c_str(), [&k](benchmark::State& s) { Extract(s, k); })
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((std::string("AviExtractProcess/") + k.name).c_str(),
-                                 [&k](benchmark::State& s) { Process(s, k, false); })
+    const std::string ours = std::string("AviExtractProcess/") + k.name;
+    benchmark::RegisterBenchmark(ours.c_str(), [&k](benchmark::State& s) { Process(s, k, false); })
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(20);
+        ->Iterations(kProcessRuns);
     if (k.ffmpeg != nullptr) {
-      benchmark::RegisterBenchmark((std::string("FfmpegExtractProcess/") + k.name).c_str(),
-                                   [&k](benchmark::State& s) { Process(s, k, true); })
+      const std::string peer = std::string("FfmpegExtractProcess/") + k.name;
+      benchmark::RegisterBenchmark(peer.c_str(), [&k](benchmark::State& s) { Process(s, k, true); })
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(20);
+          ->Iterations(kProcessRuns);
+      norvex_bench::AddRatio(ours + runs, peer + runs);
     }
   }
 }
