@@ -5,6 +5,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+WINDOWS_BUILD ?= build-windows
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_RUNS ?= 2000
@@ -39,9 +40,13 @@ DEPS := \
   libx11-dev:/usr/include/X11/Xlib.h \
   xvfb:/usr/bin/Xvfb \
   xdotool:/usr/bin/xdotool \
-  imagemagick:/usr/bin/import
+  imagemagick:/usr/bin/import \
+  g++-mingw-w64-x86-64:/usr/bin/x86_64-w64-mingw32-g++-win32 \
+  binutils-mingw-w64-x86-64:/usr/bin/x86_64-w64-mingw32-objdump \
+  wine:/usr/bin/wine-stable \
+  wine64:/usr/lib/wine/wine64
 
-.PHONY: all deps build install camera-frames demo test test-normal test-asan test-fuzz fuzz fuzz-build fuzz-seeds bench clean
+.PHONY: all deps build windows install camera-frames demo test test-normal test-asan test-fuzz fuzz fuzz-build fuzz-seeds bench clean
 
 all: build
 
@@ -56,8 +61,14 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -DNORVEX_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Norvex.dll, Padrigo.exe and the programs of the Wine tests, cross-built with mingw-w64 for 64-bit
+# Windows (the Wine tests of `make test` run them beside the Linux build).
+windows: deps
+	cmake -S windows -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(abspath windows/mingw-w64-x86_64.cmake) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # Rewrites the bundled camera frames from the bundled photograph (the results are committed).
 camera-frames: build
@@ -75,7 +86,7 @@ demo: build
 
 # The suite a second time with the vector tiers masked off: the C forms alone (the tier tests skip,
 # naming the tiers they could not run).
-test-normal: build
+test-normal: build windows
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 	cd $(BUILD) && NORVEX_CPU_MASK=0 ctest -j $(JOBS) --output-on-failure
 
@@ -110,4 +121,4 @@ bench: deps
 	cd $(BENCH_BUILD) && ./norvex_bench $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

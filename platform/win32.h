@@ -1,5 +1,6 @@
 // Our own stand-in for the few platform types, records and constants the library uses.
-// Every platform record lives here so that a Windows build can swap this file for the real headers.
+// Every platform record lives here so that a Windows build can swap this file for the real headers:
+// there (_WIN32) it includes them; platform/windows/layout_check.cpp compares the two.
 #pragma once
 
 #ifdef __cplusplus
@@ -10,6 +11,20 @@
 #include <stdint.h>
 #endif
 
+// Enumerations have a fixed type in C++ (enum NORVEX_ENUM_TYPE(DWORD) {...}); C has plain ones.
+#ifdef __cplusplus
+#define NORVEX_ENUM_TYPE(type) : type
+#else
+#define NORVEX_ENUM_TYPE(type)
+#endif
+
+#if defined(_WIN32) && !defined(NORVEX_WIN32_STAND_IN)
+// The Windows build: the platform's own headers.
+#include <windows.h>
+#include <vfw.h>
+#define NORVEX_API __stdcall
+#else
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define NORVEX_API __stdcall
 #define WINAPI __stdcall
@@ -18,13 +33,6 @@
 #define NORVEX_API
 #define WINAPI
 #define CALLBACK
-#endif
-
-// Enumerations have a fixed type in C++ (enum NORVEX_ENUM_TYPE(DWORD) {...}); C has plain ones.
-#ifdef __cplusplus
-#define NORVEX_ENUM_TYPE(type) : type
-#else
-#define NORVEX_ENUM_TYPE(type)
 #endif
 
 typedef int32_t BOOL;
@@ -68,11 +76,8 @@ enum NORVEX_ENUM_TYPE(DWORD) {
   BI_BITFIELDS = 3,
 };
 
+
 #ifdef __cplusplus
-constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
-  return static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |
-         (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
-}
 #define mmioFOURCC(a, b, c, d) MakeFourCC(a, b, c, d)
 #else
 #define mmioFOURCC(a, b, c, d) \
@@ -253,8 +258,8 @@ typedef struct ICOPEN {
   DWORD dwVersion;
   DWORD dwFlags;
   LRESULT dwError;
-  LPVOID pV1;
-  LPVOID pV2;
+  LPVOID pV1Reserved;
+  LPVOID pV2Reserved;
   DWORD dnDevNode;
 } ICOPEN;
 #ifdef __cplusplus
@@ -586,3 +591,12 @@ static_assert(offsetof(AVISTREAMHEADER, dwSampleSize) == 52);
 static_assert(offsetof(AVISTREAMHEADER, rcFrame) == 56);
 
 #endif  // __cplusplus
+
+#endif  // the stand-in
+
+#ifdef __cplusplus
+constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
+  return static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |
+         (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
+}
+#endif

@@ -1,7 +1,5 @@
 #include "codec/core/dll_main.h"
 
-#include <dlfcn.h>
-
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/demosaic.h"
 #include "codec/camera/pipeline/plane_filter.h"
@@ -34,20 +32,3 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
   }
   return 1;
 }
-
-namespace norvex {
-
-HINSTANCE LoadedModule() {
-  // The platform hands DllMain the module's base; on ELF that is the base of this shared object.
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&LoadedModule), &info) != 0) return info.dli_fbase;
-  return nullptr;
-}
-
-namespace {
-// The platform calls DllMain when the module is mapped and unmapped; ELF gives us constructors.
-__attribute__((constructor)) void OnLoad() { DllMain(LoadedModule(), DLL_PROCESS_ATTACH, nullptr); }
-__attribute__((destructor)) void OnUnload() { DllMain(LoadedModule(), DLL_PROCESS_DETACH, nullptr); }
-}  // namespace
-
-}  // namespace norvex

@@ -1,6 +1,12 @@
 // Device installation: the device setup calls and the driver update, over the store's devices.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#include <setupapi.h>
+#include <newdev.h>
+#else
+
 #include "platform/win32.h"
 
 extern "C" {
@@ -23,3 +29,5 @@ BOOL WINAPI SetupCopyOEMInfA(PCSTR SourceInfFileName, PCSTR OEMSourceMediaLocati
 BOOL WINAPI UpdateDriverForPlugAndPlayDevicesA(HWND hwndParent, LPCSTR HardwareId, LPCSTR FullInfPath,
                                                DWORD InstallFlags, PBOOL bRebootRequired);
 }
+
+#endif

@@ -2,6 +2,10 @@
 // itself (a movable block is never moved here), so nothing is stored in front of the pointer.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+
 #include <cstddef>
 
 #include "platform/win32.h"
@@ -22,3 +26,5 @@ namespace norvex::platform {
 // Test hook: the k-th GlobalAlloc from now fails (k >= 1); 0 lets every allocation succeed.
 void GlobalAllocFailAt(int k);
 }  // namespace norvex::platform
+
+#endif

@@ -1,6 +1,11 @@
 // The shell's path functions that the install tool calls.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shlwapi.h>
+#else
+
 #include "platform/win32.h"
 
 extern "C" {
@@ -12,3 +17,5 @@ BOOL WINAPI PathRemoveFileSpecA(LPSTR pszPath);
 // TRUE when a file or folder of that name exists.
 BOOL WINAPI PathFileExistsA(LPCSTR pszPath);
 }
+
+#endif

@@ -7,6 +7,15 @@
 // Without the variable there are no devices and no Windows directory.
 #pragma once
 
+#ifdef _WIN32
+#include <string>
+
+namespace platform {
+// Paths are the machine's own.
+inline std::string HostPath(const std::string& windowsPath) { return windowsPath; }
+}  // namespace platform
+#else
+
 #include <string>
 
 #include "platform/win32.h"
@@ -29,3 +38,5 @@ void LogCall(const std::string& line);
 std::string CallResult(BOOL ok);
 
 }  // namespace platform
+
+#endif

@@ -2,6 +2,10 @@
 // file deletion, local memory and the message box. On Windows these come from the system itself.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+
 #include "platform/win32.h"
 
 extern "C" {
@@ -20,3 +24,5 @@ HLOCAL WINAPI LocalFree(HLOCAL hMem);
 // Headless: one line on standard error, and the call is logged; answers IDOK.
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 }
+
+#endif

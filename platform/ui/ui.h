@@ -2,6 +2,10 @@
 // Headless here: dialogs run their procedure under a script (dialog_script.h) instead of a user.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+
 #include "platform/win32.h"
 
 extern "C" {
@@ -22,3 +26,5 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
                                LPARAM dwInitParam);
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
 }
+
+#endif
