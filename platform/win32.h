@@ -20,8 +20,10 @@
 
 #if defined(_WIN32) && !defined(NORVEX_WIN32_STAND_IN)
 // The Windows build: the platform's own headers.
+#define NORVEX_WINDOWS_HEADERS
 #include <windows.h>
 #include <vfw.h>
+#include <aviriff.h>
 #define NORVEX_API __stdcall
 #else
 
@@ -59,6 +61,16 @@ typedef uintptr_t DWORD_PTR;
 #define TRUE 1
 #define FALSE 0
 #endif
+#endif  // the stand-in's types
+
+#ifdef __cplusplus
+constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
+  return static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |
+         (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
+}
+#endif
+
+#ifndef NORVEX_WINDOWS_HEADERS
 
 // DllMain reasons.
 enum NORVEX_ENUM_TYPE(DWORD) {
@@ -593,10 +605,3 @@ static_assert(offsetof(AVISTREAMHEADER, rcFrame) == 56);
 #endif  // __cplusplus
 
 #endif  // the stand-in
-
-#ifdef __cplusplus
-constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
-  return static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |
-         (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
-}
-#endif

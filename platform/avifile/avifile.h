@@ -3,6 +3,11 @@
 // its number (NNdc, NNdb, NNwb, also inside 'rec ' lists), found by scanning; no index is needed.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#include <vfw.h>
+#else
+
 #include "platform/win32.h"
 
 extern "C" {
@@ -50,3 +55,5 @@ int32_t LiveFiles();
 int32_t LiveStreams();
 int32_t InitDepth();
 }  // namespace avifile
+
+#endif

@@ -18,7 +18,7 @@
 
 #include "codec/norvex.h"
 #include "platform/vfw/host/driver_manager.h"
-#include "tests/windows/driver_report.h"
+#include "tests/windows/peer_report.h"
 
 namespace fs = std::filesystem;
 
@@ -125,9 +125,9 @@ std::string LinuxDriverReport(const fs::path& frames, std::vector<std::pair<std:
   if (hic == nullptr) return "ICOpenDriver failed\n";
   std::string report;
   ICINFO info{};
-  report += driver_report::InfoLine(ICGetInfo(hic, &info, sizeof info), info);
-  report += driver_report::InfoDriverLine(info);
-  report += driver_report::QueriesLine(ICQueryAbout(hic), ICQueryConfigure(hic));
+  report += peer_report::InfoLine(ICGetInfo(hic, &info, sizeof info), info);
+  report += peer_report::InfoDriverLine(info);
+  report += peer_report::QueriesLine(ICQueryAbout(hic), ICQueryConfigure(hic));
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(frames)) {
     if (entry.path().extension() == ".qjpg") names.push_back(entry.path().stem().string());
@@ -150,10 +150,10 @@ std::string LinuxDriverReport(const fs::path& frames, std::vector<std::pair<std:
     std::string picture(out.biSizeImage, static_cast<char>(0xCD));
     const LRESULT decompress = ICDecompress(hic, 0, &in, frame.data(), &out, picture.data());
     const LRESULT end = ICDecompressEnd(hic);
-    report += driver_report::FrameLine(name, format, query, begin, decompress, end, out);
+    report += peer_report::FrameLine(name, format, query, begin, decompress, end, out);
     pictures->emplace_back(name, picture);
   }
-  report += driver_report::CloseLine(ICClose(hic));
+  report += peer_report::CloseLine(ICClose(hic));
   return report;
 }
 

@@ -3,6 +3,7 @@
 // (tests/windows/) to compare with the Linux build.
 //   wine_checks driver FRAMES-FOLDER OUTPUT-FOLDER   every FRAMES-FOLDER\NAME.qjpg (stream format NAME.fmt)
 //   wine_checks copy_oem_inf INF-PATH OUTPUT-FOLDER   SetupCopyOEMInfA as Padrigo calls it
+//   wine_checks avi FOLDER OUTPUT-FOLDER   ExtractBitmapFromAviFile on every FOLDER\NAME.avi
 #include <windows.h>
 #include <vfw.h>
 #include <setupapi.h>
@@ -13,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/windows/driver_report.h"
+#include "codec/norvex.h"
+#include "tests/windows/peer_report.h"
 
 namespace {
 
@@ -45,6 +47,22 @@ std::string ProgramFolder() {
   return s.substr(0, s.find_last_of('\\') + 1);
 }
 
+// The names (without the extension) of the folder's files that end in extension, sorted.
+std::vector<std::string> Names(const std::string& folder, const std::string& extension) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "\\*" + extension).c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      names.push_back(name.substr(0, name.size() - extension.size()));
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // The Drivers32 entry through which ICOpen finds the QJPG decompressor.
 bool RegisterDriver(const std::string& dll) {
   HKEY key;
@@ -72,22 +90,11 @@ int Driver(const std::string& frames, const std::string& out) {
   std::string report;
   ICINFO info{};
   const LRESULT got = ICGetInfo(hic, &info, sizeof info);
-  report += driver_report::InfoLine(got, info);
-  report += driver_report::InfoDriverLine(info);
-  report += driver_report::QueriesLine(ICQueryAbout(hic), ICQueryConfigure(hic));
+  report += peer_report::InfoLine(got, info);
+  report += peer_report::InfoDriverLine(info);
+  report += peer_report::QueriesLine(ICQueryAbout(hic), ICQueryConfigure(hic));
 
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((frames + "\\*.qjpg").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      names.push_back(name.substr(0, name.size() - 5));
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+  for (const std::string& name : Names(frames, ".qjpg")) {
     std::vector<unsigned char> fmt, frame;
     BITMAPINFOHEADER in{};
     if (!ReadFileBytes(frames + "\\" + name + ".fmt", &fmt) || fmt.size() != sizeof in ||
@@ -104,10 +111,10 @@ int Driver(const std::string& frames, const std::string& out) {
     std::vector<unsigned char> picture(outFormat.biSizeImage, 0xCD);
     const LRESULT decompress = ICDecompress(hic, 0, &in, frame.data(), &outFormat, picture.data());
     const LRESULT end = ICDecompressEnd(hic);
-    report += driver_report::FrameLine(name, format, query, begin, decompress, end, outFormat);
+    report += peer_report::FrameLine(name, format, query, begin, decompress, end, outFormat);
     if (!WriteFileBytes(out + "\\" + name + ".bgr", picture.data(), picture.size())) return 1;
   }
-  report += driver_report::CloseLine(ICClose(hic));
+  report += peer_report::CloseLine(ICClose(hic));
   return WriteFileBytes(out + "\\driver.txt", report.data(), report.size()) ? 0 : 1;
 }
 
@@ -127,12 +134,25 @@ int CopyOemInf(const std::string& inf, const std::string& out) {
   return WriteFileBytes(out + "\\copy_oem_inf.txt", line, std::strlen(line)) ? 0 : 1;
 }
 
+// ExtractBitmapFromAviFile of Norvex.dll on each file, reading it through the system's AVI functions.
+int Avi(const std::string& folder, const std::string& out) {
+  std::string report;
+  for (const std::string& name : Names(folder, ".avi")) {
+    std::string pixels;
+    report += peer_report::AviReport<BITMAPINFOHEADER>(name, (folder + "\\" + name + ".avi").c_str(),
+                                                       ExtractBitmapFromAviFile, &pixels);
+    if (!pixels.empty() && !WriteFileBytes(out + "\\" + name + ".bgr", pixels.data(), pixels.size())) return 1;
+  }
+  return WriteFileBytes(out + "\\avi.txt", report.data(), report.size()) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "driver" && argc == 4) return Driver(argv[2], argv[3]);
   if (what == "copy_oem_inf" && argc == 4) return CopyOemInf(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: wine_checks driver FRAMES OUT | copy_oem_inf INF OUT\n");
+  if (what == "avi" && argc == 4) return Avi(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: wine_checks driver FRAMES OUT | copy_oem_inf INF OUT | avi FOLDER OUT\n");
   return 2;
 }
