@@ -51,6 +51,16 @@ std::string FrameLine(const std::string& name, long long format, long long query
   return line;
 }
 
+// The library's resources: the About dialog found, the logo's size, and what the metafile's header says
+// (bounds, size, records) once it is made from the logo's bytes, and whether it played.
+inline std::string ResourcesLine(bool dialog, unsigned long logoSize, const long bounds[4], unsigned long bytes,
+                                 unsigned long records, bool played) {
+  char line[512];
+  std::snprintf(line, sizeof line, "resources dialog=%d logo=%lu bounds=%ld,%ld,%ld,%ld bytes=%lu records=%lu played=%d\n",
+                dialog ? 1 : 0, logoSize, bounds[0], bounds[1], bounds[2], bounds[3], bytes, records, played ? 1 : 0);
+  return line;
+}
+
 inline std::string CloseLine(long long result) { return "close=" + std::to_string(result) + "\n"; }
 
 // One ExtractBitmapFromAviFile call: its result, the header it left, the frame count and the duration

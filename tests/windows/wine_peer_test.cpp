@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "codec/norvex.h"
+#include "platform/ui/resources.h"
 #include "platform/vfw/host/driver_manager.h"
+#include "tests/support/avi_writer.h"
+#include "tests/support/qjpg_writer.h"
 #include "tests/windows/peer_report.h"
 
 namespace fs = std::filesystem;
@@ -118,12 +121,31 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The resources line from the library's resource table: the logo's header read from its bytes.
+std::string LinuxResources() {
+  const norvex::ui::ModuleResourceTable& table = norvex::ui::ModuleResources();
+  bool dialog = false;
+  const ENHMETAHEADER* header = nullptr;
+  unsigned long size = 0;
+  for (size_t i = 0; i < table.count; ++i) {
+    const norvex::ui::ModuleResource& r = table.entries[i];
+    if (r.type == RT_DIALOG && std::strcmp(r.name, "About") == 0) dialog = true;
+    if (!IS_INTRESOURCE(r.type) && std::strcmp(r.type, "EMFDATA") == 0 && std::strcmp(r.name, "QLOGOEMF") == 0) {
+      header = static_cast<const ENHMETAHEADER*>(r.data);
+      size = r.size;
+    }
+  }
+  if (header == nullptr) return "resources missing\n";
+  const long bounds[4] = {header->rclBounds.left, header->rclBounds.top, header->rclBounds.right, header->rclBounds.bottom};
+  return peer_report::ResourcesLine(dialog, size, bounds, header->nBytes, header->nRecords, true);
+}
+
 // What the Linux build's DriverProc gives through our manager, reported as the Wine side reports it;
 // each picture into pictures[name].
 std::string LinuxDriverReport(const fs::path& frames, std::vector<std::pair<std::string, std::string>>* pictures) {
   HIC hic = ICOpenDriver(NORVEX_LIBRARY_PATH, MakeFourCC('v', 'i', 'd', 'c'), kFourCCQJPG, ICMODE_DECOMPRESS);
   if (hic == nullptr) return "ICOpenDriver failed\n";
-  std::string report;
+  std::string report = LinuxResources();
   ICINFO info{};
   report += peer_report::InfoLine(ICGetInfo(hic, &info, sizeof info), info);
   report += peer_report::InfoDriverLine(info);
@@ -239,13 +261,180 @@ TEST_F(WindowsBuild, PadrigoUsageAndCountErrorsAsOnLinux) {
   }
 }
 
+// On a machine without the camera: install_inf /o copies the INF into the system's INF folder, and
+// remove_inf finds no device, on the system's setup functions as on our store.
+TEST_F(WindowsBuild, PadrigoCopiesTheInfWhereNoDeviceIsPresentAsOnLinux) {
+  const fs::path out = OutputFolder();
+  const fs::path inf = kSource / "data" / "padrigo" / "camera.inf";
+  const fs::path store = out / "store";
+  fs::create_directories(store / "devices");
+  fs::create_directories(store / "windows" / "inf");
+  const fs::path wineInf = kWindowsBuild / "wineprefix" / "drive_c" / "windows" / "inf";
+  // Wine keeps the INF's own name when it is free (Windows names every copy oemN.inf).
+  fs::remove(wineInf / "camera.inf");
+  fs::remove(wineInf / "camera.pnf");
+  const auto relative = [&](const fs::path& exe) {
+    std::string s = fs::relative(inf, fs::path(exe).parent_path()).string();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+  };
+  const std::string linuxInf = relative(PADRIGO_EXECUTABLE), windowsInf = relative(kWindowsBuild / "Padrigo.exe");
+
+  setenv("PADRIGO_STORE", store.c_str(), 1);
+  const RunResult linuxInstall = RunProgram({PADRIGO_EXECUTABLE, "install_inf", "/o", linuxInf});
+  const RunResult linuxRemove = RunProgram({PADRIGO_EXECUTABLE, "remove_inf", linuxInf});
+  unsetenv("PADRIGO_STORE");
+  const RunResult wineInstall = RunProgram(Wine("Padrigo.exe", {"install_inf", "/o", windowsInf}));
+  const RunResult wineRemove = RunProgram(Wine("Padrigo.exe", {"remove_inf", windowsInf}));
+
+  EXPECT_EQ(linuxInstall.out, "");
+  EXPECT_EQ(linuxInstall.code, 0);
+  EXPECT_EQ(wineInstall.out, "");
+  EXPECT_EQ(wineInstall.code, 0);
+  EXPECT_EQ(ReadAll(store / "windows" / "inf" / "oem0.inf"), ReadAll(inf));
+  EXPECT_EQ(ReadAll(wineInf / "camera.inf"), ReadAll(inf));
+  EXPECT_EQ(linuxRemove.out, "no device\n");
+  EXPECT_EQ(wineRemove.out, "no device\r\n");
+  EXPECT_EQ(wineRemove.code, linuxRemove.code);
+  fs::remove(wineInf / "camera.inf");
+  fs::remove(wineInf / "camera.pnf");
+}
+
 // The INF copy Padrigo asks for (no buffer, the size 260) is accepted by the system's setup functions.
 TEST_F(WindowsBuild, SetupCopiesAnInfWithoutANameBuffer) {
   const fs::path out = OutputFolder();
-  const RunResult run =
-      RunProgram(Wine("wine_checks.exe", {"copy_oem_inf", WinePath(kSource / "data" / "padrigo" / "camera.inf"), WinePath(out)}));
+  // An INF of its own, so that the system finds no copy of it made by another test.
+  const fs::path inf = out / "probe.inf";
+  std::ofstream(inf, std::ios::binary) << "; the setup probe\r\n" << ReadAll(kSource / "data" / "padrigo" / "camera.inf");
+  const RunResult run = RunProgram(Wine("wine_checks.exe", {"copy_oem_inf", WinePath(inf), WinePath(out)}));
   ASSERT_EQ(run.code, 0);
-  EXPECT_EQ(ReadAll(out / "copy_oem_inf.txt"), "copy=1 error=0\nstored=camera.inf removed=1\n");
+  EXPECT_EQ(ReadAll(out / "copy_oem_inf.txt"), "copy=1 error=0\nstored=probe.inf removed=1\n");
+  fs::remove(kWindowsBuild / "wineprefix" / "drive_c" / "windows" / "inf" / "probe.pnf");  // the removal keeps it
+}
+
+// --- AVI files through the system's AVI functions ---------------------------------------------------
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Pattern(size_t n, uint8_t seed) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed * 31 + i * 13 + (i >> 9));
+  return b;
+}
+
+Bytes FileBytes(const fs::path& path) {
+  const std::string s = ReadAll(path);
+  return Bytes(s.begin(), s.end());
+}
+
+// True when the file goes on in an 'AVIX' RIFF after its first.
+bool HasAvixPart(const Bytes& file) {
+  for (size_t i = 12; i + 12 <= file.size(); ++i) {
+    if (std::memcmp(&file[i], "RIFF", 4) == 0 && std::memcmp(&file[i + 8], "AVIX", 4) == 0) return true;
+  }
+  return false;
+}
+
+// A mode 6 camera frame of 64 x 48 whose picture shifts with n, padded to over a kilobyte.
+Bytes QjpgFrame(int n) {
+  std::vector<uint8_t> rgb = qjpgtest::SmoothRgb(64, 48);
+  for (uint8_t& v : rgb) v = static_cast<uint8_t>(v + 40 * n);
+  Bytes frame = qjpgtest::MakeFrame(qjpgtest::EncodePayload(qjpgtest::PlanesFromRgb(6, rgb.data(), 64, 48), {.quantSet = 1}),
+                                    qjpgtest::FrameFlags(6, 1));
+  if (frame.size() < 1025) frame.resize(1025, 0);
+  return frame;
+}
+
+// The files of the comparison: the shapes the extraction takes (each reader; 'rec ' lists, an AVIX
+// part, an index or none; other rates and lengths) and refuses, and the kept fuzz seeds (files of
+// ffmpeg and of the test writer).
+void WriteAviFixtures(const fs::path& dir) {
+  const auto put = [&](const std::string& name, const Bytes& bytes) { avitest::WriteFileBytes((dir / (name + ".avi")).string(), bytes); };
+  const Bytes qjpgFormat = avitest::FormatBytes(qjpgtest::MakeStreamFormat(64, 48, 0, 6, 1));
+  const Bytes a = QjpgFrame(0), b = QjpgFrame(1), c = QjpgFrame(2);
+  put("qjpg", avitest::WriteAvi({avitest::VideoStream(qjpgFormat, {a, b, c})}));
+  put("qjpg-idx1", avitest::WriteAvi({avitest::VideoStream(qjpgFormat, {a, b, c})}, {.idx1 = true}));
+  put("qjpg-small-samples", avitest::WriteAvi({avitest::VideoStream(qjpgFormat, {Bytes(), a, Bytes(1024, 0), b, Bytes(7, 1), c})}, {.idx1 = true}));
+  put("qjpg-rec-avix", avitest::WriteAvi({avitest::VideoStream(qjpgFormat, {a, Bytes(1024, 0), b, c})}, {.recGroup = 1, .avixAfter = 2}));
+  put("qjpg-rec-idx1", avitest::WriteAvi({avitest::VideoStream(qjpgFormat, {a, b, c})}, {.idx1 = true, .recGroup = 1}));
+
+  const DWORD mjpg = MakeFourCC('M', 'J', 'P', 'G');
+  const fs::path jpeg = kSource / "data" / "jpeg";
+  put("mjpg-idx1", avitest::WriteAvi({avitest::VideoStream(avitest::BitmapFormat(100, 75, 24, mjpg),
+      {FileBytes(jpeg / "ff422-100x75.jpg"), FileBytes(jpeg / "ff444-100x75.jpg"), FileBytes(jpeg / "im444-100x75.jpg")})},
+      {.idx1 = true}));
+
+  const struct {
+    const char* name;
+    DWORD compression;
+    uint16_t bits;
+  } kLayouts[] = {{"bgr24", BI_RGB, 24}, {"i420", MakeFourCC('I', '4', '2', '0'), 12}, {"yv12", MakeFourCC('Y', 'V', '1', '2'), 12},
+                  {"yuy2", MakeFourCC('Y', 'U', 'Y', '2'), 16}, {"uyvy", MakeFourCC('U', 'Y', 'V', 'Y'), 16}};
+  for (const auto& l : kLayouts) {
+    const size_t size = size_t{l.bits} * 32 * 16 / 8;
+    put(std::string(l.name) + "-idx1", avitest::WriteAvi({avitest::VideoStream(avitest::BitmapFormat(32, 16, l.bits, l.compression),
+        {Pattern(size, 1), Pattern(size, 2), Pattern(size, 3)})}, {.idx1 = true}));
+  }
+  put("bgr24-no-idx1", avitest::WriteAvi({avitest::VideoStream(avitest::BitmapFormat(32, 16, 24, BI_RGB),
+      {Pattern(1536, 1), Pattern(1536, 2), Pattern(1536, 3)})}));
+
+  avitest::Stream ntsc = avitest::VideoStream(qjpgFormat, {a, b, c, a}, 30000);
+  ntsc.scale = 1001;
+  put("qjpg-30000-1001", avitest::WriteAvi({ntsc}, {.idx1 = true}));
+  avitest::Stream noLength = avitest::VideoStream(qjpgFormat, {a, b, c}, 25);
+  noLength.length = 0;
+  put("qjpg-length-0", avitest::WriteAvi({noLength}, {.idx1 = true}));
+  avitest::Stream audio;
+  audio.type = streamtypeAUDIO;
+  audio.suffix[0] = 'w';
+  audio.suffix[1] = 'b';
+  audio.samples = {Pattern(100, 1), Pattern(100, 2), Pattern(100, 3)};
+  put("audio-then-qjpg", avitest::WriteAvi({audio, avitest::VideoStream(qjpgFormat, {a, b, c})}, {.idx1 = true}));
+  put("audio-only", avitest::WriteAvi({audio}, {.idx1 = true}));
+  put("no-avi", Pattern(3000, 1));
+
+  for (const auto& entry : fs::directory_iterator(kSource / "fuzz" / "corpus" / "avi_fuzz")) {
+    fs::copy_file(entry.path(), dir / ("seed-" + entry.path().filename().string().substr(0, 8) + ".avi"));
+  }
+}
+
+TEST_F(WindowsBuild, AviExtractionThroughTheSystemAviFunctionsAsOnLinux) {
+  const fs::path out = OutputFolder();
+  const fs::path files = out / "files";
+  fs::create_directories(files);
+  WriteAviFixtures(files);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(files)) names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  // One program for the files the system's functions take, one for each that ends its program.
+  std::vector<std::string> together{"avi", WinePath(out)};
+  std::vector<Started> alone(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string file = WinePath(files / (names[i] + ".avi"));
+    if (HasAvixPart(FileBytes(files / (names[i] + ".avi")))) {
+      alone[i] = Start(Wine("wine_checks.exe", {"avi", WinePath(out), file}));
+    } else {
+      together.push_back(file);
+    }
+  }
+  EXPECT_EQ(RunProgram(Wine("wine_checks.exe", together)).code, 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    SCOPED_TRACE(name);
+    std::string pixels;
+    const std::string linux =
+        peer_report::AviReport<BITMAPINFOHEADER>(name, (files / (name + ".avi")).c_str(), ExtractBitmapFromAviFile, &pixels);
+    if (alone[i].pid >= 0) {
+      // Wine's avifil32 (8.0) reads the first RIFF part alone and, asked for a sample past it that the
+      // stream header counts, ends the program on an assertion; our layer reads the AVIX parts too.
+      EXPECT_NE(Finish(alone[i]).code, 0);
+      continue;
+    }
+    EXPECT_EQ(ReadAll(out / (name + ".txt")), linux);
+    if (!pixels.empty()) {
+      EXPECT_TRUE(ReadAll(out / (name + ".bgr")) == pixels) << "pictures differ";
+    }
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // (tests/windows/) to compare with the Linux build.
 //   wine_checks driver FRAMES-FOLDER OUTPUT-FOLDER   every FRAMES-FOLDER\NAME.qjpg (stream format NAME.fmt)
 //   wine_checks copy_oem_inf INF-PATH OUTPUT-FOLDER   SetupCopyOEMInfA as Padrigo calls it
-//   wine_checks avi FOLDER OUTPUT-FOLDER   ExtractBitmapFromAviFile on every FOLDER\NAME.avi
+//   wine_checks avi OUTPUT-FOLDER FILE...   ExtractBitmapFromAviFile on each FILE (NAME.avi)
 #include <windows.h>
 #include <vfw.h>
 #include <setupapi.h>
@@ -76,6 +76,26 @@ bool RegisterDriver(const std::string& dll) {
   return r == ERROR_SUCCESS;
 }
 
+// The About box's resources in Norvex.dll, the logo made into a metafile by the system and played into a
+// memory device context.
+std::string Resources(const std::string& dll) {
+  HMODULE module = LoadLibraryExA(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  const bool dialog = FindResourceA(module, "About", RT_DIALOG) != nullptr;
+  HRSRC logo = FindResourceA(module, "QLOGOEMF", "EMFDATA");
+  const DWORD size = SizeofResource(module, logo);
+  HENHMETAFILE emf = SetEnhMetaFileBits(size, static_cast<const BYTE*>(LockResource(LoadResource(module, logo))));
+  ENHMETAHEADER header{};
+  if (emf != nullptr) GetEnhMetaFileHeader(emf, sizeof header, &header);
+  HDC dc = CreateCompatibleDC(nullptr);
+  const RECT where{0, 0, 100, 50};
+  const bool played = emf != nullptr && PlayEnhMetaFile(dc, emf, &where);
+  DeleteDC(dc);
+  if (emf != nullptr) DeleteEnhMetaFile(emf);
+  if (module != nullptr) FreeLibrary(module);
+  const long bounds[4] = {header.rclBounds.left, header.rclBounds.top, header.rclBounds.right, header.rclBounds.bottom};
+  return peer_report::ResourcesLine(dialog, size, bounds, header.nBytes, header.nRecords, played);
+}
+
 // Opens the driver through the registry, reports its answers and writes each frame's picture.
 int Driver(const std::string& frames, const std::string& out) {
   if (!RegisterDriver(ProgramFolder() + "Norvex.dll")) {
@@ -87,7 +107,7 @@ int Driver(const std::string& frames, const std::string& out) {
     std::fprintf(stderr, "ICOpen of vidc.QJPG failed\n");
     return 1;
   }
-  std::string report;
+  std::string report = Resources(ProgramFolder() + "Norvex.dll");
   ICINFO info{};
   const LRESULT got = ICGetInfo(hic, &info, sizeof info);
   report += peer_report::InfoLine(got, info);
@@ -134,16 +154,15 @@ int CopyOemInf(const std::string& inf, const std::string& out) {
   return WriteFileBytes(out + "\\copy_oem_inf.txt", line, std::strlen(line)) ? 0 : 1;
 }
 
-// ExtractBitmapFromAviFile of Norvex.dll on each file, reading it through the system's AVI functions.
-int Avi(const std::string& folder, const std::string& out) {
-  std::string report;
-  for (const std::string& name : Names(folder, ".avi")) {
-    std::string pixels;
-    report += peer_report::AviReport<BITMAPINFOHEADER>(name, (folder + "\\" + name + ".avi").c_str(),
-                                                       ExtractBitmapFromAviFile, &pixels);
-    if (!pixels.empty() && !WriteFileBytes(out + "\\" + name + ".bgr", pixels.data(), pixels.size())) return 1;
-  }
-  return WriteFileBytes(out + "\\avi.txt", report.data(), report.size()) ? 0 : 1;
+// ExtractBitmapFromAviFile of Norvex.dll on one file, read through the system's AVI functions: the
+// report into OUTPUT-FOLDER\NAME.txt, the picture into NAME.bgr.
+int Avi(const std::string& out, const std::string& file) {
+  std::string name = file.substr(file.find_last_of("\\/") + 1);
+  name = name.substr(0, name.find_last_of('.'));
+  std::string pixels;
+  const std::string report = peer_report::AviReport<BITMAPINFOHEADER>(name, file.c_str(), ExtractBitmapFromAviFile, &pixels);
+  if (!pixels.empty() && !WriteFileBytes(out + "\\" + name + ".bgr", pixels.data(), pixels.size())) return 1;
+  return WriteFileBytes(out + "\\" + name + ".txt", report.data(), report.size()) ? 0 : 1;
 }
 
 }  // namespace
@@ -152,7 +171,12 @@ int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "driver" && argc == 4) return Driver(argv[2], argv[3]);
   if (what == "copy_oem_inf" && argc == 4) return CopyOemInf(argv[2], argv[3]);
-  if (what == "avi" && argc == 4) return Avi(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: wine_checks driver FRAMES OUT | copy_oem_inf INF OUT | avi FOLDER OUT\n");
+  if (what == "avi" && argc >= 3) {
+    for (int i = 3; i < argc; ++i) {
+      if (Avi(argv[2], argv[i]) != 0) return 1;
+    }
+    return 0;
+  }
+  std::fprintf(stderr, "usage: wine_checks driver FRAMES OUT | copy_oem_inf INF OUT | avi OUT FILE...\n");
   return 2;
 }
