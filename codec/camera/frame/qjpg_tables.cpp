@@ -44,10 +44,10 @@ void BuildQJPGTables() {
   FillSigned(f.Cr_B, -333.0048, 0);
 
   YccToRgbTableSet& r = t.YccToRgb;
-  Fill(r.CrToRed, 5742.592, 0.0, 128);
-  Fill(r.CbToGreen, -1409.59744, 0.0, 128);
-  Fill(r.CrToGreen, -2925.11744, 0.0, 128);
-  Fill(r.CbToBlue, 7258.112, 0.0, 128);
+  Fill(r.CrToRed, kCrToRed, 0.0, 128);
+  Fill(r.CbToGreen, kCbToGreen, 0.0, 128);
+  Fill(r.CrToGreen, kCrToGreen, 0.0, 128);
+  Fill(r.CbToBlue, kCbToBlue, 0.0, 128);
 
   FillSigned(t.SaturationMain, 6553.6, 0);
   FillSigned(t.SaturationCross, -1228.8, 0);

@@ -12,7 +12,9 @@ struct RgbToYccTableSet {
   int32_t Cr_R[256], Cr_G[256], Cr_B[256];
 };
 
-// YCbCr to RGB offsets, indexed by the chroma byte (0 at 128), no rounding offset.
+// YCbCr to RGB offsets, indexed by the chroma byte (0 at 128), no rounding offset: entry j is
+// trunc(k × (j − 128)) in double for these k (the vector forms recompute entries from them).
+inline constexpr double kCrToRed = 5742.592, kCbToGreen = -1409.59744, kCrToGreen = -2925.11744, kCbToBlue = 7258.112;
 struct YccToRgbTableSet {
   int32_t CrToRed[256], CbToGreen[256], CrToGreen[256], CbToBlue[256];
 };

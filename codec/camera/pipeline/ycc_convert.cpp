@@ -101,12 +101,25 @@ void Yuy2Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint
   }
 }
 
+#if defined(__x86_64__)
+// The AVX-512 steps, then the AVX2 ones for what is left.
+size_t Yuy2RowToBGR24Wide(uint8_t* dst, const uint8_t* src, size_t pairs) {
+  const size_t n = Yuy2RowToBGR24Avx512(dst, src, pairs);
+  return n + Yuy2RowToBGR24Avx2(dst + 6 * n, src + 4 * n, pairs - n);
+}
+size_t I420RowToBGR24Wide(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs) {
+  const size_t n = I420RowToBGR24Avx512(dst, y, u, v, pairs);
+  return n + I420RowToBGR24Avx2(dst + 6 * n, y + 2 * n, u + n, v + n, pairs - n);
+}
+#endif
+
 }  // namespace
 
 YccConvertKernels YccConvertKernelsFor(uint32_t features) {
   YccConvertKernels k{Yuy2RowToBGR24C, I420RowToBGR24C};
 #if defined(__x86_64__)
   if (features & kCpuAvx2) k = {Yuy2RowToBGR24Avx2, I420RowToBGR24Avx2};
+  if (features & kCpuAvx512) k = {Yuy2RowToBGR24Wide, I420RowToBGR24Wide};
 #endif
   (void)features;
   return k;

@@ -127,7 +127,7 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
     I420ToBGR24C(&d, plain.data(), i420.data(), w, h);
     EXPECT_EQ(fast, plain);
   }
-  for (int w : {2, 16, 18, 38, 50}) {
+  for (int w : {2, 16, 18, 38, 50, 64, 98, 146}) {
     const int h = 4;
     const Bytes yuy2 = RandomBytes(2 * w * h, w), i420 = RandomBytes(w * h * 3 / 2, w + 1);
     const QJPGDecoder d = StepDecoder(w, h);

@@ -1,6 +1,7 @@
-// AVX2 forms of YUY2 and I420 rows to BGR24: the chroma offsets are gathered from the very tables of
-// the plain rule and divided by 4096 toward zero; luma plus offset saturates to 0..255 as SampleClamp
-// does over the sums' range.
+// AVX2 forms of YUY2 and I420 rows to BGR24: each chroma offset is the table entry recomputed the way
+// the table is built, trunc(coefficient × (c − 128)) in double (the same IEEE product, so the same
+// integer), then divided by 4096 toward zero; luma plus offset saturates to 0..255 as SampleClamp does
+// over the sums' range.
 #include "codec/camera/pipeline/x86/ycc_convert_simd.h"
 
 #if defined(__x86_64__)
@@ -22,6 +23,15 @@ NORVEX_AVX2 __m256i Quotient4096(__m256i x) {
                            12);
 }
 
+// Table entries trunc(scaled × (c − 128)) of 8 chroma bytes c given as int32 lanes.
+NORVEX_AVX2 __m256i TableEntries(__m256i c, double scaled) {
+  const __m256i d = _mm256_sub_epi32(c, _mm256_set1_epi32(128));
+  const __m256d k = _mm256_set1_pd(scaled);
+  const __m128i lo = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(d)), k));
+  const __m128i hi = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1)), k));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
 // 8 offsets (int32) to 16 words, each repeated for the two pixels of its pair.
 NORVEX_AVX2 void PerPixel(__m256i o, __m128i& lo, __m128i& hi) {
   const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(o), _mm256_extracti128_si256(o, 1));
@@ -31,11 +41,9 @@ NORVEX_AVX2 void PerPixel(__m256i o, __m128i& lo, __m128i& hi) {
 
 // 16 pixels: luma words ylo (pixels 0-7) and yhi (8-15), chroma indexes of 8 pairs.
 NORVEX_AVX2 void Convert16(uint8_t* dst, __m128i ylo, __m128i yhi, __m256i u, __m256i v) {
-  const YccToRgbTableSet& t = QJPGTables.YccToRgb;
-  const __m256i ob = Quotient4096(_mm256_i32gather_epi32(t.CbToBlue, u, 4));
-  const __m256i og = Quotient4096(
-      _mm256_add_epi32(_mm256_i32gather_epi32(t.CbToGreen, u, 4), _mm256_i32gather_epi32(t.CrToGreen, v, 4)));
-  const __m256i orr = Quotient4096(_mm256_i32gather_epi32(t.CrToRed, v, 4));
+  const __m256i ob = Quotient4096(TableEntries(u, kCbToBlue));
+  const __m256i og = Quotient4096(_mm256_add_epi32(TableEntries(u, kCbToGreen), TableEntries(v, kCrToGreen)));
+  const __m256i orr = Quotient4096(TableEntries(v, kCrToRed));
   __m128i ch[3];
   const __m256i offsets[3] = {ob, og, orr};
   for (int c = 0; c < 3; ++c) {

@@ -10,6 +10,9 @@ namespace norvex {
 // Converts whole steps of 8 chroma pairs (16 pixels) and returns the pairs converted.
 size_t Yuy2RowToBGR24Avx2(uint8_t* dst, const uint8_t* src, size_t pairs);
 size_t I420RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
+// Whole steps of 32 chroma pairs (64 pixels).
+size_t Yuy2RowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pairs);
+size_t I420RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
 #endif
 
 }  // namespace norvex

@@ -7,6 +7,8 @@
 
 #include <immintrin.h>
 
+#include "codec/color/convert/x86/bgr_store_avx512.h"
+
 namespace norvex::avx512 {
 
 namespace {
@@ -20,11 +22,8 @@ struct Indexes {
   alignas(64) uint8_t even[64];          // byte 2p of two registers: low bytes of 64 words, YUY2 luma
   alignas(64) uint8_t odd[64];           // byte 2p + 1: UYVY luma
   alignas(64) uint8_t quad[4][64];       // byte 4s + k in the low byte of word s (packed chroma)
-  alignas(64) uint8_t blueGreen[3][64];  // output vector k: B (0..63) or G (64..127) of pixel j / 3
-  alignas(64) uint8_t red[3][64];        // output vector k: R of pixel j / 3 where j % 3 == 2
   alignas(64) uint8_t yuy2[2][64];       // output vector k: Y (0..63), Cb (64..95) or Cr (96..127) of YUY2
   alignas(64) uint8_t swapPairs[64];     // the two bytes of every pair exchanged
-  uint64_t redMask[3];
 };
 
 constexpr Indexes kIndexes = [] {
@@ -43,13 +42,6 @@ constexpr Indexes kIndexes = [] {
       t.yuy2[k][i] = static_cast<uint8_t>(i % 2 == 0 ? p : 64 + 32 * (p % 2) + p / 2);
     }
   for (int i = 0; i < 64; ++i) t.swapPairs[i] = static_cast<uint8_t>(i ^ 1);
-  for (int k = 0; k < 3; ++k)
-    for (int i = 0; i < 64; ++i) {
-      const int j = 64 * k + i, ch = j % 3, p = j / 3;
-      t.blueGreen[k][i] = static_cast<uint8_t>(ch == 0 ? p : ch == 1 ? 64 + p : 0);
-      t.red[k][i] = static_cast<uint8_t>(p);
-      if (ch == 2) t.redMask[k] |= uint64_t{1} << i;
-    }
   return t;
 }();
 
@@ -105,17 +97,10 @@ NORVEX_AVX512 Steps PixelSteps(__m512i a, __m512i b) {
 
 NORVEX_AVX512 __m512i Apply(__m512i y, const Steps& s) { return _mm512_subs_epu8(_mm512_adds_epu8(y, s.up), s.down); }
 
-// Stores 64 pixels of B, G, R bytes as 192 interleaved bytes.
-NORVEX_AVX512 void StoreBgr(uint8_t* dst, __m512i b, __m512i g, __m512i r) {
-  for (int k = 0; k < 3; ++k) {
-    const __m512i bg = _mm512_permutex2var_epi8(b, Index(kIndexes.blueGreen[k]), g);
-    const __m512i bgr = _mm512_mask_permutexvar_epi8(bg, kIndexes.redMask[k], Index(kIndexes.red[k]), r);
-    _mm512_storeu_si512(dst + 64 * k, bgr);
-  }
-}
+using bgr_store512::StoreBgr64;
 
 NORVEX_AVX512 void StoreRow(uint8_t* dst, __m512i y, const Steps s[3]) {
-  StoreBgr(dst, Apply(y, s[0]), Apply(y, s[1]), Apply(y, s[2]));
+  StoreBgr64(dst, Apply(y, s[0]), Apply(y, s[1]), Apply(y, s[2]));
 }
 
 NORVEX_AVX512 __m512i Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
@@ -149,7 +134,7 @@ NORVEX_AVX512_ATTR size_t GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t 
   size_t x = 0;
   for (; x + 64 <= width; x += 64) {
     const __m512i v = Load(y + x);
-    StoreBgr(dst + 3 * x, v, v, v);
+    StoreBgr64(dst + 3 * x, v, v, v);
   }
   return x;
 }
