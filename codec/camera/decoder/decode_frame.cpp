@@ -164,8 +164,7 @@ int32_t Packed444(QJPGDecoder* d, uint8_t* out) {
 int32_t Planar420(QJPGDecoder* d, uint8_t* out) {
   const int32_t w = static_cast<int32_t>(d->outputWidth), h = static_cast<int32_t>(d->outputHeight);
   Decode420(d);
-  I420ToBGR24(d, out, d->bufferA, w, h);
-  FlipImageRows(out, w, h, 3);
+  I420ToBGR24BottomUp(d, out, d->bufferA, w, h);
   return 0;
 }
 
@@ -200,8 +199,7 @@ int32_t Packed422(QJPGDecoder* d, uint8_t* out) {
   }
   switch (d->outputFormat) {
     case 0:
-      YUY2ToBGR24(d, out, A, w, h);
-      FlipImageRows(out, w, h, 3);
+      YUY2ToBGR24BottomUp(d, out, A, w, h);
       return 0;
     case kFourCCI420:
       YUY2ToI420(out, A, w, h);
@@ -219,8 +217,7 @@ int32_t Planar444(QJPGDecoder* d, uint8_t* out) {
   Decode444Planar(d);
   switch (d->outputFormat) {
     case 0:
-      YUV444ToBGR24(d, out, d->bufferA, w, h);
-      FlipImageRows(out, w, h, 3);
+      YUV444ToBGR24BottomUp(d, out, d->bufferA, w, h);
       return 0;
     case kFourCCI420:
       YUV444ToI420(out, d->bufferA, w, h);

@@ -4,6 +4,7 @@
 
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/x86/ycc_convert_simd.h"
+#include "codec/core/color_tables.h"
 #include "codec/core/cpu_features.h"
 
 namespace norvex {
@@ -60,8 +61,9 @@ namespace {
 size_t Yuy2RowToBGR24C(uint8_t*, const uint8_t*, size_t) { return 0; }
 size_t I420RowToBGR24C(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
 
+// bottomUp: row y goes to row 2 * (height / 2) - 1 - y of dst.
 void I420Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
-              int32_t width, int32_t height) {
+              int32_t width, int32_t height, bool bottomUp = false) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width < 2 || height < 2) return;
   const size_t w = size_t(width), cw = size_t(width / 2), ch = size_t(height / 2);
@@ -71,7 +73,7 @@ void I420Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint
     const uint8_t* ys = src + y * w;
     const uint8_t* us = uPlane + (y >> 1) * cw;
     const uint8_t* vs = vPlane + (y >> 1) * cw;
-    uint8_t* d = dst + 3 * y * w;
+    uint8_t* d = dst + 3 * (bottomUp ? 2 * ch - 1 - y : y) * w;
     const size_t done = kernels.i420RowToBGR24(d, ys, us, vs, cw);
     d += 6 * done;
     for (size_t c = done; c < cw; ++c, d += 6) {
@@ -83,13 +85,13 @@ void I420Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint
 }
 
 void Yuy2Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
-              int32_t width, int32_t height) {
+              int32_t width, int32_t height, bool bottomUp = false) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width < 2 || height < 1) return;
   const size_t w = size_t(width), pairs = size_t(width / 2);
   for (size_t y = 0; y < size_t(height); ++y) {
     const uint8_t* s = src + 2 * y * w;
-    uint8_t* d = dst + 3 * y * w;
+    uint8_t* d = dst + 3 * (bottomUp ? size_t(height) - 1 - y : y) * w;
     const size_t done = kernels.yuy2RowToBGR24(d, s, pairs);
     s += 4 * done;
     d += 6 * done;
@@ -155,16 +157,53 @@ void YUY2ToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, 
   Yuy2Rows(YccConvertKernelsFor(0), decoder, dst, src, width, height);
 }
 
-void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+namespace {
+
+void Yuv444Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+                bool bottomUp) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width <= 0 || height <= 0) return;
   const size_t plane = decoder->decodePixels;
   const size_t w = size_t(width);
   for (size_t y = 0; y < size_t(height); ++y) {
     const uint8_t* ys = src + y * w;
-    uint8_t* d = dst + 3 * y * w;
+    uint8_t* d = dst + 3 * (bottomUp ? size_t(height) - 1 - y : y) * w;
     for (size_t x = 0; x < w; ++x, d += 3) YccPixel(d, clamp, ys[x], ChromaOffsets(ys[plane + x], ys[2 * plane + x]));
   }
+}
+
+}  // namespace
+
+void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  Yuv444Rows(decoder, dst, src, width, height, false);
+}
+
+// Every pixel is converted, so writing the rows bottom-up is the conversion plus the flip.
+void YUV444ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                           int32_t height) {
+  Yuv444Rows(decoder, dst, src, width, height, true);
+}
+
+// Where a column or a row is left unconverted, the flip moves the buffer's old bytes with the rest:
+// those sizes are converted top-down and then flipped.
+void I420ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                         int32_t height) {
+  if (width >= 2 && height >= 2 && ((width | height) & 1) == 0) {
+    I420Rows(YccConvertDsp, decoder, dst, src, width, height, true);
+    return;
+  }
+  I420ToBGR24(decoder, dst, src, width, height);
+  FlipImageRows(dst, width, height, 3);
+}
+
+void YUY2ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                         int32_t height) {
+  if (width >= 2 && height >= 1 && (width & 1) == 0) {
+    Yuy2Rows(YccConvertDsp, decoder, dst, src, width, height, true);
+    return;
+  }
+  YUY2ToBGR24(decoder, dst, src, width, height);
+  FlipImageRows(dst, width, height, 3);
 }
 
 void YUY2ToI420(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {

@@ -36,6 +36,15 @@ void YUY2ToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, 
 // The Cb and Cr planes start decoder->decodePixels and 2 x decodePixels bytes after the Y plane.
 void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
+// The three conversions followed by FlipImageRows(dst, width, height, 3), the same bytes in one pass
+// (rows written bottom-up) wherever every row is converted whole.
+void I420ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                         int32_t height);
+void YUY2ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                         int32_t height);
+void YUV444ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                           int32_t height);
+
 // YUY2 to I420: luma copied, chroma of two rows averaged (truncating).
 void YUY2ToI420(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 

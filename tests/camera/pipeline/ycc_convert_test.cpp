@@ -142,6 +142,28 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
 }
 NORVEX_INSTANTIATE_TIERS(YccConvertTiers);
 
+// The bottom-up forms leave the bytes of the conversion followed by the flip, the buffer's old bytes
+// included where a column or row is not converted (odd and too small sizes).
+TEST(YccConvert, BottomUpEqualsConvertThenFlip) {
+  const int sizes[][2] = {{1, 3}, {2, 1}, {2, 2}, {3, 4}, {4, 3}, {5, 5}, {64, 6}, {130, 4}, {146, 7}, {66, 1}};
+  for (const auto& [w, h] : sizes) {
+    const size_t pixels = size_t(w) * h;
+    const Bytes src = RandomBytes(3 * pixels, w * 31 + h), old = RandomBytes(3 * pixels, w + h);
+    const QJPGDecoder d = StepDecoder(w, h);
+    using Convert = void (*)(const QJPGDecoder*, uint8_t*, const uint8_t*, int32_t, int32_t);
+    const std::pair<Convert, Convert> pairs[] = {{I420ToBGR24, I420ToBGR24BottomUp},
+                                                 {YUY2ToBGR24, YUY2ToBGR24BottomUp},
+                                                 {YUV444ToBGR24, YUV444ToBGR24BottomUp}};
+    for (size_t k = 0; k < 3; ++k) {
+      Bytes expected = old, actual = old;
+      pairs[k].first(&d, expected.data(), src.data(), w, h);
+      FlipImageRows(expected.data(), w, h, 3);
+      pairs[k].second(&d, actual.data(), src.data(), w, h);
+      EXPECT_EQ(actual, expected) << "conversion " << k << ", " << w << "x" << h;
+    }
+  }
+}
+
 TEST(YccConvert, BGR24ToI420Figures) {
   // Rows: white white red red / black black red red (B, G, R per pixel).
   const Bytes src = {255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255};
