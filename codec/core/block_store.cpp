@@ -68,6 +68,7 @@ BlockStoreKernels BlockStoreKernelsFor(uint32_t features) {
   BlockStoreKernels k{Store8x8C, StoreInGroupC, FillInGroupC};
 #if defined(__x86_64__)
   if (features & kCpuSse2) k = {Store8x8Sse2, StoreInGroupSse2, FillInGroupSse2};
+  if (features & kCpuAvx512) k.storeInGroup = StoreInGroupAvx512;
 #endif
   (void)features;
   return k;
