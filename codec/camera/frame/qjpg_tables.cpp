@@ -53,14 +53,14 @@ void BuildQJPGTables() {
   FillSigned(t.SaturationCross, -1228.8, 0);
 
   CameraMatrixTableSet& m = t.CameraMatrix;
-  FillSigned(m.R_Y, 4326.1952, 0);
-  FillSigned(m.R_Cb, -191.2832, 128);
-  FillSigned(m.R_Cr, 5698.7648, 128);
-  FillSigned(m.G_Y, 4230.7584, 0);
-  FillSigned(m.G_Cb, -1502.8224, 128);
-  FillSigned(m.G_Cr, -2849.5872, 128);
-  FillSigned(m.B_Y, 3996.0576, 0);
-  FillSigned(m.B_Cb, 7192.9856, 128);
+  FillSigned(m.R_Y, kMatrixRY, 0);
+  FillSigned(m.R_Cb, kMatrixRCb, 128);
+  FillSigned(m.R_Cr, kMatrixRCr, 128);
+  FillSigned(m.G_Y, kMatrixGY, 0);
+  FillSigned(m.G_Cb, kMatrixGCb, 128);
+  FillSigned(m.G_Cr, kMatrixGCr, 128);
+  FillSigned(m.B_Y, kMatrixBY, 0);
+  FillSigned(m.B_Cb, kMatrixBCb, 128);
   FillSigned(m.G2_Y2, 7282.688, 0);
   FillSigned(m.G2_R, -2048.0, 0);
   // The second green's blue term takes +0.5 although its coefficient is negative: -909 at j = 1.

@@ -19,6 +19,12 @@ struct YccToRgbTableSet {
   int32_t CrToRed[256], CbToGreen[256], CrToGreen[256], CbToBlue[256];
 };
 
+// Camera matrix coefficients of the packed-pixel colours: entry j is trunc(k × (j − bias) ± 0.5) in
+// double, the half taking k's sign; bias 0 for the luma terms, 128 for the chroma ones.
+inline constexpr double kMatrixRY = 4326.1952, kMatrixRCb = -191.2832, kMatrixRCr = 5698.7648;
+inline constexpr double kMatrixGY = 4230.7584, kMatrixGCb = -1502.8224, kMatrixGCr = -2849.5872;
+inline constexpr double kMatrixBY = 3996.0576, kMatrixBCb = 7192.9856;
+
 // The camera matrix: o_x from the cell's luma or chroma byte; G2 is the cell's second green, from its
 // own luma and the cell's converted R and B bytes.
 struct CameraMatrixTableSet {

@@ -44,16 +44,28 @@ void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* 
   }
 }
 
-void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+void PackedYCbCrToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+                            const uint8_t* src, int32_t width, int32_t height) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width <= 0 || height <= 0) return;
   const size_t n = size_t(width) * size_t(height);
-  for (size_t i = 0; i < n; ++i, src += 3, dst += 3) {
+  const size_t done = kernels.packedYccToBGR24(dst, src, n);
+  src += 3 * done;
+  dst += 3 * done;
+  for (size_t i = done; i < n; ++i, src += 3, dst += 3) {
     const int y = src[0], cb = src[1], cr = src[2];
     dst[0] = CameraBlue(clamp, y, cb);
     dst[1] = CameraGreen(clamp, y, cb, cr);
     dst[2] = CameraRed(clamp, y, cb, cr);
   }
+}
+
+void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  PackedYCbCrToBGR24With(YccConvertDsp, decoder, dst, src, width, height);
+}
+
+void PackedYCbCrToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  PackedYCbCrToBGR24With(YccConvertKernelsFor(0), decoder, dst, src, width, height);
 }
 
 }  // namespace norvex

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "codec/camera/frame/decoder_record.h"
+#include "codec/camera/pipeline/ycc_convert.h"
 
 namespace norvex {
 
@@ -16,5 +17,9 @@ void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* 
 
 // width x height pixels of 3 bytes Y, Cb, Cr to B, G, R through the camera matrix.
 void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+// The same through a given table of the colour conversion family; the C form through the C table.
+void PackedYCbCrToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+                            const uint8_t* src, int32_t width, int32_t height);
+void PackedYCbCrToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 }  // namespace norvex

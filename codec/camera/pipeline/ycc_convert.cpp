@@ -60,6 +60,8 @@ namespace {
 
 size_t Yuy2RowToBGR24C(uint8_t*, const uint8_t*, size_t) { return 0; }
 size_t I420RowToBGR24C(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
+size_t Yuv444RowToBGR24C(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
+size_t PackedYccToBGR24C(uint8_t*, const uint8_t*, size_t) { return 0; }
 
 // bottomUp: row y goes to row 2 * (height / 2) - 1 - y of dst.
 void I420Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
@@ -118,16 +120,18 @@ size_t I420RowToBGR24Wide(uint8_t* dst, const uint8_t* y, const uint8_t* u, cons
 }  // namespace
 
 YccConvertKernels YccConvertKernelsFor(uint32_t features) {
-  YccConvertKernels k{Yuy2RowToBGR24C, I420RowToBGR24C};
+  YccConvertKernels k{Yuy2RowToBGR24C, I420RowToBGR24C, Yuv444RowToBGR24C, PackedYccToBGR24C};
 #if defined(__x86_64__)
-  if (features & kCpuAvx2) k = {Yuy2RowToBGR24Avx2, I420RowToBGR24Avx2};
-  if (features & kCpuAvx512) k = {Yuy2RowToBGR24Wide, I420RowToBGR24Wide};
+  if (features & kCpuAvx2) k = {Yuy2RowToBGR24Avx2, I420RowToBGR24Avx2, Yuv444RowToBGR24C, PackedYccToBGR24C};
+  if (features & kCpuAvx512) {
+    k = {Yuy2RowToBGR24Wide, I420RowToBGR24Wide, Yuv444RowToBGR24Avx512, PackedYccRowToBGR24Avx512};
+  }
 #endif
   (void)features;
   return k;
 }
 
-YccConvertKernels YccConvertDsp = {Yuy2RowToBGR24C, I420RowToBGR24C};
+YccConvertKernels YccConvertDsp = {Yuy2RowToBGR24C, I420RowToBGR24C, Yuv444RowToBGR24C, PackedYccToBGR24C};
 
 void InitYccConvertKernels() { YccConvertDsp = YccConvertKernelsFor(CpuFeatures()); }
 
@@ -159,8 +163,8 @@ void YUY2ToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, 
 
 namespace {
 
-void Yuv444Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
-                bool bottomUp) {
+void Yuv444Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                int32_t width, int32_t height, bool bottomUp) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width <= 0 || height <= 0) return;
   const size_t plane = decoder->decodePixels;
@@ -168,20 +172,33 @@ void Yuv444Rows(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, in
   for (size_t y = 0; y < size_t(height); ++y) {
     const uint8_t* ys = src + y * w;
     uint8_t* d = dst + 3 * (bottomUp ? size_t(height) - 1 - y : y) * w;
-    for (size_t x = 0; x < w; ++x, d += 3) YccPixel(d, clamp, ys[x], ChromaOffsets(ys[plane + x], ys[2 * plane + x]));
+    const size_t done = kernels.yuv444RowToBGR24(d, ys, ys + plane, ys + 2 * plane, w);
+    d += 3 * done;
+    for (size_t x = done; x < w; ++x, d += 3) {
+      YccPixel(d, clamp, ys[x], ChromaOffsets(ys[plane + x], ys[2 * plane + x]));
+    }
   }
 }
 
 }  // namespace
 
 void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
-  Yuv444Rows(decoder, dst, src, width, height, false);
+  Yuv444Rows(YccConvertDsp, decoder, dst, src, width, height, false);
+}
+
+void YUV444ToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                       int32_t width, int32_t height) {
+  Yuv444Rows(kernels, decoder, dst, src, width, height, false);
+}
+
+void YUV444ToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  Yuv444Rows(YccConvertKernelsFor(0), decoder, dst, src, width, height, false);
 }
 
 // Every pixel is converted, so writing the rows bottom-up is the conversion plus the flip.
 void YUV444ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
                            int32_t height) {
-  Yuv444Rows(decoder, dst, src, width, height, true);
+  Yuv444Rows(YccConvertDsp, decoder, dst, src, width, height, true);
 }
 
 // Where a column or a row is left unconverted, the flip moves the buffer's old bytes with the rest:

@@ -15,6 +15,10 @@ namespace norvex {
 struct YccConvertKernels {
   size_t (*yuy2RowToBGR24)(uint8_t* dst, const uint8_t* src, size_t pairs);
   size_t (*i420RowToBGR24)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
+  // Planar 4:4:4: the leading pixels (not pairs).
+  size_t (*yuv444RowToBGR24)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
+  // Packed Y Cb Cr pixels through the camera matrix (PackedYCbCrToBGR24): the leading pixels.
+  size_t (*packedYccToBGR24)(uint8_t* dst, const uint8_t* src, size_t pixels);
 };
 YccConvertKernels YccConvertKernelsFor(uint32_t features);
 extern YccConvertKernels YccConvertDsp;  // filled from CpuFeatures() at start-up
@@ -35,6 +39,9 @@ void I420ToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, 
 void YUY2ToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 // The Cb and Cr planes start decoder->decodePixels and 2 x decodePixels bytes after the Y plane.
 void YUV444ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+void YUV444ToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                       int32_t width, int32_t height);
+void YUV444ToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 // The three conversions followed by FlipImageRows(dst, width, height, 3), the same bytes in one pass
 // (rows written bottom-up) wherever every row is converted whole.

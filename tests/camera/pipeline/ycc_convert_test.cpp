@@ -100,6 +100,18 @@ TEST(YccConvert, ThreeLayoutsShareOneRule) {
 // and widths that leave a tail of pairs.
 class YccConvertTiers : public ::testing::TestWithParam<test::CpuTier> {};
 
+using Convert = void (*)(const QJPGDecoder*, uint8_t*, const uint8_t*, int32_t, int32_t);
+using ConvertWith = void (*)(const YccConvertKernels&, const QJPGDecoder*, uint8_t*, const uint8_t*, int32_t, int32_t);
+
+// One picture through the given table and through the C forms.
+void ExpectAsC(ConvertWith with, Convert plain, const YccConvertKernels& k, const Bytes& in, int w, int h) {
+  const QJPGDecoder d = StepDecoder(w, h);
+  Bytes fast(3 * w * h), ref(3 * w * h);
+  with(k, &d, fast.data(), in.data(), w, h);
+  plain(&d, ref.data(), in.data(), w, h);
+  EXPECT_EQ(fast, ref) << w << "x" << h;
+}
+
 TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
   NORVEX_REQUIRE_TIER(GetParam());
   const YccConvertKernels k = YccConvertKernelsFor(GetParam().word);
@@ -109,11 +121,7 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
     for (int r = 0; r < h; ++r)
       for (int p = 0; p < w / 2; ++p)
         yuy2[4 * (r * w / 2 + p) + 1] = uint8_t(p), yuy2[4 * (r * w / 2 + p) + 3] = uint8_t(r);
-    const QJPGDecoder d = StepDecoder(w, h);
-    Bytes fast(3 * w * h), plain(3 * w * h);
-    YUY2ToBGR24With(k, &d, fast.data(), yuy2.data(), w, h);
-    YUY2ToBGR24C(&d, plain.data(), yuy2.data(), w, h);
-    EXPECT_EQ(fast, plain);
+    ExpectAsC(YUY2ToBGR24With, YUY2ToBGR24C, k, yuy2, w, h);
   }
   {
     const int w = 512, h = 512, cw = 256;
@@ -121,23 +129,29 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
     for (int plane = 0; plane < 2; ++plane)
       for (int r = 0; r < cw; ++r)
         for (int c = 0; c < cw; ++c) i420.push_back(uint8_t(plane == 0 ? c : r));
-    const QJPGDecoder d = StepDecoder(w, h);
-    Bytes fast(3 * w * h), plain(3 * w * h);
-    I420ToBGR24With(k, &d, fast.data(), i420.data(), w, h);
-    I420ToBGR24C(&d, plain.data(), i420.data(), w, h);
-    EXPECT_EQ(fast, plain);
+    ExpectAsC(I420ToBGR24With, I420ToBGR24C, k, i420, w, h);
+  }
+  {
+    // Planar 4:4:4 (U across, V down) and packed pixels (Cb across, Cr down, luma running through
+    // every value) over 256 x 256: every pair once.
+    Bytes yuv = RandomBytes(256 * 256, 13), packed;
+    for (int plane = 0; plane < 2; ++plane)
+      for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c) yuv.push_back(uint8_t(plane == 0 ? c : r));
+    for (int r = 0; r < 256; ++r)
+      for (int c = 0; c < 256; ++c) packed.insert(packed.end(), {uint8_t(r + 3 * c), uint8_t(c), uint8_t(r)});
+    ExpectAsC(YUV444ToBGR24With, YUV444ToBGR24C, k, yuv, 256, 256);
+    ExpectAsC(PackedYCbCrToBGR24With, PackedYCbCrToBGR24C, k, packed, 256, 256);
+  }
+  // Widths that leave tails.
+  for (int w : {1, 3, 15, 17, 33, 63, 65, 130}) {
+    const Bytes in = RandomBytes(3 * w * 3, w + 5);
+    ExpectAsC(YUV444ToBGR24With, YUV444ToBGR24C, k, in, w, 3);
+    ExpectAsC(PackedYCbCrToBGR24With, PackedYCbCrToBGR24C, k, in, w, 3);
   }
   for (int w : {2, 16, 18, 38, 50, 64, 98, 146}) {
-    const int h = 4;
-    const Bytes yuy2 = RandomBytes(2 * w * h, w), i420 = RandomBytes(w * h * 3 / 2, w + 1);
-    const QJPGDecoder d = StepDecoder(w, h);
-    Bytes a(3 * w * h), b(3 * w * h), c(3 * w * h), e(3 * w * h);
-    YUY2ToBGR24With(k, &d, a.data(), yuy2.data(), w, h);
-    YUY2ToBGR24C(&d, b.data(), yuy2.data(), w, h);
-    I420ToBGR24With(k, &d, c.data(), i420.data(), w, h);
-    I420ToBGR24C(&d, e.data(), i420.data(), w, h);
-    EXPECT_EQ(a, b) << w;
-    EXPECT_EQ(c, e) << w;
+    ExpectAsC(YUY2ToBGR24With, YUY2ToBGR24C, k, RandomBytes(2 * w * 4, w), w, 4);
+    ExpectAsC(I420ToBGR24With, I420ToBGR24C, k, RandomBytes(w * 4 * 3 / 2, w + 1), w, 4);
   }
 }
 NORVEX_INSTANTIATE_TIERS(YccConvertTiers);

@@ -1,5 +1,5 @@
-// AVX-512 (F, BW, DQ, VL, VBMI) forms of YUY2 and I420 rows to BGR24, 32 chroma pairs (64 pixels) a
-// step, giving the bytes of the table rule without reading the tables. With d = c − 128:
+// AVX-512 (F, BW, DQ, VL, VBMI) forms of YUY2, I420 and planar 4:4:4 rows to BGR24, 64 pixels a step,
+// giving the bytes of the table rule without reading the tables. With d = c − 128:
 // - blue and red: trunc(CbToBlue[c] / 4096) and trunc(CrToRed[c] / 4096) are trunc(1.772 d) and
 //   trunc(1.402 d), formed in 16-bit lanes as |d| + ((|d| · m) >> 16) with the sign of d, m chosen so
 //   that every d gives the table's value;
@@ -112,6 +112,38 @@ NORVEX_AVX512_ATTR size_t I420RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, c
               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + p)));
   }
   return p;
+}
+
+namespace {
+
+// 32 pixels' offsets o0 (pixels 0-31) and o1 (32-63) onto luma words y0, y1; the pack interleaves the
+// halves by 8 pixels, the permute puts them back in pixel order.
+NORVEX_AVX512 __m512i Channel444(__m512i y0, __m512i y1, __m512i o0, __m512i o1) {
+  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  return _mm512_maskz_permutexvar_epi64(0xFF, order,
+                                        _mm512_packus_epi16(_mm512_add_epi16(y0, o0), _mm512_add_epi16(y1, o1)));
+}
+
+NORVEX_AVX512 __m512i Words(const uint8_t* p) {
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+}  // namespace
+
+NORVEX_AVX512_ATTR size_t Yuv444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                                                 size_t width) {
+  const __m512i bias = _mm512_set1_epi16(128);
+  size_t x = 0;
+  for (; x + 64 <= width; x += 64) {
+    const __m512i du0 = _mm512_sub_epi16(Words(u + x), bias), du1 = _mm512_sub_epi16(Words(u + x + 32), bias);
+    const __m512i dv0 = _mm512_sub_epi16(Words(v + x), bias), dv1 = _mm512_sub_epi16(Words(v + x + 32), bias);
+    const __m512i y0 = Words(y + x), y1 = Words(y + x + 32);
+    bgr_store512::StoreBgr64(
+        dst + 3 * x, Channel444(y0, y1, SignedTerm(du0, kBlueFraction), SignedTerm(du1, kBlueFraction)),
+        Channel444(y0, y1, GreenTerms(du0, dv0), GreenTerms(du1, dv1)),
+        Channel444(y0, y1, SignedTerm(dv0, kRedFraction), SignedTerm(dv1, kRedFraction)));
+  }
+  return x;
 }
 
 #undef NORVEX_AVX512

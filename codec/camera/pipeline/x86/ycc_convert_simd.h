@@ -1,4 +1,4 @@
-// Vector forms of the YUY2 and I420 rows to BGR24, giving the bytes of the table rule.
+// Vector forms of the YUY2, I420 and planar 4:4:4 rows to BGR24, giving the bytes of the table rule.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,10 @@ size_t I420RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, cons
 // Whole steps of 32 chroma pairs (64 pixels).
 size_t Yuy2RowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pairs);
 size_t I420RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
+// Whole steps of 64 pixels; returns the pixels converted.
+size_t Yuv444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
+// Packed Y Cb Cr pixels through the camera matrix, whole steps of 16 pixels; returns the pixels converted.
+size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pixels);
 #endif
 
 }  // namespace norvex
