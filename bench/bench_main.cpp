@@ -1,11 +1,13 @@
-// The benchmark runner: Google Benchmark's console output, then one table of ratios (our median time /
-// the peer's median time) for every registered pair that ran.
+// The benchmark runner: Google Benchmark's console output, then one table of ratios (our median CPU time
+// / the peer's) for every registered pair that ran.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench/ratio.h"
 
@@ -18,9 +20,13 @@ std::vector<RatioPair>& RatioPairs() {
 
 namespace {
 
-// Keeps each benchmark's median real time (or its one time when it ran without repetitions).
+// Keeps each benchmark's median CPU time (or its one time when it ran without repetitions): on a shared
+// machine it leaves out the time the benchmark waited for a processor. Every pair is single-threaded.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
+  // Colour only on a terminal, so that piped output reads as plain columns.
+  MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const std::string name = run.run_name.str();
@@ -41,7 +47,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
  private:
   static double Seconds(const Run& run) {
-    return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }
   std::map<std::string, double> median_, single_;
 };

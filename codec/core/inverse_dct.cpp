@@ -65,6 +65,23 @@ void InverseDctStore8x8C(const int32_t in[64], uint8_t* out, size_t stride) {
   }
 }
 
+void InverseDctStore8x8PairC(const int32_t a[64], uint8_t* outA, size_t strideA, const int32_t b[64], uint8_t* outB,
+                             size_t strideB) {
+  InverseDctStore8x8C(a, outA, strideA);
+  InverseDctStore8x8C(b, outB, strideB);
+}
+
+bool InverseDct16Fits(const int32_t in[64]) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 64; ++i) {
+    const uint32_t v = static_cast<uint32_t>(in[i]);
+    const uint32_t magnitude = in[i] < 0 ? 0u - v : v;
+    if (magnitude > uint32_t{kInverseDct16Limit}) return false;
+    sum += magnitude;
+  }
+  return sum <= uint32_t{kInverseDct16Limit};
+}
+
 #if defined(__x86_64__)
 namespace {
 // The transform of the tier, then the saturating-pack store.
@@ -74,20 +91,32 @@ void InverseDctStore8x8Packed(const int32_t in[64], uint8_t* out, size_t stride)
   kForm(in, block);
   Store8x8Sse2(block, out, stride);
 }
+
+template <InverseDctStoreForm kStore>
+void InverseDctStore8x8Twice(const int32_t a[64], uint8_t* outA, size_t strideA, const int32_t b[64], uint8_t* outB,
+                             size_t strideB) {
+  kStore(a, outA, strideA);
+  kStore(b, outB, strideB);
+}
 }  // namespace
 #endif
 
 InverseDctKernels InverseDctKernelsFor(uint32_t features) {
-  InverseDctKernels k{InverseDct8x8C, InverseDctStore8x8C};
+  InverseDctKernels k{InverseDct8x8C, InverseDctStore8x8C, InverseDctStore8x8PairC};
 #if defined(__x86_64__)
-  if (features & kCpuSse2) k.inverseDctStore8x8 = InverseDctStore8x8Packed<InverseDct8x8C>;
-  if (features & kCpuAvx2) k = {InverseDct8x8Avx2, InverseDctStore8x8Packed<InverseDct8x8Avx2>};
+  if (features & kCpuSse2) {
+    k.inverseDctStore8x8 = InverseDctStore8x8Packed<InverseDct8x8C>;
+    k.inverseDctStore8x8Pair = InverseDctStore8x8Twice<InverseDctStore8x8Packed<InverseDct8x8C>>;
+  }
+  if (features & kCpuAvx2) {
+    k = {InverseDct8x8Avx2, InverseDctStore8x8Packed<InverseDct8x8Avx2>, InverseDctStore8x8PairAvx2};
+  }
 #endif
   (void)features;
   return k;
 }
 
-InverseDctKernels InverseDctDsp = {InverseDct8x8C, InverseDctStore8x8C};
+InverseDctKernels InverseDctDsp = {InverseDct8x8C, InverseDctStore8x8C, InverseDctStore8x8PairC};
 
 void InitInverseDctKernels() { InverseDctDsp = InverseDctKernelsFor(CpuFeatures()); }
 

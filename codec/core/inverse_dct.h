@@ -11,9 +11,14 @@ using InverseDctForm = void (*)(const int32_t in[64], int32_t out[64]);
 // The transform with each sample clamped to 0..255 and stored: row i at out + i * stride.
 using InverseDctStoreForm = void (*)(const int32_t in[64], uint8_t* out, size_t stride);
 
+// Two blocks transformed and stored: a at outA, b at outB (the store form on each).
+using InverseDctPairStoreForm = void (*)(const int32_t a[64], uint8_t* outA, size_t strideA, const int32_t b[64],
+                                         uint8_t* outB, size_t strideB);
+
 struct InverseDctKernels {
   InverseDctForm inverseDct8x8;
   InverseDctStoreForm inverseDctStore8x8;
+  InverseDctPairStoreForm inverseDctStore8x8Pair;
 };
 
 // The table for a feature word (the forms of the highest tier it allows).
@@ -24,5 +29,12 @@ void InitInverseDctKernels();
 
 void InverseDct8x8C(const int32_t in[64], int32_t out[64]);
 void InverseDctStore8x8C(const int32_t in[64], uint8_t* out, size_t stride);
+void InverseDctStore8x8PairC(const int32_t a[64], uint8_t* outA, size_t strideA, const int32_t b[64], uint8_t* outB,
+                             size_t strideB);
+
+// Every step of the transform fits 16 bits for a block whose coefficients' absolute values sum to at
+// most this (the largest gain from one coefficient to any step is 3.922, the shifts add at most 43).
+constexpr int32_t kInverseDct16Limit = 8192;
+bool InverseDct16Fits(const int32_t in[64]);
 
 }  // namespace norvex

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "codec/core/jpeg_tables.h"
+#include "codec/core/x86/inverse_dct_x86.h"
 #include "tests/support/cpu_tiers.h"
 
 namespace norvex {
@@ -130,7 +131,117 @@ TEST_P(InverseDctTiers, MatchC) {
     ASSERT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0) << "store, block " << n;
   }
 }
+
+// The pair form of every tier against the C form on two blocks stored into one picture of two block
+// rows with a gap: around the 16-bit limit, random dequantised and wild blocks, one fitting and one not.
+TEST_P(InverseDctTiers, PairMatchesC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const InverseDctPairStoreForm pair = InverseDctKernelsFor(GetParam().word).inverseDctStore8x8Pair;
+  std::mt19937 rng(4242);
+  auto uniform = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  // A block whose absolute values sum to total, spread over count random places with random signs.
+  auto spread = [&](int32_t total, int count) {
+    Block b;
+    for (int i = 0; i < count && total > 0; ++i) {
+      const int32_t part = i + 1 == count ? total : uniform(0, total);
+      b.v[uniform(0, 63)] += uniform(0, 1) ? part : -part;  // a repeated place can only lower the sum
+      total -= part;
+    }
+    return b;
+  };
+  const int32_t limit = kInverseDct16Limit;
+  for (int n = 0; n < 60000; ++n) {
+    Block in[2];
+    for (Block& b : in) {
+      switch (uniform(0, 4)) {
+        case 0:
+          b = spread(limit + uniform(-2, 2), uniform(1, 4));  // at the limit
+          break;
+        case 1:
+          b = spread(uniform(0, 3 * limit), uniform(1, 64));
+          break;
+        case 2:
+          for (int32_t& v : b.v) v = uniform(0, 3) == 0 ? uniform(-2047, 2047) * uniform(1, 16) : 0;
+          break;
+        case 3:
+          for (int32_t& v : b.v) v = uniform(0, 7) ? 0 : uniform(0, 1) ? INT32_MIN : uniform(0, 1) ? 32768 : -32769;
+          break;
+        default:
+          b = Only(uniform(0, 63), uniform(0, 1) ? limit : -limit);
+          break;
+      }
+    }
+    constexpr size_t kStride = 24;
+    uint8_t bytes[16 * kStride], expected[16 * kStride];
+    std::memset(bytes, 0xA5, sizeof bytes);
+    std::memset(expected, 0xA5, sizeof expected);
+    InverseDctStore8x8C(in[0].v, expected + 1, kStride);
+    InverseDctStore8x8C(in[1].v, expected + 8 * kStride + 13, kStride);
+    pair(in[0].v, bytes + 1, kStride, in[1].v, bytes + 8 * kStride + 13, kStride);
+    ASSERT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0) << "pair " << n;
+  }
+}
 NORVEX_INSTANTIATE_TIERS(InverseDctTiers);
+
+TEST(InverseDct, SixteenBitRuleAtItsEdges) {
+  const int32_t limit = kInverseDct16Limit;
+  Block under = Only(5, -limit), over = Only(5, -limit - 1);
+  EXPECT_TRUE(InverseDct16Fits(under.v));
+  EXPECT_FALSE(InverseDct16Fits(over.v));
+  under.v[0] = 1, under.v[5] = 1 - limit, over.v[0] = 2, over.v[5] = 1 - limit;
+  EXPECT_TRUE(InverseDct16Fits(under.v));
+  EXPECT_FALSE(InverseDct16Fits(over.v));
+  // Magnitudes that wrap a 32-bit sum, or are their own negation.
+  Block wild = Only(0, INT32_MIN);
+  EXPECT_FALSE(InverseDct16Fits(wild.v));
+  for (int32_t& v : wild.v) v = 0x4000000;
+  EXPECT_FALSE(InverseDct16Fits(wild.v));
+#if defined(__x86_64__)
+  if ((CpuFeatures() & kCpuAvx2) == 0) GTEST_SKIP() << "AVX2 not run: this processor or NORVEX_CPU_MASK does not offer it";
+  // The AVX2 pair form applies the same rule to each block.
+  std::mt19937 rng(99);
+  auto uniform = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  for (int n = 0; n < 20000; ++n) {
+    Block b[2];
+    for (Block& x : b) {
+      const int32_t total = limit + uniform(-3, 3);
+      for (int i = 0, left = total; i < 64 && left > 0; ++i) {
+        const int32_t part = uniform(0, 1) ? left : uniform(0, left);
+        x.v[i] = uniform(0, 1) ? part : -part;
+        left -= part;
+      }
+      if (n % 7 == 0) x.v[uniform(0, 63)] = uniform(0, 1) ? INT32_MIN : uniform(0, 1) ? 65536 : -65537;
+    }
+    const uint32_t expected = (InverseDct16Fits(b[0].v) ? 1u : 0u) | (InverseDct16Fits(b[1].v) ? 2u : 0u);
+    ASSERT_EQ(InverseDct16FitsAvx2(b[0].v, b[1].v), expected) << n;
+  }
+  // Within the limit the 16-bit form alone gives the C form's bytes: every single coefficient at the
+  // limit (where each step's bound is reached) and the limit split over two places.
+  auto same16 = [](const Block& a) {
+    uint8_t fast[128], plain[128];
+    InverseDctStore8x8Pair16Avx2(a.v, fast, 16, a.v, fast + 8, 16);
+    InverseDctStore8x8C(a.v, plain, 16);
+    InverseDctStore8x8C(a.v, plain + 8, 16);
+    return std::memcmp(fast, plain, sizeof fast) == 0;
+  };
+  for (int i = 0; i < 64; ++i) {
+    for (int32_t sign : {1, -1}) {
+      ASSERT_TRUE(same16(Only(i, sign * limit))) << i << " " << sign;
+      for (int j = 0; j < 64; ++j) {
+        Block two = Only(i, sign * (limit - 3));
+        two.v[j] += (j % 2 ? 3 : -3) * sign;
+        if (InverseDct16Fits(two.v)) {
+          ASSERT_TRUE(same16(two)) << i << " " << j;
+        }
+      }
+    }
+  }
+  // Past its bound the 16-bit form goes wrong, so the rule is what keeps the bytes.
+  bool anyWrong = false;
+  for (int i = 0; i < 64 && !anyWrong; ++i) anyWrong = !same16(Only(i, 8600));
+  EXPECT_TRUE(anyWrong);
+#endif
+}
 
 }  // namespace
 }  // namespace norvex

@@ -121,6 +121,23 @@ inline int32_t DecodeBlockPlain(JpgDecodeState* s, const JpgScanTables& scan, ui
   return kJpgOk;
 }
 
+// Clears the coefficients up to zig-zag position last: one by one when they are few, else all.
+inline void ClearCoded(int32_t* coef, int32_t last) {
+  if (last < 12) {
+    for (int32_t k = 0; k <= last; ++k) coef[ZigzagOrder[k]] = 0;
+  } else {
+    std::memset(coef, 0, 64 * sizeof(int32_t));
+  }
+}
+
+// A decoded block of the fast form waiting for its inverse DCT.
+struct PendingBlock {
+  int32_t* coef = nullptr;
+  uint8_t* out = nullptr;
+  uint32_t stride = 0;
+  int32_t last = 0;
+};
+
 // The fast form's window over the bytes in hand, and back: the plain reader takes any number of whole
 // bytes held in its buffer, so handing the window back loses nothing.
 inline bool LoadWindow(const JpgDecodeState* s, BitWindow* w) {
@@ -153,8 +170,18 @@ int32_t JpgDecodeMcus(JpgDecodeState* s, const JpgScanTables& scan) {
     for (int k = 0; k < 64; ++k) zigzagQuant[c][k] = q[ZigzagOrder[k]];
   }
   const InverseDctStoreForm idctStore = InverseDctDsp.inverseDctStore8x8;
-  int32_t* coef = s->coef;
-  std::memset(coef, 0, sizeof s->coef);  // the fast form keeps it clear between blocks
+  const InverseDctPairStoreForm idctStorePair = InverseDctDsp.inverseDctStore8x8Pair;
+  // The fast form's coefficients, kept clear between blocks: a decoded block waits in one buffer
+  // until the next one is decoded into the other, and the two are transformed together.
+  alignas(32) int32_t blocks[2][64] = {};
+  int32_t* coef = blocks[0];
+  PendingBlock pending;
+  auto flush = [&] {
+    if (pending.out == nullptr) return;
+    idctStore(pending.coef, pending.out, pending.stride);
+    ClearCoded(pending.coef, pending.last);
+    pending.out = nullptr;
+  };
   BitWindow w{};
   bool windowed = kFast && LoadWindow(s, &w);
   uint32_t mcuCounter = 0;
@@ -185,9 +212,12 @@ int32_t JpgDecodeMcus(JpgDecodeState* s, const JpgScanTables& scan) {
                 if (windowed) SaveWindow(w, s);
                 ++s->plainBlocks;
               }
-              if (int32_t e = DecodeBlockPlain(s, scan, c, out, stride)) return e;
+              if (int32_t e = DecodeBlockPlain(s, scan, c, out, stride)) {
+                flush();
+                return e;
+              }
               if (kFast) {
-                std::memset(coef, 0, sizeof s->coef);
+                std::memset(coef, 0, 64 * sizeof(int32_t));
                 windowed = LoadWindow(s, &w);
               }
               continue;
@@ -200,8 +230,15 @@ int32_t JpgDecodeMcus(JpgDecodeState* s, const JpgScanTables& scan) {
               continue;
             }
             coef[0] = dc;
-            idctStore(coef, out, stride);
-            for (int32_t k = 0; k <= last; ++k) coef[ZigzagOrder[k]] = 0;
+            if (pending.out == nullptr) {
+              pending = {coef, out, stride, last};
+              coef = coef == blocks[0] ? blocks[1] : blocks[0];
+            } else {
+              idctStorePair(pending.coef, pending.out, pending.stride, coef, out, stride);
+              ClearCoded(pending.coef, pending.last);
+              ClearCoded(coef, last);
+              pending.out = nullptr;
+            }
           }
         }
       }
@@ -212,12 +249,21 @@ int32_t JpgDecodeMcus(JpgDecodeState* s, const JpgScanTables& scan) {
         if (kFast && windowed) SaveWindow(w, s);
         JpgAlignBits(s);
         uint32_t p;
-        if (int32_t e = JpgPeekBits8(s, &p)) return e;
+        if (int32_t e = JpgPeekBits8(s, &p)) {
+          flush();
+          return e;
+        }
         if (p == 0xFF) {
           uint32_t code;
           JpgTakeBits(s, 8, &code);
-          if (int32_t e = JpgPeekBits8(s, &code)) return e;
-          if ((code & 0xF8) != 0xD0) return kJpgMarkerNext;
+          if (int32_t e = JpgPeekBits8(s, &code)) {
+            flush();
+            return e;
+          }
+          if ((code & 0xF8) != 0xD0) {
+            flush();
+            return kJpgMarkerNext;
+          }
           JpgTakeBits(s, 8, &code);
           for (uint32_t c = first; c < first + ns; ++c) s->dcPred[c] = 0;
           // The marker is used up: filling ahead is safe again.
@@ -228,6 +274,7 @@ int32_t JpgDecodeMcus(JpgDecodeState* s, const JpgScanTables& scan) {
     }
     for (uint32_t c = first; c < first + ns; ++c) rowStart[c] += size_t{s->vFactor[c]} * 8 * s->stride[c];
   }
+  flush();
   if (kFast && windowed) SaveWindow(w, s);
   JpgAlignBits(s);
   return kJpgOk;
