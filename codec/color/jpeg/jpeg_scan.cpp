@@ -66,26 +66,45 @@ int32_t ReadScanHeader(JpgDecodeState* s, const JpgHuffmanTable* const tables[4]
 
 using Lookahead = HuffmanLookEntry[1 << kHuffmanLookBits];
 
+// The look-ahead of each of a picture's own tables, kept until a picture brings a different table in
+// that place: the pictures of a stream mostly carry the same tables. (One decode at a time per process,
+// as with the input state.)
+struct KeptLookahead {
+  JpgHuffmanTable table;
+  int32_t bound;
+  bool ac, valid;
+  Lookahead look;
+};
+KeptLookahead KeptLookaheads[4];
+
+const HuffmanLookEntry* OwnLookahead(int32_t index, const JpgHuffmanTable& t, int32_t bound, bool ac) {
+  KeptLookahead& kept = KeptLookaheads[index];
+  if (!kept.valid || kept.bound != bound || kept.ac != ac || std::memcmp(&kept.table, &t, sizeof t) != 0) {
+    kept.valid = false;
+    BuildLookahead(t, bound, ac, kept.look);
+    kept.table = t;
+    kept.bound = bound;
+    kept.ac = ac;
+    kept.valid = true;
+  }
+  return kept.look;
+}
+
 int32_t ScanWith(JpgDecodeState* s, const JpgHuffmanTable* const tables[4], const int32_t longest[4],
                  const Lookahead* cached) {
   JpgScanTables scan{};
   if (int32_t e = ReadScanHeader(s, tables, longest, &scan)) return e;
   s->markerLoaded = false;
   if (!s->bulkFill) return JpgDecodeMcus<false>(s, scan);
-  // The look-ahead of the tables in use: the standard ones are built once, a file's per scan.
-  Lookahead own[4];
-  bool built[4] = {};
+  // The look-ahead of the tables in use: the standard ones are built once, a picture's own ones when
+  // they differ from the last picture's.
   for (uint32_t c = s->firstId; c < s->firstId + s->componentCount; ++c) {
     for (int cls = 0; cls < 2; ++cls) {
       const JpgHuffmanTable* t = cls == 0 ? scan.dc[c] : scan.ac[c];
       const int32_t index = static_cast<int32_t>(t - tables[0]);
       const int32_t bound = cls == 0 ? scan.dcLongest[c] : 16;
-      if (cached == nullptr && !built[index]) {
-        BuildLookahead(*t, bound, cls == 1, own[index]);
-        built[index] = true;
-      }
       (cls == 0 ? scan.dcWindow[c] : scan.acWindow[c]) =
-          JpgWindowTable(*t, cached != nullptr ? cached[index] : own[index], bound);
+          JpgWindowTable(*t, cached != nullptr ? cached[index] : OwnLookahead(index, *t, bound, cls == 1), bound);
     }
   }
   return JpgDecodeMcus<true>(s, scan);

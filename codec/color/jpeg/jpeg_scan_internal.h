@@ -121,13 +121,9 @@ inline int32_t DecodeBlockPlain(JpgDecodeState* s, const JpgScanTables& scan, ui
   return kJpgOk;
 }
 
-// Clears the coefficients up to zig-zag position last: one by one when they are few, else all.
+// Clears the coefficients up to zig-zag position last.
 inline void ClearCoded(int32_t* coef, int32_t last) {
-  if (last < 12) {
-    for (int32_t k = 0; k <= last; ++k) coef[ZigzagOrder[k]] = 0;
-  } else {
-    std::memset(coef, 0, 64 * sizeof(int32_t));
-  }
+  for (int32_t k = 0; k <= last; ++k) coef[ZigzagOrder[k]] = 0;
 }
 
 // A decoded block of the fast form waiting for its inverse DCT.
