@@ -98,6 +98,20 @@ uint64_t OutputBytes(Entry entry, const Output& out, int32_t kind, uint64_t W, u
   return JpgOutputSize(kind, mode, W, H);
 }
 
+// Zeroes the planes' bytes of the MCUs that no scan stored (a scan that ended at a restart point, or
+// none), as if the planes had been cleared when allocated.
+void ClearUnstoredMcus(JpgDecodeState* s) {
+  const uint32_t total = s->mcuRows * s->mcuCols;
+  if (s->planeBuffer == nullptr || s->mcusStored >= total) return;
+  const uint32_t row = s->mcusStored / s->mcuCols, col = s->mcusStored % s->mcuCols;
+  for (uint32_t c = s->firstId; c < s->firstId + s->componentCount; ++c) {
+    const size_t w = size_t{8} * s->hFactor[c], h = size_t{8} * s->vFactor[c], stride = s->stride[c];
+    uint8_t* rows = s->plane[c] + row * h * stride;
+    for (size_t r = 0; r < h; ++r) std::memset(rows + r * stride + col * w, 0, stride - col * w);
+    std::memset(rows + h * stride, 0, (s->mcuRows - row - 1) * h * stride);
+  }
+}
+
 // EOI or a restart marker in the marker loop: trim the planes and deliver them.
 int32_t Finish(JpgDecodeState* s, Entry entry, const Output& out) {
   const uint32_t W = RoundedWidth(s->width), H = RoundedHeight(s->height);
@@ -107,6 +121,7 @@ int32_t Finish(JpgDecodeState* s, Entry entry, const Output& out) {
   if (!empty && OutputBytes(entry, out, s->kind, W, H) > out.capacity) return kJpgOutputTooSmall;
   const int32_t kind = empty ? 0 : s->kind;
   if (!empty) {
+    ClearUnstoredMcus(s);
     CompactPlanes(s, W, H);
     const uint8_t* planes = s->planeBuffer;
     const int32_t w = static_cast<int32_t>(W), h = static_cast<int32_t>(H);

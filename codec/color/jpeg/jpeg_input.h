@@ -50,6 +50,7 @@ struct JpgDecodeState {
   bool markerLoaded;     // a marker's two bytes went into the bit buffer: fill on demand only
   bool bulkFill;         // the scan may fill the bit buffer ahead of need
   uint32_t plainBlocks;  // blocks that the fast form handed back to the plain one
+  uint32_t mcusStored;   // MCUs from the first that a scan stored (the others are cleared at the end)
   bool ownTables;       // memory decoder: the picture defines Huffman tables (the rest stay standard)
 };
 

@@ -104,8 +104,10 @@ int32_t ParseJpgFrameHeader(JpgDecodeState* s) {
 
 int32_t JpgAllocatePlanes(JpgDecodeState* s) {
   const uint64_t bytes = JpgPlaneBufferSize(s->kind, s->bufW, s->bufH);
-  s->planeBuffer = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  // Not cleared here: the scans store every block, and Finish clears what no scan stored.
+  s->planeBuffer = static_cast<uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
   if (s->planeBuffer == nullptr) return kJpgNoMemory;
+  s->mcusStored = 0;
   const uint32_t first = s->firstId;
   uint8_t* p = s->planeBuffer;
   for (uint32_t c = first; c < first + s->componentCount; ++c) {

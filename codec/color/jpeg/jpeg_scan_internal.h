@@ -178,6 +178,8 @@ int32_t JpgDecodeMcus(JpgDecodeState* s, const JpgScanTables& scan) {
     ClearCoded(pending.coef, pending.last);
     pending.out = nullptr;
   };
+  // Before a scan ends at a restart point: the MCUs up to this one are stored.
+  auto stored = [s](uint32_t mcus) { s->mcusStored = std::max(s->mcusStored, mcus); };
   BitWindow w{};
   bool windowed = kFast && LoadWindow(s, &w);
   uint32_t mcuCounter = 0;
@@ -242,6 +244,7 @@ int32_t JpgDecodeMcus(JpgDecodeState* s, const JpgScanTables& scan) {
       ++mcuCounter;
       if (s->restartInterval != 0 && mcuCounter == s->restartInterval) {
         mcuCounter = 0;
+        stored(my * s->mcuCols + mx + 1);
         if (kFast && windowed) SaveWindow(w, s);
         JpgAlignBits(s);
         uint32_t p;
@@ -271,6 +274,7 @@ int32_t JpgDecodeMcus(JpgDecodeState* s, const JpgScanTables& scan) {
     for (uint32_t c = first; c < first + ns; ++c) rowStart[c] += size_t{s->vFactor[c]} * 8 * s->stride[c];
   }
   flush();
+  stored(s->mcuRows * s->mcuCols);
   if (kFast && windowed) SaveWindow(w, s);
   JpgAlignBits(s);
   return kJpgOk;

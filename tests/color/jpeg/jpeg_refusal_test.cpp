@@ -2,6 +2,7 @@
 // them. Inputs are copied into buffers of exactly their size; a refused picture writes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "codec/color/jpeg/jpeg_decoder.h"
@@ -251,22 +252,43 @@ TEST(JpegMarkers, RestartIntervals) {
   ASSERT_EQ(MJpgDecode_Internal(out.data(), shuffled.data(), int32_t(shuffled.size()), 3), 0);
   EXPECT_EQ(out, expected);
 
-  // EOI at a restart point ends the scan (its code is handed back) and finishes the picture: the MCU
-  // row decoded before it matches the whole picture's.
-  size_t cut = 0;
-  seen = 0;
-  for (size_t i = scan + 14; i + 1 < full.size(); ++i) {
-    if (full[i] == 0xFF && (full[i + 1] & 0xF8) == 0xD0 && ++seen == 7) cut = i;  // after 7 MCUs: one row
-  }
-  ASSERT_NE(cut, 0u);
-  Bytes ended(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
-  ended.push_back(0xFF);
-  ended.push_back(0xD9);
-  Bytes part(raw);
-  ASSERT_EQ(MJpgDecode_Internal(part.data(), ended.data(), int32_t(ended.size()), 3), 0);
+  // EOI at a restart point ends the scan (its code is handed back) and finishes the picture: the MCUs
+  // decoded before it match the whole picture's, and what no scan stored is zero.
+  auto endedAfter = [&](int mcus) {
+    size_t cut = 0;
+    int markers = 0;
+    for (size_t i = scan + 14; i + 1 < full.size() && cut == 0; ++i) {
+      if (full[i] == 0xFF && (full[i + 1] & 0xF8) == 0xD0 && ++markers == mcus) cut = i;
+    }
+    EXPECT_NE(cut, 0u);
+    Bytes ended(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
+    ended.push_back(0xFF);
+    ended.push_back(0xD9);
+    Bytes part(raw, 0xA5);
+    EXPECT_EQ(MJpgDecode_Internal(part.data(), ended.data(), int32_t(ended.size()), 3), 0);
+    return part;
+  };
+  auto zeroFrom = [](const Bytes& b, size_t from, size_t to) {
+    return std::all_of(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to),
+                       [](uint8_t v) { return v == 0; });
+  };
+  // After 7 MCUs of 16 x 16: one row; the Y rows below and the chroma rows below the first eight are zero.
+  const Bytes part = endedAfter(7);
   for (int y = 0; y < 16; ++y) {
     EXPECT_TRUE(std::equal(part.begin() + y * 100, part.begin() + y * 100 + 100, expected.begin() + y * 100)) << y;
   }
+  EXPECT_TRUE(zeroFrom(part, 16 * 100, 76 * 100));
+  for (size_t plane = 100 * 76; plane < raw; plane += 50 * 38) {
+    EXPECT_TRUE(std::equal(part.begin() + plane, part.begin() + plane + 8 * 50, expected.begin() + plane));
+    EXPECT_TRUE(zeroFrom(part, plane + 8 * 50, plane + 38 * 50));
+  }
+  // After 3 MCUs: the rest of that MCU row is zero too.
+  const Bytes part3 = endedAfter(3);
+  for (int y = 0; y < 16; ++y) {
+    EXPECT_TRUE(std::equal(part3.begin() + y * 100, part3.begin() + y * 100 + 48, expected.begin() + y * 100)) << y;
+    EXPECT_TRUE(zeroFrom(part3, y * 100 + 48, y * 100 + 100)) << y;
+  }
+  EXPECT_TRUE(zeroFrom(part3, 16 * 100, 76 * 100));
 
   // A restart point without a marker goes on; the picture still decodes.
   Bytes missing = full;
