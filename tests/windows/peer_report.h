@@ -51,6 +51,11 @@ std::string FrameLine(const std::string& name, long long format, long long query
   return line;
 }
 
+// ICAbout and ICConfigure with a user who presses the box's OK button.
+inline std::string BoxesLine(long long about, long long configure) {
+  return "about_box=" + std::to_string(about) + " configure_box=" + std::to_string(configure) + "\n";
+}
+
 // The library's resources: the About dialog found, the logo's size, and what the metafile's header says
 // (bounds, size, records) once it is made from the logo's bytes, and whether it played.
 inline std::string ResourcesLine(bool dialog, unsigned long logoSize, const long bounds[4], unsigned long bytes,

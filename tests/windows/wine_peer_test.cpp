@@ -150,6 +150,8 @@ std::string LinuxDriverReport(const fs::path& frames, std::vector<std::pair<std:
   report += peer_report::InfoLine(ICGetInfo(hic, &info, sizeof info), info);
   report += peer_report::InfoDriverLine(info);
   report += peer_report::QueriesLine(ICQueryAbout(hic), ICQueryConfigure(hic));
+  // The headless dialog layer's default user presses the first control, the OK button.
+  report += peer_report::BoxesLine(ICAbout(hic, nullptr), ICConfigure(hic, nullptr));
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(frames)) {
     if (entry.path().extension() == ".qjpg") names.push_back(entry.path().stem().string());

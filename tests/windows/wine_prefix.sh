@@ -8,11 +8,14 @@ if [ ! -f "$build/Norvex.dll" ] || ! command -v wine >/dev/null; then
 fi
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
-if [ ! -f "$WINEPREFIX/.made" ]; then
+# Wine's null graphics driver lets the About dialog run without a display.
+if [ ! -f "$WINEPREFIX/.ready" ]; then
+  if [ -d "$WINEPREFIX" ]; then wineserver -k; fi
   rm -rf "$WINEPREFIX"
   wineboot -i </dev/null >/dev/null 2>&1 || exit 1
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 || exit 1
   wineserver -w
-  touch "$WINEPREFIX/.made"
+  touch "$WINEPREFIX/.ready"
 fi
 # One server with its services for every test of the run, ending a minute after its last program;
 # neither holds this script's output open.

@@ -96,6 +96,28 @@ std::string Resources(const std::string& dll) {
   return peer_report::ResourcesLine(dialog, size, bounds, header.nBytes, header.nRecords, played);
 }
 
+// The user of the About box: waits for its window and presses its OK button.
+DWORD WINAPI PressOk(LPVOID) {
+  for (int i = 0; i < 400; ++i) {
+    if (HWND box = FindWindowA(nullptr, "About QV_QJPG")) {
+      Sleep(100);  // let it paint first
+      SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+      return 0;
+    }
+    Sleep(25);
+  }
+  return 1;
+}
+
+// ICAbout with the system's dialog manager (Wine's null graphics driver: no display needed).
+LRESULT AboutWithUser(HIC hic) {
+  HANDLE user = CreateThread(nullptr, 0, PressOk, nullptr, 0, nullptr);
+  const LRESULT r = ICAbout(hic, nullptr);
+  WaitForSingleObject(user, INFINITE);
+  CloseHandle(user);
+  return r;
+}
+
 // Opens the driver through the registry, reports its answers and writes each frame's picture.
 int Driver(const std::string& frames, const std::string& out) {
   if (!RegisterDriver(ProgramFolder() + "Norvex.dll")) {
@@ -113,6 +135,7 @@ int Driver(const std::string& frames, const std::string& out) {
   report += peer_report::InfoLine(got, info);
   report += peer_report::InfoDriverLine(info);
   report += peer_report::QueriesLine(ICQueryAbout(hic), ICQueryConfigure(hic));
+  report += peer_report::BoxesLine(AboutWithUser(hic), ICConfigure(hic, nullptr));
 
   for (const std::string& name : Names(frames, ".qjpg")) {
     std::vector<unsigned char> fmt, frame;
