@@ -33,15 +33,15 @@ void BuildQJPGTables() {
   FillLimit(t.GreyWorldBlueMax, 1.3);
 
   RgbToYccTableSet& f = t.RgbToYcc;
-  FillSigned(f.Y_R, 1224.704, 0);
-  FillSigned(f.Y_G, 2404.352, 0);
-  FillSigned(f.Y_B, 466.944, 0);
-  FillSigned(f.Cb_R, -690.9952, 0);
-  FillSigned(f.Cb_G, -1357.0048, 0);
-  FillSigned(f.Cb_B, 2048.0, 0);
-  FillSigned(f.Cr_R, 2048.0, 0);
-  FillSigned(f.Cr_G, -1714.9952, 0);
-  FillSigned(f.Cr_B, -333.0048, 0);
+  FillSigned(f.Y_R, kYFromR, 0);
+  FillSigned(f.Y_G, kYFromG, 0);
+  FillSigned(f.Y_B, kYFromB, 0);
+  FillSigned(f.Cb_R, kCbFromR, 0);
+  FillSigned(f.Cb_G, kCbFromG, 0);
+  FillSigned(f.Cb_B, kCbFromB, 0);
+  FillSigned(f.Cr_R, kCrFromR, 0);
+  FillSigned(f.Cr_G, kCrFromG, 0);
+  FillSigned(f.Cr_B, kCrFromB, 0);
 
   YccToRgbTableSet& r = t.YccToRgb;
   Fill(r.CrToRed, kCrToRed, 0.0, 128);

@@ -19,6 +19,11 @@ struct YccToRgbTableSet {
   int32_t CrToRed[256], CbToGreen[256], CrToGreen[256], CbToBlue[256];
 };
 
+// BGR24 to YCbCr coefficients: entry j is trunc(k × j ± 0.5) in double, the half taking k's sign.
+inline constexpr double kYFromR = 1224.704, kYFromG = 2404.352, kYFromB = 466.944;
+inline constexpr double kCbFromR = -690.9952, kCbFromG = -1357.0048, kCbFromB = 2048.0;
+inline constexpr double kCrFromR = 2048.0, kCrFromG = -1714.9952, kCrFromB = -333.0048;
+
 // Camera matrix coefficients of the packed-pixel colours: entry j is trunc(k × (j − bias) ± 0.5) in
 // double, the half taking k's sign; bias 0 for the luma terms, 128 for the chroma ones.
 inline constexpr double kMatrixRY = 4326.1952, kMatrixRCb = -191.2832, kMatrixRCr = 5698.7648;

@@ -30,7 +30,8 @@ inline void YccPixel(uint8_t* d, const uint8_t* clamp, int y, const ChromaOffset
 
 }  // namespace
 
-void BGR24ToI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+void BGR24ToI420With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                     int32_t width, int32_t height) {
   const uint8_t* clamp = decoder->sampleClamp;
   const RgbToYccTableSet& t = QJPGTables.RgbToYcc;
   if (width < 2 || height < 2) return;
@@ -38,7 +39,9 @@ void BGR24ToI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, i
   uint8_t* uPlane = dst + w * size_t(height);
   uint8_t* vPlane = uPlane + cw * ch;
   for (size_t r = 0; r < ch; ++r) {
-    for (size_t c = 0; c < cw; ++c) {
+    const size_t done = kernels.bgr24RowsToI420(dst + 2 * r * w, dst + (2 * r + 1) * w, uPlane + r * cw,
+                                                vPlane + r * cw, src + 3 * 2 * r * w, src + 3 * (2 * r + 1) * w, cw);
+    for (size_t c = done; c < cw; ++c) {
       int32_t sumCb = 0, sumCr = 0;
       for (size_t dy = 0; dy < 2; ++dy) {
         for (size_t dx = 0; dx < 2; ++dx) {
@@ -62,6 +65,7 @@ size_t Yuy2RowToBGR24C(uint8_t*, const uint8_t*, size_t) { return 0; }
 size_t I420RowToBGR24C(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
 size_t Yuv444RowToBGR24C(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
 size_t PackedYccToBGR24C(uint8_t*, const uint8_t*, size_t) { return 0; }
+size_t BGR24RowsToI420C(uint8_t*, uint8_t*, uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
 
 // bottomUp: row y goes to row 2 * (height / 2) - 1 - y of dst.
 void I420Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
@@ -120,20 +124,32 @@ size_t I420RowToBGR24Wide(uint8_t* dst, const uint8_t* y, const uint8_t* u, cons
 }  // namespace
 
 YccConvertKernels YccConvertKernelsFor(uint32_t features) {
-  YccConvertKernels k{Yuy2RowToBGR24C, I420RowToBGR24C, Yuv444RowToBGR24C, PackedYccToBGR24C};
+  YccConvertKernels k{Yuy2RowToBGR24C, I420RowToBGR24C, Yuv444RowToBGR24C, PackedYccToBGR24C, BGR24RowsToI420C};
 #if defined(__x86_64__)
-  if (features & kCpuAvx2) k = {Yuy2RowToBGR24Avx2, I420RowToBGR24Avx2, Yuv444RowToBGR24C, PackedYccToBGR24C};
+  if (features & kCpuAvx2) {
+    k = {Yuy2RowToBGR24Avx2, I420RowToBGR24Avx2, Yuv444RowToBGR24C, PackedYccToBGR24C, BGR24RowsToI420C};
+  }
   if (features & kCpuAvx512) {
-    k = {Yuy2RowToBGR24Wide, I420RowToBGR24Wide, Yuv444RowToBGR24Avx512, PackedYccRowToBGR24Avx512};
+    k = {Yuy2RowToBGR24Wide, I420RowToBGR24Wide, Yuv444RowToBGR24Avx512, PackedYccRowToBGR24Avx512,
+         BGR24RowsToI420Avx512};
   }
 #endif
   (void)features;
   return k;
 }
 
-YccConvertKernels YccConvertDsp = {Yuy2RowToBGR24C, I420RowToBGR24C, Yuv444RowToBGR24C, PackedYccToBGR24C};
+YccConvertKernels YccConvertDsp = {Yuy2RowToBGR24C, I420RowToBGR24C, Yuv444RowToBGR24C, PackedYccToBGR24C,
+                                   BGR24RowsToI420C};
 
 void InitYccConvertKernels() { YccConvertDsp = YccConvertKernelsFor(CpuFeatures()); }
+
+void BGR24ToI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  BGR24ToI420With(YccConvertDsp, decoder, dst, src, width, height);
+}
+
+void BGR24ToI420C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  BGR24ToI420With(YccConvertKernelsFor(0), decoder, dst, src, width, height);
+}
 
 void I420ToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
                      int32_t width, int32_t height) {

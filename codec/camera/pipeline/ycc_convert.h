@@ -19,6 +19,9 @@ struct YccConvertKernels {
   size_t (*yuv444RowToBGR24)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
   // Packed Y Cb Cr pixels through the camera matrix (PackedYCbCrToBGR24): the leading pixels.
   size_t (*packedYccToBGR24)(uint8_t* dst, const uint8_t* src, size_t pixels);
+  // BGR24ToI420: two rows to two luma rows and a chroma row, the leading 2 x 2 blocks.
+  size_t (*bgr24RowsToI420)(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
+                            const uint8_t* src1, size_t blocks);
 };
 YccConvertKernels YccConvertKernelsFor(uint32_t features);
 extern YccConvertKernels YccConvertDsp;  // filled from CpuFeatures() at start-up
@@ -26,6 +29,9 @@ void InitYccConvertKernels();
 
 // BGR24 to I420: luma rounded, chroma of the four pixels of each 2x2 block averaged with rounding.
 void BGR24ToI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+void BGR24ToI420With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                     int32_t width, int32_t height);
+void BGR24ToI420C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 // I420, YUY2 or planar 4:4:4 to BGR24; all three share the per-pixel rule of YccPixel below.
 void I420ToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);

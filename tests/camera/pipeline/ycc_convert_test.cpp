@@ -143,6 +143,14 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
     ExpectAsC(YUV444ToBGR24With, YUV444ToBGR24C, k, yuv, 256, 256);
     ExpectAsC(PackedYCbCrToBGR24With, PackedYCbCrToBGR24C, k, packed, 256, 256);
   }
+  {
+    // BGR24 to I420: random pixels, then every byte value in each channel beside every other.
+    Bytes bgr = RandomBytes(3 * 512 * 128, 14);
+    for (int i = 0; i < 3 * 65536; ++i) bgr.push_back(uint8_t(i % 3 == 0 ? i / 3 : i % 3 == 1 ? i / 768 : 255 - i / 3));
+    ExpectAsC(BGR24ToI420With, BGR24ToI420C, k, bgr, 512, 256);
+    for (int w : {2, 3, 16, 17, 18, 33, 34, 50})
+      for (int h : {2, 3, 5}) ExpectAsC(BGR24ToI420With, BGR24ToI420C, k, RandomBytes(3 * w * h, w * h), w, h);
+  }
   // Widths that leave tails.
   for (int w : {1, 3, 15, 17, 33, 63, 65, 130}) {
     const Bytes in = RandomBytes(3 * w * 3, w + 5);

@@ -1,5 +1,5 @@
-// AVX-512 (F, BW, DQ, VL, VBMI) form of packed Y Cb Cr pixels to BGR24 through the camera matrix, 16
-// pixels a step. Each table entry trunc(k × (j − bias) ± 0.5) is recomputed as the same two double
+// AVX-512 (F, BW, DQ, VL, VBMI) forms of packed Y Cb Cr pixels to BGR24 through the camera matrix
+// and of BGR24 to I420, 16 pixels a step. Each table entry trunc(k × (j − bias) ± 0.5) is recomputed as the same two double
 // operations (product, then sum) and the same truncating conversion, so it is the table's integer;
 // the sums are shifted as in the plain form and the 0..255 clamp is a saturation over their range.
 #include "codec/camera/pipeline/x86/ycc_convert_simd.h"
@@ -29,15 +29,23 @@ constexpr PackedChannels kChannels = [] {
   return t;
 }();
 
-// Table entries of 16 values x (j − bias, int32): trunc(k × x + half) in double. Zero-masked forms
-// throughout: GCC 12's plain ones read an undefined register and warn.
-NORVEX_AVX512 __m512i Entries(__m512i x, double k) {
+// 16 values x (j − bias, int32) as doubles, converted once for all their tables.
+struct Doubles {
+  __m512d lo, hi;
+};
+NORVEX_AVX512 Doubles ToDoubles(__m512i x) {
+  constexpr __mmask8 kAll = 0xFF;
+  return {_mm512_maskz_cvtepi32_pd(kAll, _mm512_maskz_extracti64x4_epi64(0xF, x, 0)),
+          _mm512_maskz_cvtepi32_pd(kAll, _mm512_maskz_extracti64x4_epi64(0xF, x, 1))};
+}
+
+// Table entries of 16 values x: trunc(k × x + half) in double. Zero-masked forms throughout: GCC 12's
+// plain ones read an undefined register and warn.
+NORVEX_AVX512 __m512i Entries(const Doubles& x, double k) {
   constexpr __mmask8 kAll = 0xFF;
   const __m512d scaled = _mm512_set1_pd(k), half = _mm512_set1_pd(k > 0 ? 0.5 : -0.5);
-  const __m512d lo = _mm512_maskz_cvtepi32_pd(kAll, _mm512_maskz_extracti64x4_epi64(0xF, x, 0));
-  const __m512d hi = _mm512_maskz_cvtepi32_pd(kAll, _mm512_maskz_extracti64x4_epi64(0xF, x, 1));
-  const __m256i a = _mm512_maskz_cvttpd_epi32(kAll, _mm512_add_pd(_mm512_mul_pd(lo, scaled), half));
-  const __m256i b = _mm512_maskz_cvttpd_epi32(kAll, _mm512_add_pd(_mm512_mul_pd(hi, scaled), half));
+  const __m256i a = _mm512_maskz_cvttpd_epi32(kAll, _mm512_add_pd(_mm512_mul_pd(x.lo, scaled), half));
+  const __m256i b = _mm512_maskz_cvttpd_epi32(kAll, _mm512_add_pd(_mm512_mul_pd(x.hi, scaled), half));
   return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(a), b, 1);
 }
 
@@ -46,6 +54,12 @@ NORVEX_AVX512 __m128i Clamped(__m512i sum) {
   constexpr __mmask16 kAll = 0xFFFF;
   return _mm512_maskz_cvtusepi32_epi8(
       kAll, _mm512_maskz_max_epi32(kAll, _mm512_maskz_srai_epi32(kAll, sum, 12), _mm512_setzero_si512()));
+}
+
+// Clamped to 0..255, as int32.
+NORVEX_AVX512 __m512i Clamp255(__m512i v) {
+  constexpr __mmask16 kAll = 0xFFFF;
+  return _mm512_maskz_min_epi32(kAll, _mm512_maskz_max_epi32(kAll, v, _mm512_setzero_si512()), _mm512_set1_epi32(255));
 }
 
 NORVEX_AVX512 __m512i Channel(__m512i packed, int c) {
@@ -61,8 +75,9 @@ NORVEX_AVX512_ATTR size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t*
   size_t i = 0;
   for (; i + 16 <= pixels; i += 16) {
     const __m512i packed = _mm512_maskz_loadu_epi8(k48Bytes, src + 3 * i);
-    const __m512i y = Channel(packed, 0);
-    const __m512i cb = _mm512_sub_epi32(Channel(packed, 1), bias), cr = _mm512_sub_epi32(Channel(packed, 2), bias);
+    const Doubles y = ToDoubles(Channel(packed, 0));
+    const Doubles cb = ToDoubles(_mm512_sub_epi32(Channel(packed, 1), bias));
+    const Doubles cr = ToDoubles(_mm512_sub_epi32(Channel(packed, 2), bias));
     const __m512i b = _mm512_add_epi32(Entries(y, kMatrixBY), Entries(cb, kMatrixBCb));
     const __m512i g =
         _mm512_add_epi32(_mm512_add_epi32(Entries(y, kMatrixGY), Entries(cb, kMatrixGCb)), Entries(cr, kMatrixGCr));
@@ -72,6 +87,49 @@ NORVEX_AVX512_ATTR size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t*
     bgr_store::StoreBgr16(dst + 3 * i, ch);
   }
   return i;
+}
+
+namespace {
+
+struct Ycc16 {
+  __m512i cb, cr;  // clamped chroma of each pixel, int32
+};
+
+// 16 BGR24 pixels: their 16 luma bytes stored, their chroma returned.
+NORVEX_AVX512 Ycc16 RowToYcc(uint8_t* luma, const uint8_t* src) {
+  constexpr __mmask64 k48Bytes = (uint64_t{1} << 48) - 1;
+  const __m512i packed = _mm512_maskz_loadu_epi8(k48Bytes, src);
+  const Doubles b = ToDoubles(Channel(packed, 0)), g = ToDoubles(Channel(packed, 1)), r = ToDoubles(Channel(packed, 2));
+  const __m512i y = _mm512_add_epi32(_mm512_add_epi32(Entries(r, kYFromR), Entries(g, kYFromG)),
+                                     _mm512_add_epi32(Entries(b, kYFromB), _mm512_set1_epi32(2048)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(luma), Clamped(y));
+  const __m512i half = _mm512_set1_epi32(524288);
+  const __m512i cb = _mm512_add_epi32(_mm512_add_epi32(Entries(r, kCbFromR), Entries(g, kCbFromG)),
+                                      _mm512_add_epi32(Entries(b, kCbFromB), half));
+  const __m512i cr = _mm512_add_epi32(_mm512_add_epi32(Entries(r, kCrFromR), Entries(g, kCrFromG)),
+                                      _mm512_add_epi32(Entries(b, kCrFromB), half));
+  return {Clamp255(_mm512_maskz_srai_epi32(0xFFFF, cb, 12)), Clamp255(_mm512_maskz_srai_epi32(0xFFFF, cr, 12))};
+}
+
+// The rounded means of 8 blocks of 2 x 2 from the two rows' 16 values each, as 8 bytes.
+NORVEX_AVX512 void StoreMeans(uint8_t* dst, __m512i a, __m512i b) {
+  const __m256i words = _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_add_epi32(a, b));
+  const __m256i sums = _mm256_madd_epi16(words, _mm256_set1_epi16(1));
+  const __m256i means = _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(2)), 2);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm256_maskz_cvtepi32_epi8(0xFF, means));
+}
+
+}  // namespace
+
+NORVEX_AVX512_ATTR size_t BGR24RowsToI420Avx512(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr,
+                                                const uint8_t* src0, const uint8_t* src1, size_t blocks) {
+  size_t c = 0;
+  for (; c + 8 <= blocks; c += 8) {
+    const Ycc16 a = RowToYcc(y0 + 2 * c, src0 + 6 * c), b = RowToYcc(y1 + 2 * c, src1 + 6 * c);
+    StoreMeans(cb + c, a.cb, b.cb);
+    StoreMeans(cr + c, a.cr, b.cr);
+  }
+  return c;
 }
 
 #undef NORVEX_AVX512
