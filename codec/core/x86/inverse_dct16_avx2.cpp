@@ -100,9 +100,9 @@ NORVEX_AVX2 __m256i RoundAndShift(__m256i v) {
 NORVEX_AVX2 void StoreRows(__m256i rows, uint8_t* a, size_t strideA, uint8_t* b, size_t strideB) {
   const __m128i lo = _mm256_castsi256_si128(rows), hi = _mm256_extracti128_si256(rows, 1);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(a), lo);
-  _mm_storeh_pd(reinterpret_cast<double*>(a + strideA), _mm_castsi128_pd(lo));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(a + strideA), _mm_unpackhi_epi64(lo, lo));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(b), hi);
-  _mm_storeh_pd(reinterpret_cast<double*>(b + strideB), _mm_castsi128_pd(hi));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(b + strideB), _mm_unpackhi_epi64(hi, hi));
 }
 
 // The saturated sum of the absolute values of 64 rows' 16-bit values in each half (one per block).
