@@ -90,53 +90,63 @@ std::vector<uint8_t> WithCustomFormatHeader(const std::vector<uint8_t>& pic, int
   return out.bytes;
 }
 
+struct OurStream {
+  int32_t w, h, coded, q;
+};
+// Every size at both quantisers, one test each so they run side by side.
+constexpr OurStream kOurStreams[] = {
+    {128, 96, 96, 2},   {128, 96, 96, 31},   {176, 144, 144, 2}, {176, 144, 144, 31},
+    {352, 288, 288, 2}, {352, 288, 288, 31}, {320, 240, 240, 2}, {320, 240, 240, 31},
+    {640, 480, 480, 2}, {640, 480, 480, 31}, {160, 120, 128, 2}, {160, 120, 128, 31}};
+
+class FfmpegDecodesOurStreams : public testing::TestWithParam<OurStream> {};
+
 // Our pictures, decoded by ffmpeg (strict): the I pictures agree with our reconstruction.
-TEST(H263Peer, FfmpegDecodesOurStreams) {
+TEST_P(FfmpegDecodesOurStreams, IntraPicturesAgree) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-  struct Size {
-    int32_t w, h, coded;
-  };
-  const Size sizes[] = {{128, 96, 96},   {176, 144, 144}, {352, 288, 288},
-                        {320, 240, 240}, {640, 480, 480}, {160, 120, 128}};
+  const OurStream size = GetParam();
+  const int32_t q = size.q;
   TempDir dir;
-  for (const Size size : sizes) {
-    for (const int32_t q : {2, 31}) {
-      SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " q " << q);
-      Encoder enc(Header(size.w, size.h, CompressionOf(Layout::kI420)));
-      ASSERT_TRUE(enc.ok());
-      const bool custom = size.w == 320 || size.w == 640 || size.w == 160;
-      std::vector<uint8_t> stream, recon;
-      const int32_t flags[] = {1, 0, 0, 1, 0};
-      std::vector<bool> isIntra;
-      for (int i = 0; i < 5; ++i) {
-        auto bits = enc.Compress(flags[i], q, InLayout(MakePlanes(size.w, size.h, i), Layout::kI420));
-        ASSERT_FALSE(bits.empty());
-        if (custom) bits = WithCustomFormatHeader(bits, size.w, size.coded);
-        stream.insert(stream.end(), bits.begin(), bits.end());
-        const uint8_t* r = H263EncoderReconstruction(enc.state());
-        recon.insert(recon.end(), r, r + enc.FrameBytes());
-        isIntra.push_back(flags[i] != 0);
-      }
-      WriteFile(dir.path / "in.h263", stream);
-      const std::string cmd = "ffmpeg -v error -nostdin -y -xerror -err_detect explode -f h263 -i '" +
-                              (dir.path / "in.h263").string() + "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" +
-                              (dir.path / "out.yuv").string() + "'";
-      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-      const auto yuv = ReadFile(dir.path / "out.yuv");
-      const size_t W = static_cast<size_t>(size.w), H = static_cast<size_t>(size.coded), frame = W * H * 3 / 2;
-      ASSERT_EQ(yuv.size(), frame * 5);
-      for (int i = 0; i < 5; ++i) {
-        if (!isIntra[i]) continue;
-        const uint8_t* ours = &recon[i * frame];
-        const uint8_t* theirs = &yuv[i * frame];
-        EXPECT_GE(Psnr(ours, theirs, W * H), 40.0) << "Y of picture " << i;
-        // Block 5 carries Cr: ffmpeg's U plane is our Cr plane, its V our Cb.
-        EXPECT_GE(Psnr(ours + W * H * 5 / 4, theirs + W * H, W * H / 4), 40.0) << "Cr of picture " << i;
-        EXPECT_GE(Psnr(ours + W * H, theirs + W * H * 5 / 4, W * H / 4), 40.0) << "Cb of picture " << i;
-      }
-    }
+  SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " q " << q);
+  Encoder enc(Header(size.w, size.h, CompressionOf(Layout::kI420)));
+  ASSERT_TRUE(enc.ok());
+  const bool custom = size.w == 320 || size.w == 640 || size.w == 160;
+  std::vector<uint8_t> stream, recon;
+  const int32_t flags[] = {1, 0, 0, 1, 0};
+  std::vector<bool> isIntra;
+  for (int i = 0; i < 5; ++i) {
+    auto bits = enc.Compress(flags[i], q, InLayout(MakePlanes(size.w, size.h, i), Layout::kI420));
+    ASSERT_FALSE(bits.empty());
+    if (custom) bits = WithCustomFormatHeader(bits, size.w, size.coded);
+    stream.insert(stream.end(), bits.begin(), bits.end());
+    const uint8_t* r = H263EncoderReconstruction(enc.state());
+    recon.insert(recon.end(), r, r + enc.FrameBytes());
+    isIntra.push_back(flags[i] != 0);
+  }
+  WriteFile(dir.path / "in.h263", stream);
+  const std::string cmd = "ffmpeg -v error -nostdin -y -xerror -err_detect explode -f h263 -i '" +
+                          (dir.path / "in.h263").string() + "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" +
+                          (dir.path / "out.yuv").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const auto yuv = ReadFile(dir.path / "out.yuv");
+  const size_t W = static_cast<size_t>(size.w), H = static_cast<size_t>(size.coded), frame = W * H * 3 / 2;
+  ASSERT_EQ(yuv.size(), frame * 5);
+  for (int i = 0; i < 5; ++i) {
+    if (!isIntra[i]) continue;
+    const uint8_t* ours = &recon[i * frame];
+    const uint8_t* theirs = &yuv[i * frame];
+    EXPECT_GE(Psnr(ours, theirs, W * H), 40.0) << "Y of picture " << i;
+    // Block 5 carries Cr: ffmpeg's U plane is our Cr plane, its V our Cb.
+    EXPECT_GE(Psnr(ours + W * H * 5 / 4, theirs + W * H, W * H / 4), 40.0) << "Cr of picture " << i;
+    EXPECT_GE(Psnr(ours + W * H, theirs + W * H * 5 / 4, W * H / 4), 40.0) << "Cb of picture " << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(H263Peer, FfmpegDecodesOurStreams, testing::ValuesIn(kOurStreams),
+                         [](const testing::TestParamInfo<OurStream>& info) {
+                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h) + "q" +
+                                  std::to_string(info.param.q);
+                         });
 
 // Pictures of a raw H.263 stream: each begins at a byte-aligned picture start code.
 std::vector<std::vector<uint8_t>> SplitPictures(const std::vector<uint8_t>& s) {
@@ -150,52 +160,64 @@ std::vector<std::vector<uint8_t>> SplitPictures(const std::vector<uint8_t>& s) {
   return pics;
 }
 
+struct PeerStream {
+  int w, h, q;
+  bool gobs;
+};
+// Every quantiser with and without GOB headers at 176x144; one of each kind at the other sizes. One
+// test each, so they run side by side.
+constexpr PeerStream kPeerStreams[] = {
+    {176, 144, 2, false},  {176, 144, 2, true},   {176, 144, 5, false}, {176, 144, 5, true},
+    {176, 144, 12, false}, {176, 144, 12, true},  {176, 144, 31, false}, {176, 144, 31, true},
+    {352, 288, 5, true},   {352, 288, 12, false}, {128, 96, 5, true},    {128, 96, 12, false}};
+
+class WeDecodeFfmpegStreams : public testing::TestWithParam<PeerStream> {};
+
 // ffmpeg's pictures, decoded by us: within the peer tolerance of ffmpeg's own decode.
-TEST(H263Peer, WeDecodeFfmpegStreams) {
+TEST_P(WeDecodeFfmpegStreams, WithinThePeerTolerance) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   TempDir dir;
   const int kPictures = 6;
-  for (const auto& [w, h] : {std::pair{176, 144}, std::pair{352, 288}, std::pair{128, 96}}) {
-    std::vector<uint8_t> raw;
-    for (int i = 0; i < kPictures; ++i) {
-      const auto p = InLayout(MakePlanes(w, h, i), Layout::kI420);
-      raw.insert(raw.end(), p.begin(), p.end());
-    }
-    WriteFile(dir.path / "src.yuv", raw);
-    // Every quantiser with and without GOB headers at 176x144; one of each kind at the other sizes.
-    for (const int q : {2, 5, 12, 31}) {
-      for (const bool gobs : {false, true}) {
-        if (w != 176 && q != (gobs ? 5 : 12)) continue;
-        SCOPED_TRACE(testing::Message() << w << "x" << h << " q " << q << (gobs ? " with GOB headers" : ""));
-        const std::string enc = "ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt yuv420p -s " + std::to_string(w) +
-                                "x" + std::to_string(h) + " -i '" + (dir.path / "src.yuv").string() +
-                                "' -c:v h263 -q:v " + std::to_string(q) + (gobs ? " -ps 300" : "") + " -g 4 -f h263 '" +
-                                (dir.path / "peer.h263").string() + "'";
-        ASSERT_EQ(std::system(enc.c_str()), 0) << enc;
-        const std::string dec = "ffmpeg -v error -nostdin -y -f h263 -i '" + (dir.path / "peer.h263").string() +
-                                "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" +
-                                (dir.path / "peer.yuv").string() + "'";
-        ASSERT_EQ(std::system(dec.c_str()), 0) << dec;
-        const auto pics = SplitPictures(ReadFile(dir.path / "peer.h263"));
-        const auto theirs = ReadFile(dir.path / "peer.yuv");
-        const size_t W = static_cast<size_t>(w), H = static_cast<size_t>(h), frame = W * H * 3 / 2;
-        ASSERT_EQ(pics.size(), static_cast<size_t>(kPictures));
-        ASSERT_EQ(theirs.size(), frame * kPictures);
-        Decoder ours;
-        std::vector<uint8_t> rgb(W * H * 3);
-        for (int i = 0; i < kPictures; ++i) {
-          ASSERT_EQ(H263DecDecodeToRgb(ours.state, pics[i].data(), pics[i].size(), rgb.data(), rgb.size()), kH263DecOk)
-              << "picture " << i;
-          const uint8_t* f = H263DecReferenceFrame(ours.state, nullptr, nullptr);
-          const uint8_t* t = &theirs[i * frame];
-          EXPECT_GE(Psnr(f, t, W * H), 40.0) << "Y of picture " << i;
-          EXPECT_GE(Psnr(f + W * H * 5 / 4, t + W * H, W * H / 4), 40.0) << "chroma of picture " << i;
-          EXPECT_GE(Psnr(f + W * H, t + W * H * 5 / 4, W * H / 4), 40.0) << "chroma of picture " << i;
-        }
-      }
-    }
+  const auto [w, h, q, gobs] = GetParam();
+  std::vector<uint8_t> raw;
+  for (int i = 0; i < kPictures; ++i) {
+    const auto p = InLayout(MakePlanes(w, h, i), Layout::kI420);
+    raw.insert(raw.end(), p.begin(), p.end());
+  }
+  WriteFile(dir.path / "src.yuv", raw);
+  SCOPED_TRACE(testing::Message() << w << "x" << h << " q " << q << (gobs ? " with GOB headers" : ""));
+  const std::string enc = "ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt yuv420p -s " + std::to_string(w) +
+                          "x" + std::to_string(h) + " -i '" + (dir.path / "src.yuv").string() +
+                          "' -c:v h263 -q:v " + std::to_string(q) + (gobs ? " -ps 300" : "") + " -g 4 -f h263 '" +
+                          (dir.path / "peer.h263").string() + "'";
+  ASSERT_EQ(std::system(enc.c_str()), 0) << enc;
+  const std::string dec = "ffmpeg -v error -nostdin -y -f h263 -i '" + (dir.path / "peer.h263").string() +
+                          "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" +
+                          (dir.path / "peer.yuv").string() + "'";
+  ASSERT_EQ(std::system(dec.c_str()), 0) << dec;
+  const auto pics = SplitPictures(ReadFile(dir.path / "peer.h263"));
+  const auto theirs = ReadFile(dir.path / "peer.yuv");
+  const size_t W = static_cast<size_t>(w), H = static_cast<size_t>(h), frame = W * H * 3 / 2;
+  ASSERT_EQ(pics.size(), static_cast<size_t>(kPictures));
+  ASSERT_EQ(theirs.size(), frame * kPictures);
+  Decoder ours;
+  std::vector<uint8_t> rgb(W * H * 3);
+  for (int i = 0; i < kPictures; ++i) {
+    ASSERT_EQ(H263DecDecodeToRgb(ours.state, pics[i].data(), pics[i].size(), rgb.data(), rgb.size()), kH263DecOk)
+        << "picture " << i;
+    const uint8_t* f = H263DecReferenceFrame(ours.state, nullptr, nullptr);
+    const uint8_t* t = &theirs[i * frame];
+    EXPECT_GE(Psnr(f, t, W * H), 40.0) << "Y of picture " << i;
+    EXPECT_GE(Psnr(f + W * H * 5 / 4, t + W * H, W * H / 4), 40.0) << "chroma of picture " << i;
+    EXPECT_GE(Psnr(f + W * H, t + W * H * 5 / 4, W * H / 4), 40.0) << "chroma of picture " << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(H263Peer, WeDecodeFfmpegStreams, testing::ValuesIn(kPeerStreams),
+                         [](const testing::TestParamInfo<PeerStream>& info) {
+                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h) + "q" +
+                                  std::to_string(info.param.q) + (info.param.gobs ? "Gobs" : "");
+                         });
 
 }  // namespace
 }  // namespace norvex::h263::test

@@ -1,6 +1,8 @@
 // The decoder's pictures equal the encoder's reconstruction bit for bit.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/h263/h263_pictures.h"
 
 namespace norvex::h263::test {
@@ -34,16 +36,24 @@ void CheckSequence(Size size, Layout layout, int32_t q, const std::vector<int32_
   }
 }
 
-TEST(H263RoundTrip, DecoderMatchesReconstructionForEverySizeLayoutAndQuantiser) {
-  for (const Size size : kSizes)
-    for (const Layout layout : kLayouts)
-      for (const int32_t q : kQuantisers) {
-        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " layout " << static_cast<int>(layout) << " q "
-                                        << q);
-        CheckSequence(size, layout, q, {1, 0, 0, 0, 1, 0});
-        CheckSequence(size, layout, q, {0, 0});  // a first picture coded as P
-      }
+// One test per picture size, so they run side by side.
+class H263RoundTrip : public testing::TestWithParam<Size> {};
+
+TEST_P(H263RoundTrip, DecoderMatchesReconstructionForEverySizeLayoutAndQuantiser) {
+  const Size size = GetParam();
+  for (const Layout layout : kLayouts)
+    for (const int32_t q : kQuantisers) {
+      SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " layout " << static_cast<int>(layout) << " q "
+                                      << q);
+      CheckSequence(size, layout, q, {1, 0, 0, 0, 1, 0});
+      CheckSequence(size, layout, q, {0, 0});  // a first picture coded as P
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySize, H263RoundTrip, testing::ValuesIn(kSizes),
+                         [](const testing::TestParamInfo<Size>& info) {
+                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
 
 }  // namespace
 }  // namespace norvex::h263::test

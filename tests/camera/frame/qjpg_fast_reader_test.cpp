@@ -72,10 +72,15 @@ qjpgtest::FramePlanes Picture(int mode, int width, int height, bool noisy, uint3
 }
 
 // Every mode and quality, both pictures, every writer fault and random damage of the valid payload.
-TEST(FastReader, MatchesThePlainReader) {
+// One test per mode, side by side; each draws the random damage of the modes before its own too, so
+// every payload is the one a single run over all modes makes.
+class FastReaderEveryMode : public testing::TestWithParam<int> {};
+
+TEST_P(FastReaderEveryMode, MatchesThePlainReader) {
   const int W = 48, H = 32;
   std::mt19937 rng(77);
-  for (int mode = 0; mode <= 7; ++mode) {
+  for (int mode = 0; mode <= GetParam(); ++mode) {
+    const bool mine = mode == GetParam();
     for (const bool highQuality : {false, true}) {
       const QJPGBlockDecoder fast = SelectBlockDecoder(mode, highQuality);
       const QJPGBlockDecoder plain = SelectPlainBlockDecoder(mode, highQuality);
@@ -89,6 +94,7 @@ TEST(FastReader, MatchesThePlainReader) {
           const std::vector<uint8_t> valid = qjpgtest::EncodePayload(planes, o);
           const size_t lastMcu = qjpgtest::LastMcuStart(planes, o);
           std::vector<std::vector<uint8_t>> payloads = {valid};
+          if (!mine) payloads.clear();
           const struct {
             Fault fault;
             long block;
@@ -101,6 +107,7 @@ TEST(FastReader, MatchesThePlainReader) {
               {Fault::ZeroPadding, -1, 9},
           };
           for (const auto& f : faults) {
+            if (!mine) break;
             PayloadOptions p = o;
             p.fault = f.fault;
             p.faultBlock = f.block;
@@ -127,7 +134,7 @@ TEST(FastReader, MatchesThePlainReader) {
                 bytes[rng() % bytes.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
                 break;
             }
-            payloads.push_back(bytes);
+            if (mine) payloads.push_back(bytes);
           }
           for (size_t i = 0; i < payloads.size(); ++i) {
             SCOPED_TRACE(::testing::Message() << "mode " << mode << " hq " << highQuality << " noisy " << noisy
@@ -144,6 +151,8 @@ TEST(FastReader, MatchesThePlainReader) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FastReader, FastReaderEveryMode, testing::Range(0, 8));
 
 // Every truncation of a noisy payload: the plain reader's end rules (the R-byte boundary, running out
 // inside the last MCU) hold at every length.

@@ -56,12 +56,17 @@ TEST(JpegReader, FastAndPlainAgreeOnValidPictures) {
 
 // Corrupted entropy data, markers dropped into the scan, truncations: the same result and the same
 // bytes, and (under the sanitizers) no access outside a buffer.
-TEST(JpegReader, FastAndPlainAgreeOnCorruptedPictures) {
+// The 600 rounds in shards of 100 that run side by side; each shard draws the damage of every round
+// before its own, so every round gets the same damage as in one run.
+class CorruptedPictures : public testing::TestWithParam<int> {};
+
+TEST_P(CorruptedPictures, FastAndPlainAgree) {
   std::mt19937 rng(1234);
   const char* files[] = {"s420-100x75.jpg", "restart-100x75.jpg", "s422-100x75.jpg",
                          "grey-33x17.jpg",  "ff444-100x75.jpg",   "q5-wizard.jpg"};
+  const int first = GetParam() * 100, end = first + 100;
   int outcomes[1000] = {};
-  for (int round = 0; round < 600; ++round) {
+  for (int round = 0; round < end; ++round) {
     Bytes jpeg = ReadFile(DataPath(files[round % 6]));
     // Sized by the picture before it is damaged: a damaged header that asks for more is refused.
     const size_t room = OutputRoom(jpeg);
@@ -86,6 +91,7 @@ TEST(JpegReader, FastAndPlainAgreeOnCorruptedPictures) {
         break;
     }
     const int32_t mode = int32_t(rng() % 4);
+    if (round < first) continue;
     const Result fast = Decode(jpeg, mode, norvex::JpgReader::kFast, room);
     const Result plain = Decode(jpeg, mode, norvex::JpgReader::kPlain, room);
     ASSERT_EQ(fast.code, plain.code) << "round " << round;
@@ -95,6 +101,8 @@ TEST(JpegReader, FastAndPlainAgreeOnCorruptedPictures) {
   EXPECT_GT(outcomes[0], 0);
   EXPECT_GT(outcomes[3] + outcomes[4], 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(JpegReader, CorruptedPictures, testing::Range(0, 6));
 
 // Input that ends right after the FF of a stuffed FF 00: the 00 that follows in memory is not input,
 // so the fast reader's bulk fill must stop where the plain reader does.
