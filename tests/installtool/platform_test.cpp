@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(ShellPath, RemoveFileSpecKeepsTheRoot) {
+TEST(ShellPath, RemovingTheLastNameKeepsTheRoot) {
   struct Case {
     const char* in;
     const char* out;
