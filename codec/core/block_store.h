@@ -16,6 +16,15 @@ struct BlockStoreKernels {
   // back unchanged, so whole rows move at once.
   void (*storeInGroup)(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep, size_t phase);
   void (*fillInGroup)(uint8_t value, uint8_t* destination, size_t step, size_t rowStep, size_t phase);
+  // Whole MCUs from blocks already clamped to bytes (8 rows of 8 each); every byte of the MCU's rows is
+  // written. Two blocks in alternate bytes: a in the even ones, b in the odd (16 bytes a row).
+  void (*storeAlternate)(const uint8_t a[64], const uint8_t b[64], uint8_t* destination, size_t rowStep);
+  // YUY2: two luma blocks side by side with their Cb and Cr blocks (32 bytes a row).
+  void (*storeYuy2)(const uint8_t y0[64], const uint8_t y1[64], const uint8_t cb[64], const uint8_t cr[64],
+                    uint8_t* destination, size_t rowStep);
+  // Packed three-byte pixels: a, b, c in bytes 0, 1, 2 of each (24 bytes a row).
+  void (*storePacked3)(const uint8_t a[64], const uint8_t b[64], const uint8_t c[64], uint8_t* destination,
+                       size_t rowStep);
 };
 
 BlockStoreKernels BlockStoreKernelsFor(uint32_t features);
@@ -25,6 +34,8 @@ void InitBlockStoreKernels();
 // Any step, the C form.
 void StoreBlockC(const int32_t samples[64], uint8_t* destination, size_t step, size_t rowStep);
 void FillBlockC(uint8_t value, uint8_t* destination, size_t step, size_t rowStep);
+// A block already clamped to bytes (8 rows of 8) into every step-th byte, any step.
+void StoreBytesC(const uint8_t bytes[64], uint8_t* destination, size_t step, size_t rowStep);
 
 inline void StoreBlock8x8(const int32_t samples[64], uint8_t* destination, size_t rowStep) {
   BlockStoreDsp.store8x8(samples, destination, rowStep);

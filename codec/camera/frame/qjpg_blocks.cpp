@@ -1,6 +1,7 @@
 #include "codec/camera/frame/qjpg_blocks.h"
 
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "codec/camera/frame/qjpg_entropy.h"
@@ -25,36 +26,47 @@ struct ComponentLayout {
   uint8_t rowStepNum, rowStepDen;  // rowStep = W x num / den
 };
 
+// How the fast members put an MCU's blocks into bufferA: each block transformed straight into its plane
+// (every component of step 1), or every block into bytes first and then the whole MCU at once.
+enum class McuStore : uint8_t {
+  kDirect,
+  kAlternate,  // blocks 0, 1 in alternate bytes, blocks 2, 3 likewise from block 2's place
+  kYuy2,       // two luma blocks, Cb, Cr
+  kPacked3,    // three blocks in packed three-byte pixels
+};
+
 struct ModeLayout {
   uint32_t mcuWidth, mcuHeight;
   uint32_t componentCount;
   bool thumbnail;  // append one DC byte per block to bufferB
+  McuStore store;
   ComponentLayout components[4];
 };
 
 // clang-format off
-constexpr ModeLayout kMosaicLayout = {16, 16, 4, false,
+constexpr ModeLayout kMosaicLayout = {16, 16, 4, false, McuStore::kAlternate,
                                       {{1, 1, 0, false, 0, 0, 0, 2, 2, 1},    // Y1
                                        {1, 1, 1, false, 0, 0, 1, 2, 2, 1},    // Cb
                                        {1, 1, 1, false, 0, 1, 0, 2, 2, 1},    // Cr
                                        {1, 1, 0, false, 0, 1, 1, 2, 2, 1}}};  // Y2
-constexpr ModeLayout k420Layout = {16, 16, 3, false,
+constexpr ModeLayout k420Layout = {16, 16, 3, false, McuStore::kDirect,
                                    {{2, 2, 0, false, 0, 0, 0, 1, 1, 1},   // Y plane
                                     {1, 1, 1, true, 4, 0, 0, 1, 1, 2},    // Cb plane at W H
                                     {1, 1, 1, true, 5, 0, 0, 1, 1, 2}}};  // Cr plane at 5 W H / 4
-constexpr ModeLayout k422Layout = {16, 8, 3, true,
+constexpr ModeLayout k422Layout = {16, 8, 3, true, McuStore::kYuy2,
                                    {{2, 1, 0, false, 0, 0, 0, 2, 2, 1},   // YUY2 luma bytes
                                     {1, 1, 1, true, 0, 0, 1, 4, 2, 1},    // Cb at byte 1
                                     {1, 1, 1, true, 0, 0, 3, 4, 2, 1}}};  // Cr at byte 3
-constexpr ModeLayout kPlanar444Layout = {8, 8, 3, false,
+constexpr ModeLayout kPlanar444Layout = {8, 8, 3, false, McuStore::kDirect,
                                          {{1, 1, 0, false, 0, 0, 0, 1, 1, 1},
                                           {1, 1, 1, true, 4, 0, 0, 1, 1, 1},
                                           {1, 1, 1, true, 8, 0, 0, 1, 1, 1}}};
-constexpr ModeLayout kPacked444Layout = {8, 8, 3, false,
+constexpr ModeLayout kPacked444Layout = {8, 8, 3, false, McuStore::kPacked3,
                                          {{1, 1, 0, false, 0, 0, 0, 3, 3, 1},
                                           {1, 1, 1, false, 0, 0, 1, 3, 3, 1},
                                           {1, 1, 1, false, 0, 0, 2, 3, 3, 1}}};
 // clang-format on
+constexpr int kMaxMcuBlocks = 6;
 
 int32_t WrapMul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
@@ -71,136 +83,292 @@ uint8_t ThumbnailInt(int32_t dc, int32_t q0) {
 }
 uint8_t ThumbnailFloat(int32_t dc, double q0) { return ClampByte(TruncToInt32(dc * q0 + 1024.0) / 8); }
 
-// The skeleton shared by every member: the layout says where the blocks go, kFloat which tables and
-// arithmetic dequantise them, kFast whether blocks go through the fast reader first (the plain
-// reader alone is the reference).
-template <bool kFloat, bool kFast>
-int DecodeBlocks(QJPGDecoder* d, const ModeLayout& m) {
-  const size_t W = d->decodeWidth, H = d->decodeHeight;
-  d->mcusPerRow = static_cast<uint32_t>(W / m.mcuWidth);
-  d->mcuRows = static_cast<uint32_t>(H / m.mcuHeight);
-  const uint32_t set = QuantSetIndex(d->quantSet);
+// What every member shares: the component records filled from the layout, each component's place in
+// bufferA as the MCUs advance, and the set's factors in zig-zag order (a coefficient's factor is found
+// from its position); kFloat says which tables and arithmetic dequantise.
+template <bool kFloat>
+struct BlockWalk {
+  using Factor = std::conditional_t<kFloat, double, int32_t>;
+  QJPGDecoder* d;
+  const ModeLayout& m;
+  uint32_t set;
   size_t offset[4], rowOffset[4], mcuAdvance[4], mcuRowAdvance[4];
   size_t phase[4];  // the component's byte within its group of step bytes, which its MCU holds whole
-  for (uint32_t j = 0; j < m.componentCount; ++j) {
-    const ComponentLayout& l = m.components[j];
-    QJPGBlockComponent& c = d->components[j];
-    c.blocksAcross = l.blocksAcross;
-    c.blocksDown = l.blocksDown;
-    c.quantSelector = l.quantSelector;
-    c.tableId = (l.chromaHuffman && d->chromaTables) ? 1 : 0;
-    c.step = l.step;
-    c.rowStep = W * l.rowStepNum / l.rowStepDen;
-    c.position = d->bufferA;
-    offset[j] = rowOffset[j] = l.quarterPlanes * W * H / 4 + l.rows * W + l.bytes;
-    phase[j] = l.bytes % l.step;
-    mcuAdvance[j] = 8 * c.blocksAcross * c.step;
-    mcuRowAdvance[j] = 8 * c.blocksDown * c.rowStep;
-    d->predictor[j] = 0;
-  }
-  // The set's two tables in zig-zag order: a coefficient's factor is found from its position.
-  using Factor = std::conditional_t<kFloat, double, int32_t>;
   Factor zigzagQuant[2][64];
-  for (int selector = 0; selector < 2; ++selector) {
-    for (int k = 0; k < 64; ++k) {
-      const int32_t i = ZigzagOrder[k];
-      if constexpr (kFloat)
-        zigzagQuant[selector][k] = QuantSetDouble[set][selector][i];
-      else
-        zigzagQuant[selector][k] = QuantSetBytes[set][selector][i];
+
+  BlockWalk(QJPGDecoder* decoder, const ModeLayout& layout) : d(decoder), m(layout) {
+    const size_t W = d->decodeWidth, H = d->decodeHeight;
+    d->mcusPerRow = static_cast<uint32_t>(W / m.mcuWidth);
+    d->mcuRows = static_cast<uint32_t>(H / m.mcuHeight);
+    set = QuantSetIndex(d->quantSet);
+    for (uint32_t j = 0; j < m.componentCount; ++j) {
+      const ComponentLayout& l = m.components[j];
+      QJPGBlockComponent& c = d->components[j];
+      c.blocksAcross = l.blocksAcross;
+      c.blocksDown = l.blocksDown;
+      c.quantSelector = l.quantSelector;
+      c.tableId = (l.chromaHuffman && d->chromaTables) ? 1 : 0;
+      c.step = l.step;
+      c.rowStep = W * l.rowStepNum / l.rowStepDen;
+      c.position = d->bufferA;
+      offset[j] = rowOffset[j] = l.quarterPlanes * W * H / 4 + l.rows * W + l.bytes;
+      phase[j] = l.bytes % l.step;
+      mcuAdvance[j] = 8 * c.blocksAcross * c.step;
+      mcuRowAdvance[j] = 8 * c.blocksDown * c.rowStep;
+      d->predictor[j] = 0;
     }
+    for (int selector = 0; selector < 2; ++selector) {
+      for (int k = 0; k < 64; ++k) {
+        const int32_t i = ZigzagOrder[k];
+        if constexpr (kFloat)
+          zigzagQuant[selector][k] = QuantSetDouble[set][selector][i];
+        else
+          zigzagQuant[selector][k] = QuantSetBytes[set][selector][i];
+      }
+    }
+    d->thumbnailSize = 0;
+    for (int32_t& v : d->coefficients) v = 0;  // kept clear between blocks
+    d->plainBlocks = 0;
   }
-  d->thumbnailSize = 0;
-  for (int32_t& v : d->coefficients) v = 0;  // kept clear between blocks
-  // The fast reader runs while no marker has been met and the plain reader is not past the end;
-  // while it runs, the decoder's reader fields are brought up to date only when it stops.
-  bool fast = kFast && !d->markerSeen && !ReaderPastEnd(d);
-  BitWindow f{};
-  if (fast) f = FromExactReader(d);
-  const WindowTable dcWindow[2] = {FrameWindowTable(0), FrameWindowTable(1)};
-  const WindowTable acWindow[2] = {FrameWindowTable(2), FrameWindowTable(3)};
+
+  void NextRow() {
+    for (uint32_t j = 0; j < m.componentCount; ++j) offset[j] = rowOffset[j] += mcuRowAdvance[j];
+  }
+  // Coefficient v at zig-zag position k of a component's block.
+  int32_t Dequantise(const QJPGBlockComponent& c, int32_t v, int32_t k) const {
+    if constexpr (kFloat)
+      return TruncToInt32(v * zigzagQuant[c.quantSelector][k]);
+    else
+      return WrapMul(v, zigzagQuant[c.quantSelector][k]);
+  }
+  uint8_t DcOnlyValue(const QJPGBlockComponent& c, int32_t dc) const {
+    return kFloat ? DcOnlyValueFloat(dc, QuantSetDouble[set][c.quantSelector][0])
+                  : DcOnlyValueInt(dc, QuantSetBytes[set][c.quantSelector][0]);
+  }
+  void AppendThumbnail(const QJPGBlockComponent& c, int32_t dc) const {
+    if (!m.thumbnail) return;
+    d->bufferB[d->thumbnailSize++] = kFloat ? ThumbnailFloat(dc, QuantSetDouble[set][c.quantSelector][0])
+                                            : ThumbnailInt(dc, QuantSetBytes[set][c.quantSelector][0]);
+  }
+  // Dequantises the plain reader's block in d->coefficients (coefficient 0 holds the DC).
+  void DequantisePlain(const QJPGBlockComponent& c) const {
+    // Only positions up to the last coded one can be non-zero; zeros stay zero.
+    const int32_t last = d->lastZigzag;
+    for (int32_t k = 1; k <= last; ++k) {
+      int32_t& v = d->coefficients[ZigzagOrder[k]];
+      v = Dequantise(c, v, k);
+    }
+    d->coefficients[0] = Dequantise(c, d->coefficients[0], 0);
+  }
+  void ClearPlain() const {
+    for (int32_t k = 0; k <= d->lastZigzag; ++k) d->coefficients[ZigzagOrder[k]] = 0;
+  }
+};
+
+// Drops the unread bits of the partly used byte: the end check starts at a byte boundary.
+void ToByteBoundary(QJPGDecoder* d) {
+  d->bitCount &= ~7;
+  d->bitBuffer &= static_cast<uint32_t>(BitMask[d->bitCount]);
+}
+
+// The reference member: the byte-at-a-time reader, each block transformed and stored in turn.
+template <bool kFloat>
+int DecodeBlocksPlain(QJPGDecoder* d, const ModeLayout& m) {
+  BlockWalk<kFloat> walk(d, m);
   const InverseDctForm idct = InverseDctDsp.inverseDct8x8;
   const auto storeInGroup = BlockStoreDsp.storeInGroup;
   const auto fillInGroup = BlockStoreDsp.fillInGroup;
-  d->plainBlocks = 0;
-
   for (uint32_t my = 0; my < d->mcuRows; ++my) {
     for (uint32_t mx = 0; mx < d->mcusPerRow; ++mx) {
       const bool lastMcu = my + 1 == d->mcuRows && mx + 1 == d->mcusPerRow;
       const auto failed = [lastMcu](int r) { return r != kQJPGOk && !(r == kQJPGOutOfData && lastMcu); };
       for (uint32_t j = 0; j < m.componentCount; ++j) {
         QJPGBlockComponent& c = d->components[j];
-        c.position = d->bufferA + offset[j];
-        const double* qd = QuantSetDouble[set][c.quantSelector];
-        const uint8_t* qb = QuantSetBytes[set][c.quantSelector];
+        c.position = d->bufferA + walk.offset[j];
         for (uint32_t by = 0; by < c.blocksDown; ++by) {
           for (uint32_t bx = 0; bx < c.blocksAcross; ++bx) {
             uint8_t* dst = c.position + 8 * by * c.rowStep + 8 * bx * c.step;
-            const Factor* q = zigzagQuant[c.quantSelector];
-            const auto dequantise = [q](int32_t v, int32_t k) {
-              if constexpr (kFloat)
-                return TruncToInt32(v * q[k]);
-              else
-                return WrapMul(v, q[k]);
-            };
-            int r = -1;
-            bool dequantised = false;  // the AC coefficients (not the DC) are
-            if (fast) {
-              r = FastDecodeBlock(f, d, dcWindow[c.tableId], acWindow[c.tableId], j, dequantise);
-              dequantised = r >= 0;
-              if (r < 0) {  // the plain reader decodes this block from its start
-                for (int32_t& v : d->coefficients) v = 0;
-                ToExactReader(f, d);
-                fast = false;
-              } else if (m.thumbnail) {
-                const int32_t dc = d->coefficients[0];
-                d->bufferB[d->thumbnailSize++] = kFloat ? ThumbnailFloat(dc, qd[0]) : ThumbnailInt(dc, qb[0]);
-              }
-            }
-            if (r < 0) {
-              if (kFast) ++d->plainBlocks;
-              r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
-              const int32_t dc = d->coefficients[0];
-              if (m.thumbnail)
-                d->bufferB[d->thumbnailSize++] = kFloat ? ThumbnailFloat(dc, qd[0]) : ThumbnailInt(dc, qb[0]);
-              if (failed(r)) return r;
-              r = DecodeAC(d, FrameAcTable(c.tableId), c.tableId);
-              // Back to the fast reader for the next block unless the data has ended.
-              if (kFast && r != kQJPGOutOfData && !d->markerSeen && !ReaderPastEnd(d)) {
-                fast = true;
-                f = FromExactReader(d);
-              }
-            }
-            const int32_t dc = d->coefficients[0];
+            int r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
+            walk.AppendThumbnail(c, d->coefficients[0]);
+            if (failed(r)) return r;
+            r = DecodeAC(d, FrameAcTable(c.tableId), c.tableId);
             if (r == kQJPGDcOnly) {
-              fillInGroup(kFloat ? DcOnlyValueFloat(dc, qd[0]) : DcOnlyValueInt(dc, qb[0]), dst, c.step, c.rowStep,
-                          phase[j]);
+              fillInGroup(walk.DcOnlyValue(c, d->coefficients[0]), dst, c.step, c.rowStep, walk.phase[j]);
               d->coefficients[0] = 0;
               continue;
             }
             if (failed(r)) return r;
-            // Only positions up to the last coded one can be non-zero; zeros stay zero.
-            const int32_t last = d->lastZigzag;
-            for (int32_t k = dequantised ? last + 1 : 1; k <= last; ++k) {
-              int32_t& v = d->coefficients[ZigzagOrder[k]];
-              v = dequantise(v, k);
-            }
-            d->coefficients[0] = dequantise(dc, 0);
+            walk.DequantisePlain(c);
             int32_t samples[64];
             idct(d->coefficients, samples);
-            for (int32_t k = 0; k <= last; ++k) d->coefficients[ZigzagOrder[k]] = 0;
-            storeInGroup(samples, dst, c.step, c.rowStep, phase[j]);
+            walk.ClearPlain();
+            storeInGroup(samples, dst, c.step, c.rowStep, walk.phase[j]);
           }
         }
-        offset[j] += mcuAdvance[j];
+        walk.offset[j] += walk.mcuAdvance[j];
       }
     }
-    for (uint32_t j = 0; j < m.componentCount; ++j) offset[j] = rowOffset[j] += mcuRowAdvance[j];
+    walk.NextRow();
+  }
+  ToByteBoundary(d);
+  return kQJPGOk;
+}
+
+// The fast member: blocks through the fast reader while it can decode them (the plain reader takes
+// over a block it hands back, and gives it back once the data goes on), each MCU's blocks transformed
+// two at a time once the MCU is decoded, then stored as the layout says. A failing block returns with
+// the blocks before it stored, as the reference leaves them.
+template <bool kFloat>
+int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
+  BlockWalk<kFloat> walk(d, m);
+  // The fast reader runs while no marker has been met and the plain reader is not past the end;
+  // while it runs, the decoder's reader fields are brought up to date only when it stops.
+  bool fast = !d->markerSeen && !ReaderPastEnd(d);
+  BitWindow f{};
+  if (fast) f = FromExactReader(d);
+  const WindowTable dcWindow[2] = {FrameWindowTable(0), FrameWindowTable(1)};
+  const WindowTable acWindow[2] = {FrameWindowTable(2), FrameWindowTable(3)};
+  const InverseDctKernels idct = InverseDctDsp;
+  const BlockStoreKernels stores = BlockStoreDsp;
+  const bool direct = m.store == McuStore::kDirect;
+
+  struct Slot {
+    const QJPGBlockComponent* c;
+    uint8_t* dst;
+    uint8_t* out;  // where the transform stores: dst, or the block's bytes
+    size_t stride;
+    int32_t last;  // highest zig-zag position coded
+    bool pending;  // coefficients dequantised, not yet transformed
+  };
+  Slot slot[kMaxMcuBlocks];
+  alignas(32) int32_t coefficients[kMaxMcuBlocks][64] = {};  // kept clear between blocks
+  alignas(16) uint8_t bytes[kMaxMcuBlocks][64];
+
+  const auto clear = [&](int i) {
+    for (int32_t k = 0; k <= slot[i].last; ++k) coefficients[i][ZigzagOrder[k]] = 0;
+    slot[i].pending = false;
+  };
+  // The pending blocks of slots 0..n-1, two at a time.
+  const auto transform = [&](int n) {
+    int waiting = -1;
+    for (int i = 0; i < n; ++i) {
+      if (!slot[i].pending) continue;
+      if (waiting < 0) {
+        waiting = i;
+        continue;
+      }
+      const Slot& a = slot[waiting];
+      idct.inverseDctStore8x8Pair(coefficients[waiting], a.out, a.stride, coefficients[i], slot[i].out,
+                                  slot[i].stride);
+      clear(waiting);
+      clear(i);
+      waiting = -1;
+    }
+    if (waiting >= 0) {  // the pair form on the block twice: the same bytes as the single form
+      const Slot& a = slot[waiting];
+      idct.inverseDctStore8x8Pair(coefficients[waiting], a.out, a.stride, coefficients[waiting], a.out, a.stride);
+      clear(waiting);
+    }
+  };
+  // Before a failing return: slots 0..n-1 into bufferA one by one.
+  const auto flush = [&](int n) {
+    transform(n);
+    if (direct) return;
+    for (int i = 0; i < n; ++i) StoreBytesC(bytes[i], slot[i].dst, slot[i].c->step, slot[i].c->rowStep);
+  };
+
+  for (uint32_t my = 0; my < d->mcuRows; ++my) {
+    for (uint32_t mx = 0; mx < d->mcusPerRow; ++mx) {
+      const bool lastMcu = my + 1 == d->mcuRows && mx + 1 == d->mcusPerRow;
+      const auto failed = [lastMcu](int r) { return r != kQJPGOk && !(r == kQJPGOutOfData && lastMcu); };
+      int n = 0;
+      for (uint32_t j = 0; j < m.componentCount; ++j) {
+        QJPGBlockComponent& c = d->components[j];
+        c.position = d->bufferA + walk.offset[j];
+        for (uint32_t by = 0; by < c.blocksDown; ++by) {
+          for (uint32_t bx = 0; bx < c.blocksAcross; ++bx, ++n) {
+            Slot& s = slot[n];
+            s.c = &c;
+            s.dst = c.position + 8 * by * c.rowStep + 8 * bx * c.step;
+            s.out = direct ? s.dst : bytes[n];
+            s.stride = direct ? c.rowStep : 8;
+            s.pending = false;
+            const auto fill = [&](uint8_t value) {
+              if (direct)
+                stores.fillInGroup(value, s.dst, c.step, c.rowStep, walk.phase[j]);
+              else
+                std::memset(bytes[n], value, 64);
+            };
+            int r = -1;
+            if (fast) {
+              r = FastDecodeBlock(f, d, dcWindow[c.tableId], acWindow[c.tableId], j, coefficients[n], &s.last,
+                                  [&](int32_t v, int32_t k) { return walk.Dequantise(c, v, k); });
+              if (r < 0) {  // the plain reader decodes this block from its start
+                std::memset(coefficients[n], 0, sizeof coefficients[n]);
+                ToExactReader(f, d);
+                fast = false;
+              } else {
+                const int32_t dc = coefficients[n][0];
+                walk.AppendThumbnail(c, dc);
+                if (r == kQJPGDcOnly) {
+                  coefficients[n][0] = 0;
+                  fill(walk.DcOnlyValue(c, dc));
+                } else {
+                  coefficients[n][0] = walk.Dequantise(c, dc, 0);
+                  s.pending = true;
+                }
+                continue;
+              }
+            }
+            ++d->plainBlocks;
+            r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
+            walk.AppendThumbnail(c, d->coefficients[0]);
+            if (failed(r)) {
+              flush(n);
+              return r;
+            }
+            r = DecodeAC(d, FrameAcTable(c.tableId), c.tableId);
+            // Back to the fast reader for the next block unless the data has ended.
+            if (r != kQJPGOutOfData && !d->markerSeen && !ReaderPastEnd(d)) {
+              fast = true;
+              f = FromExactReader(d);
+            }
+            if (r == kQJPGDcOnly) {
+              fill(walk.DcOnlyValue(c, d->coefficients[0]));
+              d->coefficients[0] = 0;
+              continue;
+            }
+            if (failed(r)) {
+              flush(n);
+              return r;
+            }
+            walk.DequantisePlain(c);
+            idct.inverseDctStore8x8(d->coefficients, s.out, s.stride);
+            walk.ClearPlain();
+          }
+        }
+        walk.offset[j] += walk.mcuAdvance[j];
+      }
+      transform(n);
+      switch (m.store) {
+        case McuStore::kDirect:
+          break;
+        case McuStore::kAlternate:
+          stores.storeAlternate(bytes[0], bytes[1], slot[0].dst, slot[0].c->rowStep);
+          stores.storeAlternate(bytes[2], bytes[3], slot[2].dst, slot[2].c->rowStep);
+          break;
+        case McuStore::kYuy2:
+          stores.storeYuy2(bytes[0], bytes[1], bytes[2], bytes[3], slot[0].dst, slot[0].c->rowStep);
+          break;
+        case McuStore::kPacked3:
+          stores.storePacked3(bytes[0], bytes[1], bytes[2], slot[0].dst, slot[0].c->rowStep);
+          break;
+      }
+    }
+    walk.NextRow();
   }
   if (fast) ToExactReader(f, d);
-  // Drop the unread bits of the partly used byte: the end check starts at a byte boundary.
-  d->bitCount &= ~7;
-  d->bitBuffer &= static_cast<uint32_t>(BitMask[d->bitCount]);
+  ToByteBoundary(d);
   return kQJPGOk;
 }
 
@@ -217,13 +385,13 @@ uint8_t DcOnlyValueFloat(int32_t dc, double q0) {
   return static_cast<uint8_t>(v < 0.0 ? 0 : v > 255.0 ? 255 : static_cast<int>(v));
 }
 
-int DecodeMosaicFloat(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, kMosaicLayout); }
-int DecodeMosaicInt(QJPGDecoder* d) { return DecodeBlocks<false, true>(d, kMosaicLayout); }
-int Decode420(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, k420Layout); }
-int Decode422Float(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, k422Layout); }
-int Decode422Int(QJPGDecoder* d) { return DecodeBlocks<false, true>(d, k422Layout); }
-int Decode444Planar(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, kPlanar444Layout); }
-int Decode444Packed(QJPGDecoder* d) { return DecodeBlocks<true, true>(d, kPacked444Layout); }
+int DecodeMosaicFloat(QJPGDecoder* d) { return DecodeBlocksFast<true>(d, kMosaicLayout); }
+int DecodeMosaicInt(QJPGDecoder* d) { return DecodeBlocksFast<false>(d, kMosaicLayout); }
+int Decode420(QJPGDecoder* d) { return DecodeBlocksFast<true>(d, k420Layout); }
+int Decode422Float(QJPGDecoder* d) { return DecodeBlocksFast<true>(d, k422Layout); }
+int Decode422Int(QJPGDecoder* d) { return DecodeBlocksFast<false>(d, k422Layout); }
+int Decode444Planar(QJPGDecoder* d) { return DecodeBlocksFast<true>(d, kPlanar444Layout); }
+int Decode444Packed(QJPGDecoder* d) { return DecodeBlocksFast<true>(d, kPacked444Layout); }
 
 QJPGBlockDecoder SelectBlockDecoder(uint32_t frameMode, bool highQuality) {
   switch (frameMode) {
@@ -246,13 +414,13 @@ QJPGBlockDecoder SelectBlockDecoder(uint32_t frameMode, bool highQuality) {
 }
 
 namespace {
-int PlainMosaicFloat(QJPGDecoder* d) { return DecodeBlocks<true, false>(d, kMosaicLayout); }
-int PlainMosaicInt(QJPGDecoder* d) { return DecodeBlocks<false, false>(d, kMosaicLayout); }
-int Plain420(QJPGDecoder* d) { return DecodeBlocks<true, false>(d, k420Layout); }
-int Plain422Float(QJPGDecoder* d) { return DecodeBlocks<true, false>(d, k422Layout); }
-int Plain422Int(QJPGDecoder* d) { return DecodeBlocks<false, false>(d, k422Layout); }
-int Plain444Planar(QJPGDecoder* d) { return DecodeBlocks<true, false>(d, kPlanar444Layout); }
-int Plain444Packed(QJPGDecoder* d) { return DecodeBlocks<true, false>(d, kPacked444Layout); }
+int PlainMosaicFloat(QJPGDecoder* d) { return DecodeBlocksPlain<true>(d, kMosaicLayout); }
+int PlainMosaicInt(QJPGDecoder* d) { return DecodeBlocksPlain<false>(d, kMosaicLayout); }
+int Plain420(QJPGDecoder* d) { return DecodeBlocksPlain<true>(d, k420Layout); }
+int Plain422Float(QJPGDecoder* d) { return DecodeBlocksPlain<true>(d, k422Layout); }
+int Plain422Int(QJPGDecoder* d) { return DecodeBlocksPlain<false>(d, k422Layout); }
+int Plain444Planar(QJPGDecoder* d) { return DecodeBlocksPlain<true>(d, kPlanar444Layout); }
+int Plain444Packed(QJPGDecoder* d) { return DecodeBlocksPlain<true>(d, kPacked444Layout); }
 }  // namespace
 
 QJPGBlockDecoder SelectPlainBlockDecoder(uint32_t frameMode, bool highQuality) {

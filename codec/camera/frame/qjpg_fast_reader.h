@@ -60,23 +60,21 @@ inline WindowTable FrameWindowTable(int index) {
 }
 
 // One block's DC difference and AC coefficients, as DecodeDC and DecodeAC would decode them when they
-// return 0 or 15: coefficient 0 gets predictor + difference (the predictor is updated), the AC
+// return 0 or 15: coefficients[0] gets predictor + difference (the predictor is updated), the AC
 // coefficients go to their natural positions already dequantised (dequantise(value, zig-zag position)),
-// lastZigzag is set. Returns 0 or 15, or -1 when the block is handed back: the window is then as it
-// was, and coefficients 1..63 may hold values that must be cleared.
+// *last is the highest zig-zag position coded. Returns 0 or 15, or -1 when the block is handed back:
+// the window is then as it was, and coefficients 1..63 may hold values that must be cleared.
 template <typename Dequantise>
 [[gnu::always_inline]] inline int FastDecodeBlock(BitWindow& window, QJPGDecoder* d, const WindowTable& dcTable,
                                                   const WindowTable& acTable, uint32_t component,
-                                                  Dequantise dequantise) {
-  int32_t* coefficients = d->coefficients;
-  int32_t diff, last;
-  const int r = WindowBlock<false>(window, dcTable, acTable, &diff, &last,
+                                                  int32_t* coefficients, int32_t* last, Dequantise dequantise) {
+  int32_t diff;
+  const int r = WindowBlock<false>(window, dcTable, acTable, &diff, last,
                                    [&](int32_t k, int32_t v) { coefficients[ZigzagOrder[k]] = dequantise(v, k); });
   if (r == kWindowHandBack) return -1;
   const int32_t dc = static_cast<int32_t>(static_cast<uint32_t>(d->predictor[component]) + static_cast<uint32_t>(diff));
   d->predictor[component] = dc;
   coefficients[0] = dc;
-  d->lastZigzag = last;
   return r == kWindowDcOnly ? kQJPGDcOnly : kQJPGOk;
 }
 

@@ -87,6 +87,27 @@ void FillInGroupSse2(uint8_t value, uint8_t* destination, size_t step, size_t ro
   FillBlockC(value, destination, step, rowStep);
 }
 
+void StoreAlternateSse2(const uint8_t a[64], const uint8_t b[64], uint8_t* destination, size_t rowStep) {
+  for (int r = 0; r < 8; ++r, destination += rowStep) {
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 8 * r));
+    const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 8 * r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), _mm_unpacklo_epi8(x, y));
+  }
+}
+
+void StoreYuy2Sse2(const uint8_t y0[64], const uint8_t y1[64], const uint8_t cb[64], const uint8_t cr[64],
+                   uint8_t* destination, size_t rowStep) {
+  for (int r = 0; r < 8; ++r, destination += rowStep) {
+    const __m128i y = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y0 + 8 * r)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y1 + 8 * r)));
+    const __m128i c = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + 8 * r)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + 8 * r)));
+    auto* out = reinterpret_cast<__m128i*>(destination);
+    _mm_storeu_si128(out, _mm_unpacklo_epi8(y, c));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(y, c));
+  }
+}
+
 }  // namespace norvex
 
 #endif  // __x86_64__
