@@ -134,12 +134,15 @@ struct BlockWalk {
   void NextRow() {
     for (uint32_t j = 0; j < m.componentCount; ++j) offset[j] = rowOffset[j] += mcuRowAdvance[j];
   }
-  // Coefficient v at zig-zag position k of a component's block.
-  int32_t Dequantise(const QJPGBlockComponent& c, int32_t v, int32_t k) const {
+  // Coefficient v at zig-zag position k of a component's block, with the factors q of its selector.
+  static int32_t Dequantise(const Factor* q, int32_t v, int32_t k) {
     if constexpr (kFloat)
-      return TruncToInt32(v * zigzagQuant[c.quantSelector][k]);
+      return TruncToInt32(v * q[k]);
     else
-      return WrapMul(v, zigzagQuant[c.quantSelector][k]);
+      return WrapMul(v, q[k]);
+  }
+  int32_t Dequantise(const QJPGBlockComponent& c, int32_t v, int32_t k) const {
+    return Dequantise(zigzagQuant[c.quantSelector], v, k);
   }
   uint8_t DcOnlyValue(const QJPGBlockComponent& c, int32_t dc) const {
     return kFloat ? DcOnlyValueFloat(dc, QuantSetDouble[set][c.quantSelector][0])
@@ -164,6 +167,15 @@ struct BlockWalk {
     for (int32_t k = 0; k <= d->lastZigzag; ++k) d->coefficients[ZigzagOrder[k]] = 0;
   }
 };
+
+// Zeroes a block (16-byte aligned) with sixteen 16-byte stores: cheaper than a loop over the coded
+// places or a string store.
+inline void ClearBlock(int32_t* block) {
+  using Four = int32_t __attribute__((vector_size(16), may_alias));
+  Four* v = reinterpret_cast<Four*>(block);
+  v[0] = v[1] = v[2] = v[3] = v[4] = v[5] = v[6] = v[7] = Four{};
+  v[8] = v[9] = v[10] = v[11] = v[12] = v[13] = v[14] = v[15] = Four{};
+}
 
 // Drops the unread bits of the partly used byte: the end check starts at a byte boundary.
 void ToByteBoundary(QJPGDecoder* d) {
@@ -245,7 +257,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
   alignas(16) uint8_t bytes[kMaxMcuBlocks][64];
 
   const auto clear = [&](int i) {
-    for (int32_t k = 0; k <= slot[i].last; ++k) coefficients[i][ZigzagOrder[k]] = 0;
+    ClearBlock(coefficients[i]);
     slot[i].pending = false;
   };
   // The pending blocks of slots 0..n-1, two at a time.
@@ -301,8 +313,9 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
             };
             int r = -1;
             if (fast) {
+              const auto* q = walk.zigzagQuant[c.quantSelector];
               r = FastDecodeBlock(f, d, dcWindow[c.tableId], acWindow[c.tableId], j, coefficients[n], &s.last,
-                                  [&](int32_t v, int32_t k) { return walk.Dequantise(c, v, k); });
+                                  [q](int32_t v, int32_t k) { return BlockWalk<kFloat>::Dequantise(q, v, k); });
               if (r < 0) {  // the plain reader decodes this block from its start
                 std::memset(coefficients[n], 0, sizeof coefficients[n]);
                 ToExactReader(f, d);
