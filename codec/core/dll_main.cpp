@@ -3,6 +3,7 @@
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/demosaic.h"
 #include "codec/camera/pipeline/plane_filter.h"
+#include "codec/camera/pipeline/post_process.h"
 #include "codec/camera/pipeline/ycc_convert.h"
 #include "codec/color/convert/yuv_rows.h"
 #include "codec/core/block_store.h"
@@ -25,6 +26,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
     norvex::InitYccConvertKernels();
     norvex::InitDemosaicKernels();
     norvex::InitPlaneFilterKernels();
+    norvex::InitPostProcessKernels();
     norvex::SaveModuleHandle(instance, 0, 0);
     norvex::BuildColorTables();
     norvex::BuildMuLawTable();

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "codec/camera/frame/qjpg_tables.h"
+#include "codec/camera/pipeline/x86/post_process_simd.h"
+#include "codec/core/cpu_features.h"
 
 namespace norvex {
 
@@ -85,7 +87,10 @@ void Saturate(uint8_t* q, uint64_t N, const uint8_t* clamp, const uint8_t* LB, c
   }
 }
 
-void PostProcess(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height, bool fast) {
+size_t NoPixels(uint8_t*, size_t, const uint8_t (*)[256]) { return 0; }
+
+void PostProcess(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_t* picture, int32_t width,
+                 int32_t height, bool fast) {
   if (width <= 0 || height <= 0) return;
   const uint64_t N = uint64_t(width) * uint64_t(height);
   const uint64_t n = N / 2;
@@ -149,9 +154,12 @@ void PostProcess(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t 
   const uint8_t* LR = decoder->channelCurves[2];
   uint8_t* q = picture;
   if (decoder->colorEnhance) {
-    Saturate(q, N, clamp, LB, LG, LR, fast);
+    const size_t done = kernels.saturateBGR24(q, N, decoder->channelCurves);
+    Saturate(q + 3 * done, N - done, clamp, LB, LG, LR, fast);
   } else {
-    for (uint64_t i = 0; i < N; ++i, q += 3) {
+    const size_t done = kernels.curvesBGR24(q, N, decoder->channelCurves);
+    q += 3 * done;
+    for (uint64_t i = done; i < N; ++i, q += 3) {
       q[0] = LB[q[0]];
       q[1] = LG[q[1]];
       q[2] = LR[q[2]];
@@ -161,12 +169,30 @@ void PostProcess(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t 
 
 }  // namespace
 
+PostProcessKernels PostProcessKernelsFor(uint32_t features) {
+  PostProcessKernels k{NoPixels, NoPixels};
+#if defined(__x86_64__)
+  if (features & kCpuAvx512) k = {CurvesBGR24Avx512, SaturateBGR24Avx512};
+#endif
+  (void)features;
+  return k;
+}
+
+PostProcessKernels PostProcessDsp = {NoPixels, NoPixels};
+
+void InitPostProcessKernels() { PostProcessDsp = PostProcessKernelsFor(CpuFeatures()); }
+
 void PostProcessBGR24(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height) {
-  PostProcess(decoder, picture, width, height, true);
+  PostProcess(PostProcessDsp, decoder, picture, width, height, true);
+}
+
+void PostProcessBGR24With(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_t* picture, int32_t width,
+                          int32_t height) {
+  PostProcess(kernels, decoder, picture, width, height, true);
 }
 
 void PostProcessBGR24Plain(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height) {
-  PostProcess(decoder, picture, width, height, false);
+  PostProcess(PostProcessKernelsFor(0), decoder, picture, width, height, false);
 }
 
 }  // namespace norvex

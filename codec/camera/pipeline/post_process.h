@@ -2,11 +2,24 @@
 // stretch and, unless the picture shows a green or blue cast, the saturation matrix.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "codec/camera/frame/decoder_record.h"
 
 namespace norvex {
+
+// The per-pixel kernel family of PostProcessBGR24's last pass: each converts the leading pixels of
+// the picture in place and returns how many, the caller converting the rest (the C forms convert none).
+struct PostProcessKernels {
+  // B, G and R of each pixel through curves[0], [1] and [2].
+  size_t (*curvesBGR24)(uint8_t* picture, size_t pixels, const uint8_t (*curves)[256]);
+  // The curves, then the saturation matrix (SaturationMain on the diagonal, SaturationCross off it).
+  size_t (*saturateBGR24)(uint8_t* picture, size_t pixels, const uint8_t (*curves)[256]);
+};
+PostProcessKernels PostProcessKernelsFor(uint32_t features);
+extern PostProcessKernels PostProcessDsp;  // filled from CpuFeatures() at start-up
+void InitPostProcessKernels();
 
 // Works in place on width x height BGR24 pixels. Lowers decoder->autoLevelThreshold by 10 (to 0 at
 // 10 or less) and clears decoder->colorEnhance on a cast. Pictures of fewer than 2 pixels are left
@@ -14,5 +27,8 @@ namespace norvex {
 void PostProcessBGR24(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height);
 // The same bytes pixel by pixel through the curves and the matrix (the reference of the fast form).
 void PostProcessBGR24Plain(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height);
+// PostProcessBGR24 through a given table of the family.
+void PostProcessBGR24With(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_t* picture, int32_t width,
+                          int32_t height);
 
 }  // namespace norvex

@@ -7,6 +7,7 @@
 
 #include "codec/camera/pipeline/tone_curve.h"
 #include "tests/camera/pipeline/camera_fixture.h"
+#include "tests/support/cpu_tiers.h"
 
 namespace norvex {
 namespace {
@@ -157,6 +158,46 @@ TEST(PostProcess, FastMatchesPlain) {
           ASSERT_EQ(std::memcmp(a.channelCurves, b.channelCurves, sizeof(a.channelCurves)), 0);
         }
 }
+
+// Each tier's table against the plain form: every (B, G) and (G, R) pair of levels beside random
+// levels, through the identity and tone curves, with and without black points and saturation, at sizes
+// that leave tails of pixels after the vector steps.
+class PostProcessTiers : public ::testing::TestWithParam<test::CpuTier> {};
+
+TEST_P(PostProcessTiers, MatchPlain) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const PostProcessKernels k = PostProcessKernelsFor(GetParam().word);
+  Bytes pairs = RandomBytes(3 * 2 * 65536, 7);
+  for (int i = 0; i < 65536; ++i) {
+    pairs[3 * i] = pairs[3 * (65536 + i) + 1] = uint8_t(i);
+    pairs[3 * i + 1] = pairs[3 * (65536 + i) + 2] = uint8_t(i >> 8);
+  }
+  struct Case {
+    int w, h;
+    uint32_t tone, threshold;
+  };
+  const Case cases[] = {{512, 256, 0, 0}, {512, 256, 3000, 40}, {64, 1, 0, 0},  {65, 3, 2500, 0},
+                        {127, 5, 700, 40}, {63, 2, 0, 40},       {200, 9, 4096, 0}};
+  uint32_t seed = 100;
+  for (const Case& c : cases)
+    for (uint32_t enhance : {0u, 1u}) {
+      const size_t bytes = 3 * size_t(c.w) * c.h;
+      const Bytes src = bytes == pairs.size() ? pairs : RandomBytes(bytes, ++seed);
+      QJPGDecoder a = StepDecoder(c.w, c.h);
+      a.toneLevel = c.tone;
+      BuildToneLut(&a);
+      a.autoLevelThreshold = c.threshold;
+      a.colorEnhance = enhance;
+      a.frameFlags = 2;
+      QJPGDecoder b = a;
+      Bytes fast = src, plain = src;
+      PostProcessBGR24With(k, &a, fast.data(), c.w, c.h);
+      PostProcessBGR24Plain(&b, plain.data(), c.w, c.h);
+      ASSERT_EQ(a.colorEnhance, enhance) << "the picture was to keep its saturation";
+      ASSERT_EQ(fast, plain) << c.w << "x" << c.h << " tone " << c.tone << " t " << c.threshold << " e " << enhance;
+    }
+}
+NORVEX_INSTANTIATE_TIERS(PostProcessTiers);
 
 }  // namespace
 }  // namespace norvex

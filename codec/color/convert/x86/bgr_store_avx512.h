@@ -1,5 +1,5 @@
-// 64 pixels from three channel registers to 192 bytes B G R B G R ..., for the AVX-512 (BW, VBMI)
-// kernels. Include only from files built for x86-64; the functions carry their own target attribute.
+// 64 pixels from three channel registers to 192 bytes B G R B G R ... and back, for the AVX-512 (BW,
+// VBMI) kernels. Include only from files built for x86-64; the functions carry their own target attribute.
 #pragma once
 
 #include <immintrin.h>
@@ -33,6 +33,31 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void StoreBgr64(ui
     const __m512i bgr =
         _mm512_mask_permutexvar_epi8(bg, kInterleave.redMask[k], _mm512_load_si512(kInterleave.red[k]), r);
     _mm512_storeu_si512(dst + 64 * k, bgr);
+  }
+}
+
+struct DeinterleaveIndexes {
+  alignas(64) uint8_t index[3][64];  // channel c: byte 3i + c of the 192 bytes in byte i
+  uint64_t lastMask[3];              // the bytes of channel c taken from the last 64 input bytes
+};
+
+inline constexpr DeinterleaveIndexes kDeinterleave = [] {
+  DeinterleaveIndexes t{};
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 64; ++i) {
+      t.index[c][i] = static_cast<uint8_t>(3 * i + c);
+      if (3 * i + c >= 128) t.lastMask[c] |= uint64_t{1} << i;
+    }
+  return t;
+}();
+
+// 192 bytes B G R B G R ... to their three channels of 64 bytes each (the inverse of StoreBgr64).
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void LoadBgr64(const uint8_t* src, __m512i ch[3]) {
+  const __m512i v0 = _mm512_loadu_si512(src), v1 = _mm512_loadu_si512(src + 64), v2 = _mm512_loadu_si512(src + 128);
+  for (int c = 0; c < 3; ++c) {
+    const __m512i index = _mm512_load_si512(kDeinterleave.index[c]);
+    ch[c] = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(v0, index, v1), kDeinterleave.lastMask[c], index,
+                                         v2);
   }
 }
 
