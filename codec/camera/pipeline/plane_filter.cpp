@@ -65,6 +65,7 @@ PlaneFilterKernels PlaneFilterKernelsFor(uint32_t features) {
   PlaneFilterKernels k{FilterRowC};
 #if defined(__x86_64__)
   if (features & kCpuAvx2) k.filterRow = FilterRowAvx2;
+  if (features & kCpuAvx512) k.filterRow = FilterRowAvx512;
 #endif
   (void)features;
   return k;

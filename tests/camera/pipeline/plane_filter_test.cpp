@@ -67,20 +67,26 @@ TEST(PlaneFilter, LumaSpots) {
 }
 
 // Every tier's forms against the C ones on many widths; planes mixing 0, 255 and random samples
-// reach the clamps and both coring limits.
+// reach the clamps and both coring limits, and the 5-periodic planes give the largest and the
+// smallest smoothing sums (51000 and -14280).
 class PlaneFilterTiers : public ::testing::TestWithParam<test::CpuTier> {};
 
 TEST_P(PlaneFilterTiers, MatchC) {
   NORVEX_REQUIRE_TIER(GetParam());
   const PlaneFilterKernels k = PlaneFilterKernelsFor(GetParam().word);
-  const int sizes[][2] = {{5, 7}, {9, 7}, {10, 7}, {11, 7}, {17, 7}, {26, 7}, {41, 7}, {256, 160}};
+  const int sizes[][2] = {{5, 7},  {9, 7},  {10, 7}, {11, 7}, {17, 7},  {26, 7},
+                          {35, 7}, {36, 7}, {37, 8}, {41, 7}, {67, 10}, {256, 160}};
   for (const auto& size : sizes)
-    for (uint32_t seed = 0; seed < 2; ++seed) {
+    for (uint32_t seed = 0; seed < 3; ++seed) {
       const int w = size[0], h = size[1];
       Bytes src = RandomBytes(size_t(w) * h, seed);
       const Bytes pick = RandomBytes(src.size(), seed + 10, 0, 2);
       if (seed == 1) {
         for (size_t i = 0; i < src.size(); ++i) src[i] = pick[i] == 0 ? 0 : pick[i] == 1 ? 255 : src[i];
+      } else if (seed == 2) {
+        const auto edge = [](int v) { return v % 5 == 0 || v % 5 == 4; };
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) src[size_t(y) * w + x] = (edge(y) == edge(x)) == (y < h / 2) ? 255 : 0;
       }
       const QJPGDecoder d = StepDecoder(w, h);
       Bytes fast(src.size()), plain(src.size());

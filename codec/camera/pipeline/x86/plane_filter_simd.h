@@ -10,6 +10,8 @@ namespace norvex {
 // x + 10 <= width; returns the first x not written. detail: the luma filter, else the chroma one.
 #if defined(__x86_64__)
 size_t FilterRowAvx2(uint8_t* dst, const uint8_t* src, size_t width, bool detail);
+// The same, 32 a step, every inner sample of the row (returns width - 2).
+size_t FilterRowAvx512(uint8_t* dst, const uint8_t* src, size_t width, bool detail);
 #endif
 
 }  // namespace norvex
