@@ -142,7 +142,7 @@ class DemosaicTiers : public ::testing::TestWithParam<test::CpuTier> {};
 TEST_P(DemosaicTiers, MatchC) {
   NORVEX_REQUIRE_TIER(GetParam());
   const DemosaicKernels k = DemosaicKernelsFor(GetParam().word);
-  const int sizes[][2] = {{4, 4}, {20, 6}, {34, 8}, {38, 10}, {64, 12}, {102, 14}};
+  const int sizes[][2] = {{4, 4}, {20, 6}, {34, 8}, {38, 10}, {64, 12}, {66, 6}, {68, 8}, {70, 6}, {102, 14}, {134, 6}};
   for (const auto& size : sizes)
     for (uint32_t seed = 0; seed < 6; ++seed) {
       const int w = size[0], h = size[1];
