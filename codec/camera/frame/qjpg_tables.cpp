@@ -61,10 +61,10 @@ void BuildQJPGTables() {
   FillSigned(m.G_Cr, kMatrixGCr, 128);
   FillSigned(m.B_Y, kMatrixBY, 0);
   FillSigned(m.B_Cb, kMatrixBCb, 128);
-  FillSigned(m.G2_Y2, 7282.688, 0);
-  FillSigned(m.G2_R, -2048.0, 0);
+  FillSigned(m.G2_Y2, kSecondGreenY2, 0);
+  FillSigned(m.G2_R, kSecondGreenR, 0);
   // The second green's blue term takes +0.5 although its coefficient is negative: -909 at j = 1.
-  Fill(m.G2_B, -910.221312, 0.5, 0);
+  Fill(m.G2_B, kSecondGreenB, 0.5, 0);
 
   BuildHuffmanTables();  // last, after every other table
 }

@@ -29,6 +29,8 @@ inline constexpr double kCrFromR = 2048.0, kCrFromG = -1714.9952, kCrFromB = -33
 inline constexpr double kMatrixRY = 4326.1952, kMatrixRCb = -191.2832, kMatrixRCr = 5698.7648;
 inline constexpr double kMatrixGY = 4230.7584, kMatrixGCb = -1502.8224, kMatrixGCr = -2849.5872;
 inline constexpr double kMatrixBY = 3996.0576, kMatrixBCb = 7192.9856;
+// The second green's terms (bias 0); its blue term takes +0.5 although the coefficient is negative.
+inline constexpr double kSecondGreenY2 = 7282.688, kSecondGreenR = -2048.0, kSecondGreenB = -910.221312;
 
 // The camera matrix: o_x from the cell's luma or chroma byte; G2 is the cell's second green, from its
 // own luma and the cell's converted R and B bytes.

@@ -6,16 +6,17 @@
 
 namespace norvex {
 
-void MosaicToBayer(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+void MosaicToBayerWith(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                       int32_t width, int32_t height) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width < 2 || height < 2) return;
-  const size_t w = size_t(width);
+  const size_t w = size_t(width), cells = size_t(width / 2);
   for (int32_t cy = 0; cy < height / 2; ++cy) {
     const uint8_t* s0 = src + 2 * size_t(cy) * w;
     const uint8_t* s1 = s0 + w;
     uint8_t* d0 = dst + 2 * size_t(cy) * w;
     uint8_t* d1 = d0 + w;
-    for (int32_t cx = 0; cx < width / 2; ++cx) {
+    for (size_t cx = kernels.mosaicRowsToBayer(d0, d1, s0, s1, cells); cx < cells; ++cx) {
       const int y1 = s0[2 * cx], cb = s0[2 * cx + 1], cr = s1[2 * cx], y2 = s1[2 * cx + 1];
       const uint8_t r = CameraRed(clamp, y1, cb, cr), b = CameraBlue(clamp, y1, cb);
       d0[2 * cx] = CameraGreen(clamp, y1, cb, cr);
@@ -26,22 +27,39 @@ void MosaicToBayer(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
   }
 }
 
-void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+void MosaicToBayer(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  MosaicToBayerWith(YccConvertDsp, decoder, dst, src, width, height);
+}
+
+void MosaicToBayerC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  MosaicToBayerWith(YccConvertKernelsFor(0), decoder, dst, src, width, height);
+}
+
+void MosaicToBGR24HalfWith(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+                           const uint8_t* src, int32_t width, int32_t height) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width < 2 || height < 2) return;
-  const size_t w = size_t(width);
-  const size_t outRow = size_t(width / 2) * 3;
+  const size_t w = size_t(width), cells = size_t(width / 2);
   for (int32_t cy = 0; cy < height / 2; ++cy) {
     const uint8_t* s0 = src + 2 * size_t(cy) * w;
     const uint8_t* s1 = s0 + w;
-    uint8_t* d = dst + size_t(cy) * outRow;
-    for (int32_t cx = 0; cx < width / 2; ++cx, d += 3) {
+    uint8_t* row = dst + size_t(cy) * cells * 3;
+    for (size_t cx = kernels.mosaicRowsToBGR24Half(row, s0, s1, cells); cx < cells; ++cx) {
+      uint8_t* d = row + 3 * cx;
       const int y1 = s0[2 * cx], cb = s0[2 * cx + 1], cr = s1[2 * cx];
       d[0] = CameraBlue(clamp, y1, cb);
       d[1] = CameraGreen(clamp, y1, cb, cr);
       d[2] = CameraRed(clamp, y1, cb, cr);
     }
   }
+}
+
+void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  MosaicToBGR24HalfWith(YccConvertDsp, decoder, dst, src, width, height);
+}
+
+void MosaicToBGR24HalfC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  MosaicToBGR24HalfWith(YccConvertKernelsFor(0), decoder, dst, src, width, height);
 }
 
 void PackedYCbCrToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,

@@ -15,6 +15,14 @@ void MosaicToBayer(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
 // Each 2x2 cell of the width x height mosaic becomes one B, G, R pixel ((width/2) x (height/2) pixels).
 void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
+// Both through a given table of the colour conversion family; the C forms through the C table.
+void MosaicToBayerWith(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                       int32_t width, int32_t height);
+void MosaicToBayerC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+void MosaicToBGR24HalfWith(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+                           const uint8_t* src, int32_t width, int32_t height);
+void MosaicToBGR24HalfC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+
 // width x height pixels of 3 bytes Y, Cb, Cr to B, G, R through the camera matrix.
 void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 // The same through a given table of the colour conversion family; the C form through the C table.

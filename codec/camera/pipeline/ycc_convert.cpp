@@ -66,6 +66,8 @@ size_t I420RowToBGR24C(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
 size_t Yuv444RowToBGR24C(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
 size_t PackedYccToBGR24C(uint8_t*, const uint8_t*, size_t) { return 0; }
 size_t BGR24RowsToI420C(uint8_t*, uint8_t*, uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
+size_t MosaicRowsToBayerC(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
+size_t MosaicRowsToBGR24HalfC(uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
 
 // bottomUp: row y goes to row 2 * (height / 2) - 1 - y of dst.
 void I420Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
@@ -124,22 +126,24 @@ size_t I420RowToBGR24Wide(uint8_t* dst, const uint8_t* y, const uint8_t* u, cons
 }  // namespace
 
 YccConvertKernels YccConvertKernelsFor(uint32_t features) {
-  YccConvertKernels k{Yuy2RowToBGR24C, I420RowToBGR24C, Yuv444RowToBGR24C, PackedYccToBGR24C, BGR24RowsToI420C};
+  YccConvertKernels k{Yuy2RowToBGR24C,  I420RowToBGR24C,    Yuv444RowToBGR24C,     PackedYccToBGR24C,
+                      BGR24RowsToI420C, MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
 #if defined(__x86_64__)
   if (features & kCpuAvx2) {
-    k = {Yuy2RowToBGR24Avx2, I420RowToBGR24Avx2, Yuv444RowToBGR24C, PackedYccToBGR24C, BGR24RowsToI420C};
+    k.yuy2RowToBGR24 = Yuy2RowToBGR24Avx2;
+    k.i420RowToBGR24 = I420RowToBGR24Avx2;
   }
   if (features & kCpuAvx512) {
-    k = {Yuy2RowToBGR24Wide, I420RowToBGR24Wide, Yuv444RowToBGR24Avx512, PackedYccRowToBGR24Avx512,
-         BGR24RowsToI420Avx512};
+    k = {Yuy2RowToBGR24Wide,    I420RowToBGR24Wide,      Yuv444RowToBGR24Avx512,     PackedYccRowToBGR24Avx512,
+         BGR24RowsToI420Avx512, MosaicRowsToBayerAvx512, MosaicRowsToBGR24HalfAvx512};
   }
 #endif
   (void)features;
   return k;
 }
 
-YccConvertKernels YccConvertDsp = {Yuy2RowToBGR24C, I420RowToBGR24C, Yuv444RowToBGR24C, PackedYccToBGR24C,
-                                   BGR24RowsToI420C};
+YccConvertKernels YccConvertDsp = {Yuy2RowToBGR24C,  I420RowToBGR24C,    Yuv444RowToBGR24C,     PackedYccToBGR24C,
+                                   BGR24RowsToI420C, MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
 
 void InitYccConvertKernels() { YccConvertDsp = YccConvertKernelsFor(CpuFeatures()); }
 

@@ -22,6 +22,9 @@ struct YccConvertKernels {
   // BGR24ToI420: two rows to two luma rows and a chroma row, the leading 2 x 2 blocks.
   size_t (*bgr24RowsToI420)(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
                             const uint8_t* src1, size_t blocks);
+  // MosaicToBayer and MosaicToBGR24Half: one row of cells, the leading cells.
+  size_t (*mosaicRowsToBayer)(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, size_t cells);
+  size_t (*mosaicRowsToBGR24Half)(uint8_t* dst, const uint8_t* s0, const uint8_t* s1, size_t cells);
 };
 YccConvertKernels YccConvertKernelsFor(uint32_t features);
 extern YccConvertKernels YccConvertDsp;  // filled from CpuFeatures() at start-up

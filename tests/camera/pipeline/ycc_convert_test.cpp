@@ -151,6 +151,20 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
     for (int w : {2, 3, 16, 17, 18, 33, 34, 50})
       for (int h : {2, 3, 5}) ExpectAsC(BGR24ToI420With, BGR24ToI420C, k, RandomBytes(3 * w * h, w * h), w, h);
   }
+  {
+    // Mosaic cells: every (Cb, Cr) pair with random lumas, then widths that leave a tail of cells.
+    const int w = 512, h = 512;
+    Bytes mosaic = RandomBytes(size_t(w) * h, 15);
+    for (int r = 0; r < 256; ++r)
+      for (int c = 0; c < 256; ++c) mosaic[2 * r * w + 2 * c + 1] = uint8_t(c), mosaic[(2 * r + 1) * w + 2 * c] = uint8_t(r);
+    ExpectAsC(MosaicToBayerWith, MosaicToBayerC, k, mosaic, w, h);
+    ExpectAsC(MosaicToBGR24HalfWith, MosaicToBGR24HalfC, k, mosaic, w, h);
+    for (int tw : {2, 3, 30, 32, 34, 63, 66}) {
+      const Bytes in = RandomBytes(size_t(tw) * 4, tw + 7);
+      ExpectAsC(MosaicToBayerWith, MosaicToBayerC, k, in, tw, 4);
+      ExpectAsC(MosaicToBGR24HalfWith, MosaicToBGR24HalfC, k, in, tw, 4);
+    }
+  }
   // Widths that leave tails.
   for (int w : {1, 3, 15, 17, 33, 63, 65, 130}) {
     const Bytes in = RandomBytes(3 * w * 3, w + 5);

@@ -41,13 +41,14 @@ NORVEX_AVX512 Doubles ToDoubles(__m512i x) {
 
 // Table entries of 16 values x: trunc(k × x + half) in double. Zero-masked forms throughout: GCC 12's
 // plain ones read an undefined register and warn.
-NORVEX_AVX512 __m512i Entries(const Doubles& x, double k) {
+NORVEX_AVX512 __m512i Entries(const Doubles& x, double k, double offset) {
   constexpr __mmask8 kAll = 0xFF;
-  const __m512d scaled = _mm512_set1_pd(k), half = _mm512_set1_pd(k > 0 ? 0.5 : -0.5);
+  const __m512d scaled = _mm512_set1_pd(k), half = _mm512_set1_pd(offset);
   const __m256i a = _mm512_maskz_cvttpd_epi32(kAll, _mm512_add_pd(_mm512_mul_pd(x.lo, scaled), half));
   const __m256i b = _mm512_maskz_cvttpd_epi32(kAll, _mm512_add_pd(_mm512_mul_pd(x.hi, scaled), half));
   return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(a), b, 1);
 }
+NORVEX_AVX512 __m512i Entries(const Doubles& x, double k) { return Entries(x, k, k > 0 ? 0.5 : -0.5); }
 
 // (sum >> 12) clamped to 0..255, as 16 bytes.
 NORVEX_AVX512 __m128i Clamped(__m512i sum) {
@@ -67,23 +68,45 @@ NORVEX_AVX512 __m512i Channel(__m512i packed, int c) {
   return _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 0));
 }
 
+// The B, G and R sums of 16 cells before the shift.
+struct MatrixSums {
+  __m512i b, g, r;
+};
+NORVEX_AVX512 MatrixSums CellSums(__m512i y1, __m512i cb, __m512i cr) {
+  const __m512i bias = _mm512_set1_epi32(128);
+  const Doubles y = ToDoubles(y1);
+  const Doubles u = ToDoubles(_mm512_sub_epi32(cb, bias)), v = ToDoubles(_mm512_sub_epi32(cr, bias));
+  return {_mm512_add_epi32(Entries(y, kMatrixBY), Entries(u, kMatrixBCb)),
+          _mm512_add_epi32(_mm512_add_epi32(Entries(y, kMatrixGY), Entries(u, kMatrixGCb)), Entries(v, kMatrixGCr)),
+          _mm512_add_epi32(_mm512_add_epi32(Entries(y, kMatrixRY), Entries(u, kMatrixRCb)), Entries(v, kMatrixRCr))};
+}
+
+// The low and high bytes of 16 byte pairs (32 bytes at p), as int32.
+struct BytePairs {
+  __m512i low, high;
+};
+NORVEX_AVX512 BytePairs LoadPairs(const uint8_t* p) {
+  const __m512i words = _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  return {_mm512_maskz_and_epi32(0xFFFF, words, _mm512_set1_epi32(0xFF)), _mm512_maskz_srli_epi32(0xFFFF, words, 8)};
+}
+
+// Clamped sums (int32 in 0..255) as the byte pairs low, high at p.
+NORVEX_AVX512 void StorePairs(uint8_t* p, __m512i low, __m512i high) {
+  const __m512i words = _mm512_maskz_or_epi32(0xFFFF, low, _mm512_maskz_slli_epi32(0xFFFF, high, 8));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_maskz_cvtepi32_epi16(0xFFFF, words));
+}
+
+NORVEX_AVX512 __m512i Shifted(__m512i sum) { return Clamp255(_mm512_maskz_srai_epi32(0xFFFF, sum, 12)); }
+
 }  // namespace
 
 NORVEX_AVX512_ATTR size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pixels) {
   constexpr __mmask64 k48Bytes = (uint64_t{1} << 48) - 1;
-  const __m512i bias = _mm512_set1_epi32(128);
   size_t i = 0;
   for (; i + 16 <= pixels; i += 16) {
     const __m512i packed = _mm512_maskz_loadu_epi8(k48Bytes, src + 3 * i);
-    const Doubles y = ToDoubles(Channel(packed, 0));
-    const Doubles cb = ToDoubles(_mm512_sub_epi32(Channel(packed, 1), bias));
-    const Doubles cr = ToDoubles(_mm512_sub_epi32(Channel(packed, 2), bias));
-    const __m512i b = _mm512_add_epi32(Entries(y, kMatrixBY), Entries(cb, kMatrixBCb));
-    const __m512i g =
-        _mm512_add_epi32(_mm512_add_epi32(Entries(y, kMatrixGY), Entries(cb, kMatrixGCb)), Entries(cr, kMatrixGCr));
-    const __m512i r =
-        _mm512_add_epi32(_mm512_add_epi32(Entries(y, kMatrixRY), Entries(cb, kMatrixRCb)), Entries(cr, kMatrixRCr));
-    const __m128i ch[3] = {Clamped(b), Clamped(g), Clamped(r)};
+    const MatrixSums m = CellSums(Channel(packed, 0), Channel(packed, 1), Channel(packed, 2));
+    const __m128i ch[3] = {Clamped(m.b), Clamped(m.g), Clamped(m.r)};
     bgr_store::StoreBgr16(dst + 3 * i, ch);
   }
   return i;
@@ -128,6 +151,35 @@ NORVEX_AVX512_ATTR size_t BGR24RowsToI420Avx512(uint8_t* y0, uint8_t* y1, uint8_
     const Ycc16 a = RowToYcc(y0 + 2 * c, src0 + 6 * c), b = RowToYcc(y1 + 2 * c, src1 + 6 * c);
     StoreMeans(cb + c, a.cb, b.cb);
     StoreMeans(cr + c, a.cr, b.cr);
+  }
+  return c;
+}
+
+NORVEX_AVX512_ATTR size_t MosaicRowsToBayerAvx512(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1,
+                                                  size_t cells) {
+  size_t c = 0;
+  for (; c + 16 <= cells; c += 16) {
+    const BytePairs top = LoadPairs(s0 + 2 * c), bottom = LoadPairs(s1 + 2 * c);  // Y1 Cb, Cr Y2
+    const MatrixSums m = CellSums(top.low, top.high, bottom.low);
+    const __m512i r = Shifted(m.r), b = Shifted(m.b);
+    // The second green: its own luma and the cell's R and B bytes (the blue term's half is +0.5).
+    const __m512i g2 = _mm512_add_epi32(
+        _mm512_add_epi32(Entries(ToDoubles(bottom.high), kSecondGreenY2), Entries(ToDoubles(r), kSecondGreenR)),
+        Entries(ToDoubles(b), kSecondGreenB, 0.5));
+    StorePairs(d0 + 2 * c, Shifted(m.g), r);
+    StorePairs(d1 + 2 * c, b, Shifted(g2));
+  }
+  return c;
+}
+
+NORVEX_AVX512_ATTR size_t MosaicRowsToBGR24HalfAvx512(uint8_t* dst, const uint8_t* s0, const uint8_t* s1,
+                                                      size_t cells) {
+  size_t c = 0;
+  for (; c + 16 <= cells; c += 16) {
+    const BytePairs top = LoadPairs(s0 + 2 * c), bottom = LoadPairs(s1 + 2 * c);
+    const MatrixSums m = CellSums(top.low, top.high, bottom.low);
+    const __m128i ch[3] = {Clamped(m.b), Clamped(m.g), Clamped(m.r)};
+    bgr_store::StoreBgr16(dst + 3 * c, ch);
   }
   return c;
 }
