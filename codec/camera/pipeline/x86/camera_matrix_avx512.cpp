@@ -1,7 +1,9 @@
-// AVX-512 (F, BW, DQ, VL, VBMI) forms of packed Y Cb Cr pixels to BGR24 through the camera matrix
-// and of BGR24 to I420, 16 pixels a step. Each table entry trunc(k × (j − bias) ± 0.5) is recomputed as the same two double
-// operations (product, then sum) and the same truncating conversion, so it is the table's integer;
-// the sums are shifted as in the plain form and the 0..255 clamp is a saturation over their range.
+// AVX-512 (F, BW, DQ, VL, VBMI) forms of the camera matrix steps and of BGR24 to I420.
+// Packed Y Cb Cr pixels and BGR24 to I420, 64 pixels a step: each table term split as step × byte +
+// offset + a byte looked up in a table made of the term's own entries, so every sum is the plain form's.
+// The mosaic cells, 16 a step: each table entry trunc(k × (j − bias) ± 0.5) recomputed as the same two
+// double operations (product, then sum) and the same truncating conversion, so it is the table's integer.
+// The sums are shifted as in the plain form and the 0..255 clamp is a saturation over their range.
 #include "codec/camera/pipeline/x86/ycc_convert_simd.h"
 
 #if defined(__x86_64__)
@@ -10,6 +12,8 @@
 
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/x86/bgr_store_avx2.h"
+#include "codec/camera/pipeline/x86/byte_matrix_avx512.h"
+#include "codec/color/convert/x86/bgr_store_avx512.h"
 
 namespace norvex {
 
@@ -18,16 +22,8 @@ namespace {
 #define NORVEX_AVX512_ATTR __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
 #define NORVEX_AVX512 NORVEX_AVX512_ATTR inline
 
-// Byte 3i + c of 48 packed bytes in byte i of channel c's register.
-struct PackedChannels {
-  alignas(64) uint8_t index[3][64];
-};
-constexpr PackedChannels kChannels = [] {
-  PackedChannels t{};
-  for (int c = 0; c < 3; ++c)
-    for (int i = 0; i < 16; ++i) t.index[c][i] = static_cast<uint8_t>(3 * i + c);
-  return t;
-}();
+using byte_matrix512::ByteMatrix;
+using byte_matrix512::MatrixSteps;
 
 // 16 values x (j − bias, int32) as doubles, converted once for all their tables.
 struct Doubles {
@@ -55,17 +51,6 @@ NORVEX_AVX512 __m128i Clamped(__m512i sum) {
   constexpr __mmask16 kAll = 0xFFFF;
   return _mm512_maskz_cvtusepi32_epi8(
       kAll, _mm512_maskz_max_epi32(kAll, _mm512_maskz_srai_epi32(kAll, sum, 12), _mm512_setzero_si512()));
-}
-
-// Clamped to 0..255, as int32.
-NORVEX_AVX512 __m512i Clamp255(__m512i v) {
-  constexpr __mmask16 kAll = 0xFFFF;
-  return _mm512_maskz_min_epi32(kAll, _mm512_maskz_max_epi32(kAll, v, _mm512_setzero_si512()), _mm512_set1_epi32(255));
-}
-
-NORVEX_AVX512 __m512i Channel(__m512i packed, int c) {
-  const __m512i bytes = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, _mm512_load_si512(kChannels.index[c]), packed);
-  return _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, bytes, 0));
 }
 
 // The B, G and R sums of 16 cells before the shift.
@@ -96,61 +81,60 @@ NORVEX_AVX512 void StorePairs(uint8_t* p, __m512i low, __m512i high) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_maskz_cvtepi32_epi16(0xFFFF, words));
 }
 
+// Clamped to 0..255, as int32.
+NORVEX_AVX512 __m512i Clamp255(__m512i v) {
+  constexpr __mmask16 kAll = 0xFFFF;
+  return _mm512_maskz_min_epi32(kAll, _mm512_maskz_max_epi32(kAll, v, _mm512_setzero_si512()), _mm512_set1_epi32(255));
+}
+
 NORVEX_AVX512 __m512i Shifted(__m512i sum) { return Clamp255(_mm512_maskz_srai_epi32(0xFFFF, sum, 12)); }
+
+// The rounded means of 32 blocks of 2 x 2 from two rows of 64 bytes each, as 32 bytes.
+NORVEX_AVX512 void StoreMeans(uint8_t* dst, __m512i a, __m512i b) {
+  const __m512i ones = _mm512_set1_epi8(1);
+  const __m512i sums = _mm512_add_epi16(_mm512_maddubs_epi16(a, ones), _mm512_maddubs_epi16(b, ones));
+  const __m512i means = _mm512_srli_epi16(_mm512_add_epi16(sums, _mm512_set1_epi16(2)), 2);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, means));
+}
 
 }  // namespace
 
 NORVEX_AVX512_ATTR size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pixels) {
-  constexpr __mmask64 k48Bytes = (uint64_t{1} << 48) - 1;
+  if (pixels < 64) return 0;
+  const CameraMatrixTableSet& t = QJPGTables.CameraMatrix;
+  const int32_t* const tables[3][3] = {{t.B_Y, t.B_Cb, nullptr}, {t.G_Y, t.G_Cb, t.G_Cr}, {t.R_Y, t.R_Cb, t.R_Cr}};
+  ByteMatrix m;
+  if (!byte_matrix512::SplitMatrix(m, tables, {0, 0, 0})) return 0;
+  const MatrixSteps steps = byte_matrix512::LoadSteps(m);
   size_t i = 0;
-  for (; i + 16 <= pixels; i += 16) {
-    const __m512i packed = _mm512_maskz_loadu_epi8(k48Bytes, src + 3 * i);
-    const MatrixSums m = CellSums(Channel(packed, 0), Channel(packed, 1), Channel(packed, 2));
-    const __m128i ch[3] = {Clamped(m.b), Clamped(m.g), Clamped(m.r)};
-    bgr_store::StoreBgr16(dst + 3 * i, ch);
+  for (; i + 64 <= pixels; i += 64) {
+    __m512i in[3], out[3];
+    bgr_store512::LoadBgr64(src + 3 * i, in);  // Y, Cb, Cr
+    byte_matrix512::Apply(m, steps, in, out);
+    bgr_store512::StoreBgr64(dst + 3 * i, out[0], out[1], out[2]);
   }
   return i;
 }
 
-namespace {
-
-struct Ycc16 {
-  __m512i cb, cr;  // clamped chroma of each pixel, int32
-};
-
-// 16 BGR24 pixels: their 16 luma bytes stored, their chroma returned.
-NORVEX_AVX512 Ycc16 RowToYcc(uint8_t* luma, const uint8_t* src) {
-  constexpr __mmask64 k48Bytes = (uint64_t{1} << 48) - 1;
-  const __m512i packed = _mm512_maskz_loadu_epi8(k48Bytes, src);
-  const Doubles b = ToDoubles(Channel(packed, 0)), g = ToDoubles(Channel(packed, 1)), r = ToDoubles(Channel(packed, 2));
-  const __m512i y = _mm512_add_epi32(_mm512_add_epi32(Entries(r, kYFromR), Entries(g, kYFromG)),
-                                     _mm512_add_epi32(Entries(b, kYFromB), _mm512_set1_epi32(2048)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(luma), Clamped(y));
-  const __m512i half = _mm512_set1_epi32(524288);
-  const __m512i cb = _mm512_add_epi32(_mm512_add_epi32(Entries(r, kCbFromR), Entries(g, kCbFromG)),
-                                      _mm512_add_epi32(Entries(b, kCbFromB), half));
-  const __m512i cr = _mm512_add_epi32(_mm512_add_epi32(Entries(r, kCrFromR), Entries(g, kCrFromG)),
-                                      _mm512_add_epi32(Entries(b, kCrFromB), half));
-  return {Clamp255(_mm512_maskz_srai_epi32(0xFFFF, cb, 12)), Clamp255(_mm512_maskz_srai_epi32(0xFFFF, cr, 12))};
-}
-
-// The rounded means of 8 blocks of 2 x 2 from the two rows' 16 values each, as 8 bytes.
-NORVEX_AVX512 void StoreMeans(uint8_t* dst, __m512i a, __m512i b) {
-  const __m256i words = _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_add_epi32(a, b));
-  const __m256i sums = _mm256_madd_epi16(words, _mm256_set1_epi16(1));
-  const __m256i means = _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(2)), 2);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm256_maskz_cvtepi32_epi8(0xFF, means));
-}
-
-}  // namespace
-
 NORVEX_AVX512_ATTR size_t BGR24RowsToI420Avx512(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr,
                                                 const uint8_t* src0, const uint8_t* src1, size_t blocks) {
+  if (blocks < 32) return 0;
+  const RgbToYccTableSet& t = QJPGTables.RgbToYcc;
+  const int32_t* const tables[3][3] = {{t.Y_B, t.Y_G, t.Y_R}, {t.Cb_B, t.Cb_G, t.Cb_R}, {t.Cr_B, t.Cr_G, t.Cr_R}};
+  ByteMatrix m;
+  if (!byte_matrix512::SplitMatrix(m, tables, {2048, 524288, 524288})) return 0;
+  const MatrixSteps steps = byte_matrix512::LoadSteps(m);
   size_t c = 0;
-  for (; c + 8 <= blocks; c += 8) {
-    const Ycc16 a = RowToYcc(y0 + 2 * c, src0 + 6 * c), b = RowToYcc(y1 + 2 * c, src1 + 6 * c);
-    StoreMeans(cb + c, a.cb, b.cb);
-    StoreMeans(cr + c, a.cr, b.cr);
+  for (; c + 32 <= blocks; c += 32) {
+    __m512i in[3], a[3], b[3];
+    bgr_store512::LoadBgr64(src0 + 6 * c, in);
+    byte_matrix512::Apply(m, steps, in, a);
+    bgr_store512::LoadBgr64(src1 + 6 * c, in);
+    byte_matrix512::Apply(m, steps, in, b);
+    _mm512_storeu_si512(y0 + 2 * c, a[0]);
+    _mm512_storeu_si512(y1 + 2 * c, b[0]);
+    StoreMeans(cb + c, a[1], b[1]);
+    StoreMeans(cr + c, a[2], b[2]);
   }
   return c;
 }

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include "codec/camera/frame/qjpg_tables.h"
+#include "codec/camera/pipeline/x86/byte_table_avx512.h"
 #include "codec/color/convert/x86/bgr_store_avx512.h"
 
 namespace norvex {
@@ -18,22 +19,8 @@ namespace {
 #define NORVEX_AVX512_ATTR __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 #define NORVEX_AVX512 NORVEX_AVX512_ATTR inline
 
-// A 256-entry byte table in four registers.
-struct ByteTable {
-  __m512i part[4];
-};
-
-NORVEX_AVX512 ByteTable LoadTable(const uint8_t* table) {
-  return {{_mm512_loadu_si512(table), _mm512_loadu_si512(table + 64), _mm512_loadu_si512(table + 128),
-           _mm512_loadu_si512(table + 192)}};
-}
-
-// table[x] for each of 64 bytes x: entries 0..127 and 128..255 permuted apart, chosen by x's top bit.
-NORVEX_AVX512 __m512i Look(const ByteTable& t, __m512i x) {
-  const __m512i low = _mm512_permutex2var_epi8(t.part[0], x, t.part[1]);
-  const __m512i high = _mm512_permutex2var_epi8(t.part[2], x, t.part[3]);
-  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
-}
+using byte_table512::LoadTable;
+using byte_table512::Look;
 
 // SaturationMain[v] = kMainStep × v + a byte, SaturationCross[v] = kCrossStep × v + a byte.
 constexpr int32_t kMainStep = 6553, kCrossStep = -1229;
@@ -80,7 +67,7 @@ NORVEX_AVX512 __m512i SumsShifted(__m512i x, __m512i w, __m512i e) {
 }  // namespace
 
 NORVEX_AVX512_ATTR size_t CurvesBGR24Avx512(uint8_t* picture, size_t pixels, const uint8_t (*curves)[256]) {
-  const ByteTable t[3] = {LoadTable(curves[0]), LoadTable(curves[1]), LoadTable(curves[2])};
+  const byte_table512::ByteTable t[3] = {LoadTable(curves[0]), LoadTable(curves[1]), LoadTable(curves[2])};
   size_t i = 0;
   for (; i + 64 <= pixels; i += 64) {
     uint8_t* q = picture + 3 * i;
