@@ -95,7 +95,7 @@ int32_t ScanWith(JpgDecodeState* s, const JpgHuffmanTable* const tables[4], cons
   JpgScanTables scan{};
   if (int32_t e = ReadScanHeader(s, tables, longest, &scan)) return e;
   s->markerLoaded = false;
-  if (!s->bulkFill) return JpgDecodeMcus<false>(s, scan);
+  if (!s->bulkFill) return JpgDecodeMcusPlain(s, scan);
   // The look-ahead of the tables in use: the standard ones are built once, a picture's own ones when
   // they differ from the last picture's.
   for (uint32_t c = s->firstId; c < s->firstId + s->componentCount; ++c) {
@@ -107,7 +107,7 @@ int32_t ScanWith(JpgDecodeState* s, const JpgHuffmanTable* const tables[4], cons
           JpgWindowTable(*t, cached != nullptr ? cached[index] : OwnLookahead(index, *t, bound, cls == 1), bound);
     }
   }
-  return JpgDecodeMcus<true>(s, scan);
+  return JpgDecodeMcusFast(s, scan);
 }
 
 const Lookahead* StdLookahead() {

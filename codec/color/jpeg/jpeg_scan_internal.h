@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codec/color/jpeg/jpeg_input.h"
 #include "codec/color/jpeg/jpeg_scan.h"
@@ -126,13 +129,15 @@ inline void ClearCoded(int32_t* coef, int32_t last) {
   for (int32_t k = 0; k <= last; ++k) coef[ZigzagOrder[k]] = 0;
 }
 
-// A decoded block of the fast form waiting for its inverse DCT.
-struct PendingBlock {
-  int32_t* coef = nullptr;
-  uint8_t* out = nullptr;
-  uint32_t stride = 0;
-  int32_t last = 0;
-};
+// The same, all 64 at once where that is cheaper.
+inline void ClearBlock(int32_t* coef, int32_t last) {
+  if (last < 12) return ClearCoded(coef, last);
+#if defined(__SSE2__)
+  for (int i = 0; i < 64; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + i), _mm_setzero_si128());
+#else
+  for (int i = 0; i < 64; ++i) coef[i] = 0;
+#endif
+}
 
 // The fast form's window over the bytes in hand, and back: the plain reader takes any number of whole
 // bytes held in its buffer, so handing the window back loses nothing.
@@ -151,131 +156,353 @@ inline void SaveWindow(const BitWindow& w, JpgDecodeState* s) {
   JpgInput.cursor = w.next;
 }
 
+// One block of an MCU for the fast form.
+struct McuBlock {
+  const HuffmanLookEntry* dcLook;
+  const HuffmanLookEntry* acLook;
+  const WindowTable* dc;
+  const WindowTable* ac;
+  const int32_t* zigzagQuant;  // quantisation factors in zig-zag order
+  uint32_t component;
+  uint32_t offset;  // from the component's corner of the MCU
+};
+
+// The sampling patterns decoded have at most 8 blocks an MCU (2x2 or 4x1 luma, 1x2 or 2x1 chroma).
+constexpr uint32_t kMaxMcuBlocks = 8;
+constexpr int32_t kPlainStored = -1;  // last[] of a block that the plain form decoded and stored
+
+// The window's bits, count and next byte as the decode loop keeps them (in registers); end stays in
+// the BitWindow. Unlike BitWindow's, the bits below count may hold the leading bits of the next byte
+// (the byte is ORed in again at the same place when it is loaded): a symbol is only ever taken from
+// bits within count, and one that reaches below count leaves count negative and hands the block back.
+struct WindowRegs {
+  uint64_t bits;
+  int32_t count;
+  const uint8_t* next;
+};
+
+[[gnu::noinline]] inline WindowRegs RefillRegsBytes(WindowRegs r, const uint8_t* end) {
+  BitWindow w{r.bits, r.count, 0, r.next, end};
+  RefillWindowBytes(w);
+  return {w.bits, w.count, w.next};
+}
+
+// WindowReady on the registers, for a window holding fewer than kWindowSymbolBits bits: false when it
+// may not go on (it read past the bits held, or it holds too few and may not pad).
+[[gnu::always_inline]] inline bool RegsReady(WindowRegs& r, const uint8_t* end) {
+  if (r.count < 0) return false;
+  if (end - r.next >= 8) {
+    uint64_t x;
+    std::memcpy(&x, r.next, 8);
+    x = __builtin_bswap64(x);
+    // No FF among the first seven bytes (a zero byte of the complement): the whole bytes that fit are
+    // taken, and the next one's leading bits come along below count.
+    const uint64_t t = ~x | 0xFF;
+    if (((t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull) == 0) {
+      r.bits |= x >> r.count;
+      r.next += (63 - r.count) >> 3;
+      r.count |= 56;
+      return true;
+    }
+  }
+  r = RefillRegsBytes(r, end);
+  return r.count >= kWindowSymbolBits || (end - r.next >= 2 && r.next[0] == 0xFF && r.next[1] != 0);
+}
+
+// A symbol whose look-ahead entry e holds no value: as WindowSymbol.
+[[gnu::always_inline]] inline bool RegsSymbol(WindowRegs& r, HuffmanLookEntry e, const WindowTable& t, bool ac,
+                                              uint32_t* symbol, int32_t* value) {
+  *symbol = e.symbol;
+  if (e.length != 0) {
+    r.bits <<= e.length;
+    r.count -= e.length;
+  } else {
+    int32_t l = kHuffmanLookBits + 1;
+    for (; l <= t.longest; ++l) {
+      const int32_t code = static_cast<int32_t>(r.bits >> (64 - l));
+      if (code <= t.code.maxcode[l]) {
+        *symbol = t.code.huffval[(t.code.valoffset[l] + code) & 0xFF];
+        break;
+      }
+    }
+    if (l > t.longest) return false;
+    r.bits <<= l;
+    r.count -= l;
+  }
+  const int32_t s = static_cast<int32_t>(ac ? *symbol & 15 : *symbol);
+  if (s > 11) return false;
+  *value = 0;
+  if (s > 0) {
+    const uint32_t v = static_cast<uint32_t>(r.bits >> (64 - s));
+    r.bits <<= s;
+    r.count -= s;
+    *value = ExtendValue(v, s);
+  }
+  return true;
+}
+
+// One block through the window registers (as WindowBlock): the DC difference in *dc, the AC
+// coefficients dequantised at their natural places in coef, *top = the highest zig-zag position coded.
+// False when the block is handed back; coef then holds values up to *top.
+[[gnu::always_inline]] inline bool RegsBlock(WindowRegs& r, const uint8_t* end, const McuBlock& b, int32_t* coef,
+                                             int32_t* dc, int32_t* top) {
+  uint32_t symbol;
+  int32_t v;
+  *top = 0;
+  if (r.count < kWindowSymbolBits && !RegsReady(r, end)) return false;
+  HuffmanLookEntry e = b.dcLook[r.bits >> (64 - kHuffmanLookBits)];
+  if (e.value != 0) {
+    r.bits <<= e.length;
+    r.count -= e.length;
+    v = e.value;
+  } else if (!RegsSymbol(r, e, *b.dc, false, &symbol, &v)) {
+    return false;
+  }
+  *dc = v;
+  const HuffmanLookEntry* const look = b.acLook;
+  const int32_t* const qz = b.zigzagQuant;
+  int32_t k = 1;
+  for (;;) {
+    if (r.count < kWindowSymbolBits && !RegsReady(r, end)) return false;
+    e = look[r.bits >> (64 - kHuffmanLookBits)];
+    if (e.value != 0) {  // code and value in the look-ahead: the common case
+      r.bits <<= e.length;
+      r.count -= e.length;
+      k += e.symbol >> 4;
+      if (k >= 63) {  // the last position, or past it
+        if (k > 63) return false;
+        coef[ZigzagOrder[63]] = Dequantise(e.value, static_cast<uint32_t>(qz[63]));
+        *top = 63;
+        break;
+      }
+      coef[ZigzagOrder[k]] = Dequantise(e.value, static_cast<uint32_t>(qz[k]));
+      *top = k++;
+      continue;
+    }
+    if (!RegsSymbol(r, e, *b.ac, true, &symbol, &v)) return false;
+    const int32_t run = static_cast<int32_t>(symbol >> 4);
+    if ((symbol & 15) != 0) {
+      k += run;
+      if (k > 63) return false;
+      coef[ZigzagOrder[k]] = Dequantise(v, static_cast<uint32_t>(qz[k]));
+      *top = k;
+      if (++k > 63) break;
+    } else if (run == 0) {
+      break;
+    } else if ((k += 16) > 63) {  // sixteen zeros
+      break;
+    }
+  }
+  return r.count >= 0;
+}
+
+// Decodes blocks from..n-1 of an MCU through the window: the coefficients of block i dequantised at
+// their natural places in coef + 64 i (the DC term included), last[i] = the highest zig-zag position
+// coded, the DC predictors updated. Returns the first block handed back (n when none); the window is
+// then at that block's start and its coefficients are clear again.
+[[gnu::noinline]] inline uint32_t DecodeMcuWindowed(BitWindow& window, const McuBlock* blocks, uint32_t from,
+                                                    uint32_t n, int32_t* coef, int32_t* last, int32_t* dcPred) {
+  WindowRegs r{window.bits, window.count, window.next};
+  const uint8_t* const end = window.end;
+  uint32_t i = from;
+  for (; i < n; ++i) {
+    const McuBlock& b = blocks[i];
+    int32_t* const c = coef + 64 * i;
+    const WindowRegs start = r;
+    int32_t dc, top;
+    if (!RegsBlock(r, end, b, c, &dc, &top)) {
+      ClearCoded(c, top);
+      r = start;
+      break;
+    }
+    int32_t& pred = dcPred[b.component];
+    pred = static_cast<int32_t>(static_cast<uint32_t>(pred) + static_cast<uint32_t>(dc));
+    c[0] = Dequantise(pred, static_cast<uint32_t>(b.zigzagQuant[0]));
+    last[i] = top;
+  }
+  window.bits = r.bits;
+  window.count = r.count;
+  window.next = r.next;
+  return i;
+}
+
+// The blocks of the fast form that wait for their inverse DCT: each with the next one, two at a time.
+struct PendingBlocks {
+  InverseDctStoreForm store;
+  InverseDctPairStoreForm storePair;
+  int32_t* coef = nullptr;
+  uint8_t* out = nullptr;
+  uint32_t stride = 0;
+  int32_t last = 0;
+
+  // Transforms block coef (coded up to zig-zag position last) into out, or keeps it for the next one;
+  // the coefficients are cleared once transformed.
+  void Add(int32_t* c, int32_t l, uint8_t* o, uint32_t st) {
+    if (l == 0) {
+      const uint8_t flat = ClampSample(JpgFlatBlockValue(c[0]));
+      c[0] = 0;
+      for (size_t i = 0; i < 8; ++i) std::memset(o + i * st, flat, 8);
+      return;
+    }
+    if (out == nullptr) {
+      coef = c;
+      out = o;
+      stride = st;
+      last = l;
+      return;
+    }
+    storePair(coef, out, stride, c, o, st);
+    ClearBlock(coef, last);
+    ClearBlock(c, l);
+    out = nullptr;
+    coef = nullptr;
+  }
+
+  void Flush() {
+    if (out == nullptr) return;
+    store(coef, out, stride);
+    ClearBlock(coef, last);
+    out = nullptr;
+    coef = nullptr;
+  }
+};
+
+// After the MCUs up to mcus: reads a restart marker where one is due. kJpgOk to go on (the marker
+// read, or none there), kJpgMarkerNext at another marker, or the input's error.
+inline int32_t ReadRestartPoint(JpgDecodeState* s) {
+  JpgAlignBits(s);
+  uint32_t p;
+  if (int32_t e = JpgPeekBits8(s, &p)) return e;
+  if (p != 0xFF) return kJpgOk;
+  uint32_t code;
+  JpgTakeBits(s, 8, &code);
+  if (int32_t e = JpgPeekBits8(s, &code)) return e;
+  if ((code & 0xF8) != 0xD0) return kJpgMarkerNext;
+  JpgTakeBits(s, 8, &code);
+  for (uint32_t c = s->firstId; c < s->firstId + s->componentCount; ++c) s->dcPred[c] = 0;
+  // The marker is used up: filling ahead is safe again.
+  s->markerLoaded = false;
+  return kJpgOk;
+}
+
 }  // namespace scan_detail
 
-template <bool kFast>
-int32_t JpgDecodeMcus(JpgDecodeState* s, const JpgScanTables& scan) {
+// The plain form: every block decoded, transformed and stored as it comes.
+inline int32_t JpgDecodeMcusPlain(JpgDecodeState* s, const JpgScanTables& scan) {
   using namespace scan_detail;
   const uint32_t first = s->firstId, ns = s->componentCount;
   uint8_t* rowStart[4] = {};
-  // Quantisation factors in zig-zag order, for the fast form's coefficients.
-  int32_t zigzagQuant[4][64];
-  for (uint32_t c = first; c < first + ns; ++c) {
-    rowStart[c] = s->plane[c];
-    const uint8_t* q = s->quant[s->quantId[c] & 3];
-    for (int k = 0; k < 64; ++k) zigzagQuant[c][k] = q[ZigzagOrder[k]];
-  }
-  const InverseDctStoreForm idctStore = InverseDctDsp.inverseDctStore8x8;
-  const InverseDctPairStoreForm idctStorePair = InverseDctDsp.inverseDctStore8x8Pair;
-  // The fast form's coefficients, kept clear between blocks: a decoded block waits in one buffer
-  // until the next one is decoded into the other, and the two are transformed together.
-  alignas(32) int32_t blocks[2][64] = {};
-  int32_t* coef = blocks[0];
-  PendingBlock pending;
-  auto flush = [&] {
-    if (pending.out == nullptr) return;
-    idctStore(pending.coef, pending.out, pending.stride);
-    ClearCoded(pending.coef, pending.last);
-    pending.out = nullptr;
-  };
-  // Before a scan ends at a restart point: the MCUs up to this one are stored.
-  auto stored = [s](uint32_t mcus) { s->mcusStored = std::max(s->mcusStored, mcus); };
-  BitWindow w{};
-  bool windowed = kFast && LoadWindow(s, &w);
+  for (uint32_t c = first; c < first + ns; ++c) rowStart[c] = s->plane[c];
   uint32_t mcuCounter = 0;
   for (uint32_t my = 0; my < s->mcuRows; ++my) {
-    uint8_t* blockRow[4][2] = {};
-    for (uint32_t c = first; c < first + ns; ++c) {
-      blockRow[c][0] = rowStart[c];
-      blockRow[c][1] = rowStart[c] + size_t{8} * s->stride[c];
-    }
+    uint8_t* corner[4] = {};
+    for (uint32_t c = first; c < first + ns; ++c) corner[c] = rowStart[c];
     for (uint32_t mx = 0; mx < s->mcuCols; ++mx) {
       for (uint32_t c = first; c < first + ns; ++c) {
         const uint32_t stride = s->stride[c];
-        const int32_t* qz = zigzagQuant[c];
         for (uint32_t v = 0; v < s->vFactor[c]; ++v) {
           for (uint32_t h = 0; h < s->hFactor[c]; ++h) {
-            uint8_t* out = blockRow[c][v];
-            blockRow[c][v] += 8;
-            int result = kWindowHandBack;
-            int32_t diff = 0, last = 0;
-            if (kFast && windowed) {
-              result = WindowBlock<false>(w, scan.dcWindow[c], scan.acWindow[c], &diff, &last,
-                                          [coef, qz](int32_t k, int32_t value) {
-                                            coef[ZigzagOrder[k]] = Dequantise(value, static_cast<uint32_t>(qz[k]));
-                                          });
-            }
-            if (result == kWindowHandBack) {
-              if (kFast) {
-                if (windowed) SaveWindow(w, s);
-                ++s->plainBlocks;
-              }
-              if (int32_t e = DecodeBlockPlain(s, scan, c, out, stride)) {
-                flush();
-                return e;
-              }
-              if (kFast) {
-                std::memset(coef, 0, 64 * sizeof(int32_t));
-                windowed = LoadWindow(s, &w);
-              }
-              continue;
-            }
-            s->dcPred[c] = static_cast<int32_t>(static_cast<uint32_t>(s->dcPred[c]) + static_cast<uint32_t>(diff));
-            const int32_t dc = Dequantise(s->dcPred[c], static_cast<uint32_t>(qz[0]));
-            if (last == 0) {
-              const uint8_t flat = ClampSample(JpgFlatBlockValue(dc));
-              for (size_t i = 0; i < 8; ++i) std::memset(out + i * stride, flat, 8);
-              continue;
-            }
-            coef[0] = dc;
-            if (pending.out == nullptr) {
-              pending = {coef, out, stride, last};
-              coef = coef == blocks[0] ? blocks[1] : blocks[0];
-            } else {
-              idctStorePair(pending.coef, pending.out, pending.stride, coef, out, stride);
-              ClearCoded(pending.coef, pending.last);
-              ClearCoded(coef, last);
-              pending.out = nullptr;
-            }
+            if (int32_t e = DecodeBlockPlain(s, scan, c, corner[c] + size_t{8} * v * stride + 8 * h, stride)) return e;
           }
         }
+        corner[c] += size_t{8} * s->hFactor[c];
       }
-      // Restart point.
-      ++mcuCounter;
-      if (s->restartInterval != 0 && mcuCounter == s->restartInterval) {
+      if (s->restartInterval != 0 && ++mcuCounter == s->restartInterval) {
         mcuCounter = 0;
-        stored(my * s->mcuCols + mx + 1);
-        if (kFast && windowed) SaveWindow(w, s);
-        JpgAlignBits(s);
-        uint32_t p;
-        if (int32_t e = JpgPeekBits8(s, &p)) {
-          flush();
-          return e;
-        }
-        if (p == 0xFF) {
-          uint32_t code;
-          JpgTakeBits(s, 8, &code);
-          if (int32_t e = JpgPeekBits8(s, &code)) {
-            flush();
-            return e;
-          }
-          if ((code & 0xF8) != 0xD0) {
-            flush();
-            return kJpgMarkerNext;
-          }
-          JpgTakeBits(s, 8, &code);
-          for (uint32_t c = first; c < first + ns; ++c) s->dcPred[c] = 0;
-          // The marker is used up: filling ahead is safe again.
-          s->markerLoaded = false;
-        }
-        if (kFast) windowed = LoadWindow(s, &w);
+        s->mcusStored = std::max(s->mcusStored, my * s->mcuCols + mx + 1);
+        if (int32_t e = ReadRestartPoint(s)) return e;
       }
     }
     for (uint32_t c = first; c < first + ns; ++c) rowStart[c] += size_t{s->vFactor[c]} * 8 * s->stride[c];
   }
-  flush();
-  stored(s->mcuRows * s->mcuCols);
-  if (kFast && windowed) SaveWindow(w, s);
+  s->mcusStored = std::max(s->mcusStored, s->mcuRows * s->mcuCols);
+  JpgAlignBits(s);
+  return kJpgOk;
+}
+
+// The fast form: each MCU's blocks decoded through the window into coefficient buffers, then
+// transformed two at a time; a block the window hands back is decoded and stored by the plain form.
+inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
+  using namespace scan_detail;
+  const uint32_t first = s->firstId, ns = s->componentCount;
+  uint32_t nb = 0;
+  for (uint32_t c = first; c < first + ns; ++c) nb += uint32_t{s->hFactor[c]} * s->vFactor[c];
+  if (nb > kMaxMcuBlocks) return JpgDecodeMcusPlain(s, scan);
+  uint8_t* rowStart[4] = {};
+  // Quantisation factors in zig-zag order.
+  int32_t zigzagQuant[4][64];
+  McuBlock blocks[kMaxMcuBlocks];
+  nb = 0;
+  for (uint32_t c = first; c < first + ns; ++c) {
+    rowStart[c] = s->plane[c];
+    const uint8_t* q = s->quant[s->quantId[c] & 3];
+    for (int k = 0; k < 64; ++k) zigzagQuant[c][k] = q[ZigzagOrder[k]];
+    for (uint32_t v = 0; v < s->vFactor[c]; ++v) {
+      for (uint32_t h = 0; h < s->hFactor[c]; ++h) {
+        blocks[nb++] = {scan.dcWindow[c].look, scan.acWindow[c].look, &scan.dcWindow[c], &scan.acWindow[c],
+                        zigzagQuant[c], c, 8 * v * s->stride[c] + 8 * h};
+      }
+    }
+  }
+  // Coefficients, kept clear between blocks; the MCUs take the two halves in turn, so that a block
+  // still waiting for its partner keeps its coefficients while the next MCU is decoded.
+  alignas(64) int32_t coef[2][kMaxMcuBlocks][64] = {};
+  int32_t last[kMaxMcuBlocks];
+  PendingBlocks pending{InverseDctDsp.inverseDctStore8x8, InverseDctDsp.inverseDctStore8x8Pair};
+  BitWindow w{};
+  bool windowed = LoadWindow(s, &w);
+  uint32_t mcuCounter = 0, half = 0;
+  for (uint32_t my = 0; my < s->mcuRows; ++my) {
+    uint8_t* corner[4] = {};
+    for (uint32_t c = first; c < first + ns; ++c) corner[c] = rowStart[c];
+    for (uint32_t mx = 0; mx < s->mcuCols; ++mx) {
+      int32_t* const mcuCoef = coef[half][0];
+      half ^= 1;
+      // A block left waiting since before a run of flat blocks is in the half this MCU takes.
+      if (pending.coef >= mcuCoef && pending.coef < mcuCoef + 64 * kMaxMcuBlocks) pending.Flush();
+      uint32_t i = 0;
+      int32_t error = kJpgOk;
+      while (i < nb) {
+        if (windowed) {
+          i = DecodeMcuWindowed(w, blocks, i, nb, mcuCoef, last, s->dcPred);
+          if (i == nb) break;
+          SaveWindow(w, s);
+        }
+        ++s->plainBlocks;
+        const McuBlock& b = blocks[i];
+        last[i] = kPlainStored;
+        error = DecodeBlockPlain(s, scan, b.component, corner[b.component] + b.offset, s->stride[b.component]);
+        if (error != kJpgOk) break;
+        windowed = LoadWindow(s, &w);
+        ++i;
+      }
+      for (uint32_t j = 0; j < i; ++j) {
+        if (last[j] == kPlainStored) continue;
+        const McuBlock& b = blocks[j];
+        pending.Add(mcuCoef + 64 * j, last[j], corner[b.component] + b.offset, s->stride[b.component]);
+      }
+      if (error != kJpgOk) {
+        pending.Flush();
+        return error;
+      }
+      for (uint32_t c = first; c < first + ns; ++c) corner[c] += size_t{8} * s->hFactor[c];
+      // Restart point.
+      if (s->restartInterval != 0 && ++mcuCounter == s->restartInterval) {
+        mcuCounter = 0;
+        s->mcusStored = std::max(s->mcusStored, my * s->mcuCols + mx + 1);
+        if (windowed) SaveWindow(w, s);
+        if (int32_t e = ReadRestartPoint(s)) {
+          pending.Flush();
+          return e;
+        }
+        windowed = LoadWindow(s, &w);
+      }
+    }
+    for (uint32_t c = first; c < first + ns; ++c) rowStart[c] += size_t{s->vFactor[c]} * 8 * s->stride[c];
+  }
+  pending.Flush();
+  s->mcusStored = std::max(s->mcusStored, s->mcuRows * s->mcuCols);
+  if (windowed) SaveWindow(w, s);
   JpgAlignBits(s);
   return kJpgOk;
 }

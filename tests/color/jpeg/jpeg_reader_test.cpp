@@ -125,6 +125,37 @@ TEST(JpegReader, InputEndingInFFIsNotReadPast) {
   EXPECT_GT(cuts, 10);
 }
 
+// The fast reader loads several bytes at once: at every place of the entropy data, the data cut there,
+// a stuffed FF 00, a restart marker and the end of the picture put there give the plain reader's result
+// and bytes.
+TEST(JpegReader, FastAndPlainAgreeWithAnFFAnywhere) {
+  for (const char* file : {"s420-100x75.jpg", "restart-100x75.jpg"}) {
+    const Bytes jpeg = ReadFile(DataPath(file));
+    const size_t room = OutputRoom(jpeg);
+    const size_t sos = FindMarker(jpeg, 0xDA);
+    ASSERT_NE(sos, std::string::npos);
+    const size_t data = sos + 2 + (size_t(jpeg[sos + 2]) << 8 | jpeg[sos + 3]);
+    int decoded = 0;
+    for (size_t at = data; at + 2 < jpeg.size(); ++at) {
+      for (int variant = 0; variant < 4; ++variant) {
+        Bytes damaged(jpeg);
+        if (variant == 0) {
+          damaged.resize(at);
+        } else {
+          damaged[at] = 0xFF;
+          damaged[at + 1] = variant == 1 ? 0x00 : variant == 2 ? 0xD0 : 0xD9;
+        }
+        const Result fast = Decode(damaged, 3, norvex::JpgReader::kFast, room);
+        const Result plain = Decode(damaged, 3, norvex::JpgReader::kPlain, room);
+        ASSERT_EQ(fast.code, plain.code) << file << " at " << at << " variant " << variant;
+        ASSERT_TRUE(fast.out == plain.out) << file << " at " << at << " variant " << variant;
+        decoded += fast.code == 0;
+      }
+    }
+    EXPECT_GT(decoded, 100) << file;
+  }
+}
+
 TEST(JpegScan, FlatBlockShortcutMatchesTheInverseDct) {
   std::mt19937 rng(99);
   int32_t in[64] = {}, out[64];
