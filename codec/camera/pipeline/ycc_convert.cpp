@@ -121,6 +121,10 @@ size_t I420RowToBGR24Wide(uint8_t* dst, const uint8_t* y, const uint8_t* u, cons
   const size_t n = I420RowToBGR24Avx512(dst, y, u, v, pairs);
   return n + I420RowToBGR24Avx2(dst + 6 * n, y + 2 * n, u + n, v + n, pairs - n);
 }
+size_t Yuv444RowToBGR24Wide(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width) {
+  const size_t n = Yuv444RowToBGR24Avx512(dst, y, u, v, width);
+  return n + Yuv444RowToBGR24Avx2(dst + 3 * n, y + n, u + n, v + n, width - n);
+}
 #endif
 
 }  // namespace
@@ -132,9 +136,12 @@ YccConvertKernels YccConvertKernelsFor(uint32_t features) {
   if (features & kCpuAvx2) {
     k.yuy2RowToBGR24 = Yuy2RowToBGR24Avx2;
     k.i420RowToBGR24 = I420RowToBGR24Avx2;
+    k.yuv444RowToBGR24 = Yuv444RowToBGR24Avx2;
+    k.packedYccToBGR24 = PackedYccRowToBGR24Avx2;
+    k.bgr24RowsToI420 = BGR24RowsToI420Avx2;
   }
   if (features & kCpuAvx512) {
-    k = {Yuy2RowToBGR24Wide,    I420RowToBGR24Wide,      Yuv444RowToBGR24Avx512,     PackedYccRowToBGR24Avx512,
+    k = {Yuy2RowToBGR24Wide,    I420RowToBGR24Wide,      Yuv444RowToBGR24Wide,       PackedYccRowToBGR24Avx512,
          BGR24RowsToI420Avx512, MosaicRowsToBayerAvx512, MosaicRowsToBGR24HalfAvx512};
   }
 #endif

@@ -160,6 +160,7 @@ void PlanarToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8
   size_t done = 0;
 #if defined(__x86_64__)
   if (kTier >= 3) done = avx512::PlanarRowToYuy2(dst, y, cb, cr, width);
+  if (kTier >= 2) done += avx2::PlanarRowToYuy2(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
   if (kTier >= 1) done += sse2::PlanarRowToYuy2(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
 #endif
   PlanarRowToYuy2C(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);

@@ -83,6 +83,7 @@ std::vector<Kernel> Kernels(const YuvRowKernels& t = YuvRowDsp, bool withForms =
     k[1].forms.push_back({"avx2", row422(avx2::YuvRowsToBGR24)});
     k[2].forms.push_back({"avx2", row444(avx2::Yuv444RowToBGR24)});
     k[3].forms.push_back({"avx2", avx2::GreyRowToBGR24});
+    k[6].forms.push_back({"avx2", yuy2(avx2::PlanarRowToYuy2)});
     k[8].forms.push_back({"avx2", swap(avx2::SwapBytePairs)});
   }
   k[6].forms.push_back({"sse2", yuy2(sse2::PlanarRowToYuy2)});

@@ -7,15 +7,16 @@
 namespace norvex {
 
 #if defined(__x86_64__)
-// Converts whole steps of 8 chroma pairs (16 pixels) and returns the pairs converted.
+// Converts whole steps of 16 (AVX2) or 32 (AVX-512) chroma pairs and returns the pairs converted.
 size_t Yuy2RowToBGR24Avx2(uint8_t* dst, const uint8_t* src, size_t pairs);
 size_t I420RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
-// Whole steps of 32 chroma pairs (64 pixels).
 size_t Yuy2RowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pairs);
 size_t I420RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
-// Whole steps of 64 pixels; returns the pixels converted.
+// Whole steps of 32 (AVX2) or 64 (AVX-512) pixels; returns the pixels converted.
+size_t Yuv444RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
 size_t Yuv444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
 // Packed Y Cb Cr pixels through the camera matrix, whole steps of 16 pixels; returns the pixels converted.
+size_t PackedYccRowToBGR24Avx2(uint8_t* dst, const uint8_t* src, size_t pixels);
 size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pixels);
 // Mosaic cells (rows Y1 Cb ... and Cr Y2 ...) to Bayer rows (G R ... and B G ...) or to BGR24 pixels,
 // whole steps of 16 cells; returns the cells converted.
@@ -23,6 +24,8 @@ size_t MosaicRowsToBayerAvx512(uint8_t* d0, uint8_t* d1, const uint8_t* s0, cons
 size_t MosaicRowsToBGR24HalfAvx512(uint8_t* dst, const uint8_t* s0, const uint8_t* s1, size_t cells);
 // Two BGR24 rows to their luma rows and one row of chroma, whole steps of 8 blocks of 2 x 2; returns
 // the blocks converted.
+size_t BGR24RowsToI420Avx2(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
+                           const uint8_t* src1, size_t blocks);
 size_t BGR24RowsToI420Avx512(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
                              const uint8_t* src1, size_t blocks);
 #endif

@@ -167,6 +167,23 @@ __attribute__((target("avx2"))) size_t Mean2x2Row(uint8_t* dst, const uint8_t* a
   return x;
 }
 
+__attribute__((target("avx2"))) size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb,
+                                                        const uint8_t* cr, size_t width) {
+  size_t x = 0;
+  for (; x + 32 <= width; x += 32) {
+    // Words Cb | Cr << 8 of the 16 pairs in order; unpacking them with the luma lane by lane gives
+    // pixels 0-7 and 16-23, then 8-15 and 24-31.
+    const __m256i u = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + x / 2)));
+    const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + x / 2)));
+    const __m256i pairs = _mm256_or_si256(u, _mm256_slli_epi16(v, 8));
+    const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + x));
+    const __m256i lo = _mm256_unpacklo_epi8(luma, pairs), hi = _mm256_unpackhi_epi8(luma, pairs);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  return x;
+}
+
 #undef NORVEX_AVX2
 #undef NORVEX_AVX2_LAMBDA
 

@@ -13,6 +13,7 @@ size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uin
                       const uint8_t* cr, size_t width);
 size_t Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
 size_t GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width);
+size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width);
 size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width);  // 64 pixels a step
 size_t SwapBytePairs(uint8_t* dst, const uint8_t* src, size_t bytes);             // 64 bytes a step
 }  // namespace avx2
