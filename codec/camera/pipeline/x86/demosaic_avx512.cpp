@@ -1,5 +1,6 @@
 // AVX-512 (F, BW, VBMI) form of the edge-directed kernel: the AVX2 form's arithmetic in 32 16-bit
-// lanes, two halves (64 sites) a step; the comparisons give masks, the picks are masked blends.
+// lanes, 64 sites a step split by column parity, so that each site goes through its own kernel only;
+// the comparisons give masks, the picks are masked blends.
 #include "codec/camera/pipeline/x86/demosaic_simd.h"
 
 #if defined(__x86_64__)
@@ -35,42 +36,45 @@ NORVEX_AVX512 V Clamp(V a, int16_t lo, int16_t hi) { return Min(Max(a, Set(lo)),
 
 #include "codec/camera/pipeline/x86/demosaic_sites.h"
 
-NORVEX_AVX512 void Load(Window& s, const uint8_t* centre, ptrdiff_t stride) {
-  for (int dy = -2; dy <= 2; ++dy)
-    for (int dx = -2; dx <= 2; ++dx)
-      s.v[dy + 2][dx + 2] =
-          _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre + dy * stride + dx)));
-}
-
-// The three channels of 32 sites, as words in 0..255.
-struct Sites {
-  V ch[3];
+// Samples x + 2i + c of a row (i = 0..31) for c = -2..3, from three loads: even c from a load's even
+// bytes, odd c from its odd bytes.
+struct ColumnsOfRow {
+  V c[6];
 };
-
-NORVEX_AVX512 Sites EdgeSites(const uint8_t* centre, ptrdiff_t stride, int rbColor, M green) {
-  Window s;
-  Load(s, centre, stride);
-  const Green g = GreenSites(s);
-  const RedBlue rb = RedBlueSites(s);
-  Sites out;
-  out.ch[rbColor] = Pick(rb.c, g.horizontal, green);
-  out.ch[1] = Pick(rb.green, g.c, green);
-  out.ch[2 - rbColor] = Pick(rb.opposite, g.vertical, green);
-  return out;
+NORVEX_AVX512 ColumnsOfRow LoadColumns(const uint8_t* p) {
+  ColumnsOfRow r;
+  for (int k = 0; k < 3; ++k) {
+    const V bytes = _mm512_loadu_si512(p + 2 * k - 2);
+    r.c[2 * k] = _mm512_and_si512(bytes, _mm512_set1_epi16(0xFF));
+    r.c[2 * k + 1] = _mm512_srli_epi16(bytes, 8);
+  }
+  return r;
 }
 
-// Two halves of 32 words to 64 bytes.
-NORVEX_AVX512 V Bytes64(V lo, V hi) {
-  const __m256i a = _mm512_maskz_cvtepi16_epi8(~M{0}, lo), b = _mm512_maskz_cvtepi16_epi8(~M{0}, hi);
-  return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(a), b, 1);
+// The green sites' and the red or blue sites' words as bytes in site order.
+NORVEX_AVX512 V InSiteOrder(V green, V redBlue, bool greenEven) {
+  return greenEven ? _mm512_or_si512(green, _mm512_slli_epi16(redBlue, 8))
+                   : _mm512_or_si512(redBlue, _mm512_slli_epi16(green, 8));
 }
 
-// Sites x .. x + 63 (x even).
-NORVEX_AVX512 void EdgeStep(uint8_t* out, const uint8_t* row, size_t x, ptrdiff_t stride, int rbColor, M green) {
-  const Sites a = EdgeSites(row + x, stride, rbColor, green);
-  const Sites b = EdgeSites(row + x + 32, stride, rbColor, green);
-  bgr_store512::StoreBgr64(out + 3 * x, Bytes64(a.ch[0], b.ch[0]), Bytes64(a.ch[1], b.ch[1]),
-                           Bytes64(a.ch[2], b.ch[2]));
+// Sites x .. x + 63 (x even): the even sites and the odd ones as two windows of 32, each through its
+// own kernel only; the words even | odd << 8 are the bytes in site order.
+NORVEX_AVX512 void EdgeStep(uint8_t* out, const uint8_t* row, size_t x, ptrdiff_t stride, int rbColor, bool greenEven) {
+  Window even, odd;
+  for (int dy = -2; dy <= 2; ++dy) {
+    const ColumnsOfRow r = LoadColumns(row + x + dy * stride);
+    for (int dx = -2; dx <= 2; ++dx) {
+      even.v[dy + 2][dx + 2] = r.c[dx + 2];
+      odd.v[dy + 2][dx + 2] = r.c[dx + 3];
+    }
+  }
+  const Green g = GreenSites(greenEven ? even : odd);
+  const RedBlue rb = RedBlueSites(greenEven ? odd : even);
+  V ch[3];
+  ch[rbColor] = InSiteOrder(g.horizontal, rb.c, greenEven);
+  ch[1] = InSiteOrder(g.c, rb.green, greenEven);
+  ch[2 - rbColor] = InSiteOrder(g.vertical, rb.opposite, greenEven);
+  bgr_store512::StoreBgr64(out + 3 * x, ch[0], ch[1], ch[2]);
 }
 
 }  // namespace
@@ -81,11 +85,9 @@ NORVEX_AVX512_ATTR size_t EdgeDirectedRowAvx512(uint8_t* out, const uint8_t* row
                                                 bool greenEven) {
   if (width < 68 || (width & 1) != 0) return EdgeDirectedRowAvx2(out, row, width, rbColor, greenEven);
   const ptrdiff_t stride = ptrdiff_t(width);
-  // Lanes of green sites: the even ones (x even) or the odd ones.
-  const M green = greenEven ? M{0x55555555} : M{0xAAAAAAAA};
   size_t x = 2;
-  for (; x + 66 <= width; x += 64) EdgeStep(out, row, x, stride, rbColor, green);
-  if (x + 2 < width) EdgeStep(out, row, width - 66, stride, rbColor, green);
+  for (; x + 66 <= width; x += 64) EdgeStep(out, row, x, stride, rbColor, greenEven);
+  if (x + 2 < width) EdgeStep(out, row, width - 66, stride, rbColor, greenEven);
   return width - 2;
 }
 
