@@ -125,6 +125,15 @@ size_t Yuv444RowToBGR24Wide(uint8_t* dst, const uint8_t* y, const uint8_t* u, co
   const size_t n = Yuv444RowToBGR24Avx512(dst, y, u, v, width);
   return n + Yuv444RowToBGR24Avx2(dst + 3 * n, y + n, u + n, v + n, width - n);
 }
+size_t PackedYccToBGR24Wide(uint8_t* dst, const uint8_t* src, size_t pixels) {
+  const size_t n = PackedYccRowToBGR24Avx512(dst, src, pixels);
+  return n + PackedYccRowToBGR24Avx2(dst + 3 * n, src + 3 * n, pixels - n);
+}
+size_t BGR24RowsToI420Wide(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
+                           const uint8_t* src1, size_t blocks) {
+  const size_t n = BGR24RowsToI420Avx512(y0, y1, cb, cr, src0, src1, blocks);
+  return n + BGR24RowsToI420Avx2(y0 + 2 * n, y1 + 2 * n, cb + n, cr + n, src0 + 6 * n, src1 + 6 * n, blocks - n);
+}
 #endif
 
 }  // namespace
@@ -139,10 +148,12 @@ YccConvertKernels YccConvertKernelsFor(uint32_t features) {
     k.yuv444RowToBGR24 = Yuv444RowToBGR24Avx2;
     k.packedYccToBGR24 = PackedYccRowToBGR24Avx2;
     k.bgr24RowsToI420 = BGR24RowsToI420Avx2;
+    k.mosaicRowsToBayer = MosaicRowsToBayerAvx2;
+    k.mosaicRowsToBGR24Half = MosaicRowsToBGR24HalfAvx2;
   }
   if (features & kCpuAvx512) {
-    k = {Yuy2RowToBGR24Wide,    I420RowToBGR24Wide,      Yuv444RowToBGR24Wide,       PackedYccRowToBGR24Avx512,
-         BGR24RowsToI420Avx512, MosaicRowsToBayerAvx512, MosaicRowsToBGR24HalfAvx512};
+    k = {Yuy2RowToBGR24Wide,  I420RowToBGR24Wide,      Yuv444RowToBGR24Wide,       PackedYccToBGR24Wide,
+         BGR24RowsToI420Wide, MosaicRowsToBayerAvx512, MosaicRowsToBGR24HalfAvx512};
   }
 #endif
   (void)features;

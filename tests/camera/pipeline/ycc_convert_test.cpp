@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/camera_matrix.h"
 #include "codec/camera/pipeline/chroma_smooth.h"
 #include "codec/camera/pipeline/mirror_rotate.h"
@@ -148,7 +149,7 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
     Bytes bgr = RandomBytes(3 * 512 * 128, 14);
     for (int i = 0; i < 3 * 65536; ++i) bgr.push_back(uint8_t(i % 3 == 0 ? i / 3 : i % 3 == 1 ? i / 768 : 255 - i / 3));
     ExpectAsC(BGR24ToI420With, BGR24ToI420C, k, bgr, 512, 256);
-    for (int w : {2, 3, 16, 17, 18, 33, 34, 50})
+    for (int w : {2, 3, 16, 17, 18, 33, 34, 50, 80, 98})
       for (int h : {2, 3, 5}) ExpectAsC(BGR24ToI420With, BGR24ToI420C, k, RandomBytes(3 * w * h, w * h), w, h);
   }
   {
@@ -159,6 +160,30 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
       for (int c = 0; c < 256; ++c) mosaic[2 * r * w + 2 * c + 1] = uint8_t(c), mosaic[(2 * r + 1) * w + 2 * c] = uint8_t(r);
     ExpectAsC(MosaicToBayerWith, MosaicToBayerC, k, mosaic, w, h);
     ExpectAsC(MosaicToBGR24HalfWith, MosaicToBGR24HalfC, k, mosaic, w, h);
+    // Cells whose second green's sum sits at a step of the shift (a multiple of 4096 or one below) inside
+    // the clamp's range, where an entry one off changes the byte.
+    const CameraMatrixTableSet& t = QJPGTables.CameraMatrix;
+    const uint8_t* clamp = StepDecoder(2, 2).sampleClamp;
+    const Bytes seeds = RandomBytes(3 * 65536, 16);
+    Bytes edge;
+    for (size_t i = 0; i < seeds.size() && edge.size() < size_t(w) * 64; i += 3) {
+      const int y1 = seeds[i], cb = seeds[i + 1], cr = seeds[i + 2];
+      const int r = CameraRed(clamp, y1, cb, cr), b = CameraBlue(clamp, y1, cb);
+      for (int y2 = 0; y2 < 256; ++y2) {
+        const int sum = t.G2_Y2[y2] + t.G2_R[r] + t.G2_B[b];
+        if (((sum & 4095) == 0 || (sum & 4095) == 4095) && sum >= 4096 && sum < 255 * 4096) {
+          edge.insert(edge.end(), {uint8_t(y1), uint8_t(cb), uint8_t(cr), uint8_t(y2)});
+          break;
+        }
+      }
+    }
+    Bytes cellsOnEdge(size_t(w) * 64);  // rows Y1 Cb ... / Cr Y2 ...
+    for (size_t c = 0; c < edge.size() / 4 && c < cellsOnEdge.size() / 4; ++c) {
+      const size_t row = c / (w / 2), col = c % (w / 2);
+      uint8_t* top = &cellsOnEdge[2 * row * w + 2 * col];
+      top[0] = edge[4 * c], top[1] = edge[4 * c + 1], top[w] = edge[4 * c + 2], top[w + 1] = edge[4 * c + 3];
+    }
+    ExpectAsC(MosaicToBayerWith, MosaicToBayerC, k, cellsOnEdge, w, 64);
     for (int tw : {2, 3, 30, 32, 34, 63, 66}) {
       const Bytes in = RandomBytes(size_t(tw) * 4, tw + 7);
       ExpectAsC(MosaicToBayerWith, MosaicToBayerC, k, in, tw, 4);

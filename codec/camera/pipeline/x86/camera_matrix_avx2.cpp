@@ -41,6 +41,17 @@ constexpr bool SplitGivesTable(double k, int bias) {
   }
   return true;
 }
+// The second green's blue term takes +0.5 with k < 0: trunc(k × x + 0.5) is w·x + mulhrs(x, f) + (x > 0).
+constexpr bool SplitGivesRaisedTable(double k) {
+  const Coefficient c(k);
+  for (int x = 0; x < 256; ++x) {
+    const int32_t high = (((x * c.fraction) >> 14) + 1) >> 1;
+    if (static_cast<int32_t>(k * x + 0.5) != c.whole * x + high + (x > 0)) return false;
+  }
+  return true;
+}
+static_assert(SplitGivesTable(kSecondGreenY2, 0) && SplitGivesTable(kSecondGreenR, 0) && kSecondGreenB < 0 &&
+              SplitGivesRaisedTable(kSecondGreenB));
 static_assert(SplitGivesTable(kMatrixRY, 0) && SplitGivesTable(kMatrixRCb, 128) && SplitGivesTable(kMatrixRCr, 128));
 static_assert(SplitGivesTable(kMatrixGY, 0) && SplitGivesTable(kMatrixGCb, 128) && SplitGivesTable(kMatrixGCr, 128));
 static_assert(SplitGivesTable(kMatrixBY, 0) && SplitGivesTable(kMatrixBCb, 128));
@@ -116,31 +127,88 @@ NORVEX_AVX2 __m128i Bytes(__m256i words) {
 
 NORVEX_AVX2 Sums Interleave(__m256i a, __m256i b) { return {_mm256_unpacklo_epi16(a, b), _mm256_unpackhi_epi16(a, b)}; }
 
-}  // namespace
-
-NORVEX_AVX2_ATTR size_t PackedYccRowToBGR24Avx2(uint8_t* dst, const uint8_t* src, size_t pixels) {
+// The camera matrix of 16 pixels (luma, chroma bytes as words): (sum >> 12) of B, G and R saturated
+// to 16 bits, in pixel order.
+struct Matrix16 {
+  __m256i b, g, r;
+};
+NORVEX_AVX2 Matrix16 CameraMatrix(__m256i y, __m256i cbBytes, __m256i crBytes) {
   constexpr Coefficient ry(kMatrixRY), rcb(kMatrixRCb), rcr(kMatrixRCr);
   constexpr Coefficient gy(kMatrixGY), gcb(kMatrixGCb), gcr(kMatrixGCr);
   constexpr Coefficient by(kMatrixBY), bcb(kMatrixBCb);
   const __m256i bias = _mm256_set1_epi16(128);
+  const __m256i cb = _mm256_sub_epi16(cbBytes, bias), cr = _mm256_sub_epi16(crBytes, bias);
+  const Sums ycb = Interleave(y, cb);
+  const __m256i rf = _mm256_add_epi16(_mm256_add_epi16(Fraction(y, ry, false), Fraction(cb, rcb, true)),
+                                      Fraction(cr, rcr, true));
+  const __m256i gf = _mm256_add_epi16(_mm256_add_epi16(Fraction(y, gy, false), Fraction(cb, gcb, true)),
+                                      Fraction(cr, gcr, true));
+  const __m256i bf = _mm256_add_epi16(Fraction(y, by, false), Fraction(cb, bcb, true));
+  return {Shifted(Sum(ycb, _mm256_setzero_si256(), bf, Pair(by.whole, bcb.whole), 0, 0)),
+          Shifted(Sum(ycb, cr, gf, Pair(gy.whole, gcb.whole), gcr.whole, 0)),
+          Shifted(Sum(ycb, cr, rf, Pair(ry.whole, rcb.whole), rcr.whole, 0))};
+}
+
+// Words clamped to 0..255.
+NORVEX_AVX2 __m256i Clamp255(__m256i v) {
+  return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+}
+
+// The low and high bytes of 16 byte pairs (32 bytes at p), as words.
+struct BytePairs {
+  __m256i low, high;
+};
+NORVEX_AVX2 BytePairs LoadPairs(const uint8_t* p) {
+  const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return {_mm256_and_si256(words, _mm256_set1_epi16(0xFF)), _mm256_srli_epi16(words, 8)};
+}
+
+// Words in 0..255 as the byte pairs low, high at p.
+NORVEX_AVX2 void StorePairs(uint8_t* p, __m256i low, __m256i high) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_or_si256(low, _mm256_slli_epi16(high, 8)));
+}
+
+}  // namespace
+
+NORVEX_AVX2_ATTR size_t PackedYccRowToBGR24Avx2(uint8_t* dst, const uint8_t* src, size_t pixels) {
   size_t i = 0;
   for (; i + 16 <= pixels; i += 16) {
     const uint8_t* p = src + 3 * i;
-    const __m256i y = Channel(p, 0);
-    const __m256i cb = _mm256_sub_epi16(Channel(p, 1), bias), cr = _mm256_sub_epi16(Channel(p, 2), bias);
-    const Sums ycb = Interleave(y, cb);
-    const __m256i rf = _mm256_add_epi16(_mm256_add_epi16(Fraction(y, ry, false), Fraction(cb, rcb, true)),
-                                        Fraction(cr, rcr, true));
-    const __m256i gf = _mm256_add_epi16(_mm256_add_epi16(Fraction(y, gy, false), Fraction(cb, gcb, true)),
-                                        Fraction(cr, gcr, true));
-    const __m256i bf = _mm256_add_epi16(Fraction(y, by, false), Fraction(cb, bcb, true));
-    const __m128i ch[3] = {
-        Bytes(Shifted(Sum(ycb, _mm256_setzero_si256(), bf, Pair(by.whole, bcb.whole), 0, 0))),
-        Bytes(Shifted(Sum(ycb, cr, gf, Pair(gy.whole, gcb.whole), gcr.whole, 0))),
-        Bytes(Shifted(Sum(ycb, cr, rf, Pair(ry.whole, rcb.whole), rcr.whole, 0)))};
+    const Matrix16 m = CameraMatrix(Channel(p, 0), Channel(p, 1), Channel(p, 2));
+    const __m128i ch[3] = {Bytes(m.b), Bytes(m.g), Bytes(m.r)};
     bgr_store::StoreBgr16(dst + 3 * i, ch);
   }
   return i;
+}
+
+NORVEX_AVX2_ATTR size_t MosaicRowsToBayerAvx2(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1,
+                                              size_t cells) {
+  constexpr Coefficient gy2(kSecondGreenY2), gr(kSecondGreenR), gb(kSecondGreenB);
+  size_t c = 0;
+  for (; c + 16 <= cells; c += 16) {
+    const BytePairs top = LoadPairs(s0 + 2 * c), bottom = LoadPairs(s1 + 2 * c);  // Y1 Cb, Cr Y2
+    const Matrix16 m = CameraMatrix(top.low, top.high, bottom.low);
+    const __m256i r = Clamp255(m.r), b = Clamp255(m.b), y2 = bottom.high;
+    // The second green: its own luma and the cell's R and B bytes.
+    const __m256i fractions = _mm256_sub_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(Fraction(y2, gy2, false), Fraction(r, gr, false)), Fraction(b, gb, false)),
+        _mm256_cmpgt_epi16(b, _mm256_setzero_si256()));
+    const __m256i g2 = Shifted(Sum(Interleave(y2, r), b, fractions, Pair(gy2.whole, gr.whole), gb.whole, 0));
+    StorePairs(d0 + 2 * c, Clamp255(m.g), r);
+    StorePairs(d1 + 2 * c, b, Clamp255(g2));
+  }
+  return c;
+}
+
+NORVEX_AVX2_ATTR size_t MosaicRowsToBGR24HalfAvx2(uint8_t* dst, const uint8_t* s0, const uint8_t* s1, size_t cells) {
+  size_t c = 0;
+  for (; c + 16 <= cells; c += 16) {
+    const BytePairs top = LoadPairs(s0 + 2 * c), bottom = LoadPairs(s1 + 2 * c);
+    const Matrix16 m = CameraMatrix(top.low, top.high, bottom.low);
+    const __m128i ch[3] = {Bytes(m.b), Bytes(m.g), Bytes(m.r)};
+    bgr_store::StoreBgr16(dst + 3 * c, ch);
+  }
+  return c;
 }
 
 namespace {
@@ -161,10 +229,9 @@ NORVEX_AVX2 Chroma16 RowToYcc(uint8_t* luma, const uint8_t* src) {
   };
   const __m256i y = Shifted(Sum(rg, b, fractions(yr, yg, yb), Pair(yr.whole, yg.whole), yb.whole, 2048));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(luma), Bytes(y));
-  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
   const __m256i cb = Shifted(Sum(rg, b, fractions(cbr, cbg, cbb), Pair(cbr.whole, cbg.whole), cbb.whole, 524288));
   const __m256i cr = Shifted(Sum(rg, b, fractions(crr, crg, crb), Pair(crr.whole, crg.whole), crb.whole, 524288));
-  return {_mm256_min_epi16(_mm256_max_epi16(cb, zero), top), _mm256_min_epi16(_mm256_max_epi16(cr, zero), top)};
+  return {Clamp255(cb), Clamp255(cr)};
 }
 
 // The rounded means of 8 blocks of 2 x 2 from the two rows' 16 words each, as 8 bytes.

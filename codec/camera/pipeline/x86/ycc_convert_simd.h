@@ -15,14 +15,18 @@ size_t I420RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, co
 // Whole steps of 32 (AVX2) or 64 (AVX-512) pixels; returns the pixels converted.
 size_t Yuv444RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
 size_t Yuv444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
-// Packed Y Cb Cr pixels through the camera matrix, whole steps of 16 pixels; returns the pixels converted.
+// Packed Y Cb Cr pixels through the camera matrix, whole steps of 16 (AVX2) or 64 (AVX-512) pixels;
+// returns the pixels converted.
 size_t PackedYccRowToBGR24Avx2(uint8_t* dst, const uint8_t* src, size_t pixels);
 size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pixels);
 // Mosaic cells (rows Y1 Cb ... and Cr Y2 ...) to Bayer rows (G R ... and B G ...) or to BGR24 pixels,
 // whole steps of 16 cells; returns the cells converted.
+size_t MosaicRowsToBayerAvx2(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, size_t cells);
+size_t MosaicRowsToBGR24HalfAvx2(uint8_t* dst, const uint8_t* s0, const uint8_t* s1, size_t cells);
 size_t MosaicRowsToBayerAvx512(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, size_t cells);
 size_t MosaicRowsToBGR24HalfAvx512(uint8_t* dst, const uint8_t* s0, const uint8_t* s1, size_t cells);
-// Two BGR24 rows to their luma rows and one row of chroma, whole steps of 8 blocks of 2 x 2; returns
+// Two BGR24 rows to their luma rows and one row of chroma, whole steps of 8 (AVX2) or 32 (AVX-512)
+// blocks of 2 x 2; returns
 // the blocks converted.
 size_t BGR24RowsToI420Avx2(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
                            const uint8_t* src1, size_t blocks);
