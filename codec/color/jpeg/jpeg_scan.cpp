@@ -20,6 +20,30 @@ void BuildLookahead(const JpgHuffmanTable& t, int32_t longest, bool ac, HuffmanL
 }
 }  // namespace
 
+void BuildAcPairs(const HuffmanLookEntry single[1 << kHuffmanLookBits], AcPairEntry out[1 << kHuffmanLookBits]) {
+  constexpr uint32_t kMask = (1u << kHuffmanLookBits) - 1;
+  for (uint32_t p = 0; p <= kMask; ++p) {
+    const HuffmanLookEntry& a = single[p];
+    AcPairEntry& e = out[p];
+    // Without a value: the plain entry's length and symbol, for the search of longer codes.
+    e = {0, 0, a.length, a.length, a.symbol, 1};
+    if (a.value == 0) continue;
+    e = {a.value, 0, a.length, a.length, static_cast<uint8_t>(a.symbol >> 4), 1};
+    // The rest of the bits, zero below: an entry within them does not depend on the bits not known.
+    const HuffmanLookEntry& b = single[(p << a.length) & kMask];
+    const int32_t room = kHuffmanLookBits - a.length;
+    if (b.length == 0 || b.length > room) continue;
+    if (b.value != 0) {
+      e.value2 = b.value;
+      e.next = static_cast<uint8_t>((b.symbol >> 4) + 2);
+      e.length = static_cast<uint8_t>(a.length + b.length);
+    } else if (b.symbol == 0) {  // the end of block
+      e.next = kAcPairEnd + 1;
+      e.length = static_cast<uint8_t>(a.length + b.length);
+    }
+  }
+}
+
 int32_t JpgFlatBlockValue(int32_t dc) {
   // Column 0 of the column pass, then every row, reduce to one product each.
   const int64_t column = Wrap(Wrap(4 * int64_t{dc}) * int64_t{362}) >> 9;
@@ -69,29 +93,40 @@ using Lookahead = HuffmanLookEntry[1 << kHuffmanLookBits];
 // The look-ahead of each of a picture's own tables, kept until a picture brings a different table in
 // that place: the pictures of a stream mostly carry the same tables. (One decode at a time per process,
 // as with the input state.)
+// A table's look-ahead, and for an AC table its pairs.
+struct ScanLookahead {
+  Lookahead look;
+  AcPairEntry pairs[1 << kHuffmanLookBits];
+};
+
+void BuildScanLookahead(const JpgHuffmanTable& t, int32_t longest, bool ac, ScanLookahead* out) {
+  BuildLookahead(t, longest, ac, out->look);
+  if (ac) BuildAcPairs(out->look, out->pairs);
+}
+
 struct KeptLookahead {
   JpgHuffmanTable table;
   int32_t bound;
   bool ac, valid;
-  Lookahead look;
+  ScanLookahead built;
 };
 KeptLookahead KeptLookaheads[4];
 
-const HuffmanLookEntry* OwnLookahead(int32_t index, const JpgHuffmanTable& t, int32_t bound, bool ac) {
+const ScanLookahead* OwnLookahead(int32_t index, const JpgHuffmanTable& t, int32_t bound, bool ac) {
   KeptLookahead& kept = KeptLookaheads[index];
   if (!kept.valid || kept.bound != bound || kept.ac != ac || std::memcmp(&kept.table, &t, sizeof t) != 0) {
     kept.valid = false;
-    BuildLookahead(t, bound, ac, kept.look);
+    BuildScanLookahead(t, bound, ac, &kept.built);
     kept.table = t;
     kept.bound = bound;
     kept.ac = ac;
     kept.valid = true;
   }
-  return kept.look;
+  return &kept.built;
 }
 
 int32_t ScanWith(JpgDecodeState* s, const JpgHuffmanTable* const tables[4], const int32_t longest[4],
-                 const Lookahead* cached) {
+                 const ScanLookahead* cached) {
   JpgScanTables scan{};
   if (int32_t e = ReadScanHeader(s, tables, longest, &scan)) return e;
   s->markerLoaded = false;
@@ -103,18 +138,19 @@ int32_t ScanWith(JpgDecodeState* s, const JpgHuffmanTable* const tables[4], cons
       const JpgHuffmanTable* t = cls == 0 ? scan.dc[c] : scan.ac[c];
       const int32_t index = static_cast<int32_t>(t - tables[0]);
       const int32_t bound = cls == 0 ? scan.dcLongest[c] : 16;
-      (cls == 0 ? scan.dcWindow[c] : scan.acWindow[c]) =
-          JpgWindowTable(*t, cached != nullptr ? cached[index] : OwnLookahead(index, *t, bound, cls == 1), bound);
+      const ScanLookahead* built = cached != nullptr ? &cached[index] : OwnLookahead(index, *t, bound, cls == 1);
+      (cls == 0 ? scan.dcWindow[c] : scan.acWindow[c]) = JpgWindowTable(*t, built->look, bound);
+      if (cls == 1) scan.acPairs[c] = built->pairs;
     }
   }
   return JpgDecodeMcusFast(s, scan);
 }
 
-const Lookahead* StdLookahead() {
-  static const Lookahead* const tables = [] {
-    static Lookahead built[4];
+const ScanLookahead* StdLookahead() {
+  static const ScanLookahead* const tables = [] {
+    static ScanLookahead built[4];
     for (int i = 0; i < 4; ++i)
-      BuildLookahead(StdJpgHuffmanTables[i], i < 2 ? StdJpgHuffmanLongest[i] : 16, i >= 2, built[i]);
+      BuildScanLookahead(StdJpgHuffmanTables[i], i < 2 ? StdJpgHuffmanLongest[i] : 16, i >= 2, &built[i]);
     return built;
   }();
   return tables;

@@ -1,6 +1,6 @@
-// The MCU loop of a baseline scan. kFast fills the bit buffer ahead of need from the bytes in hand
-// and takes shortcuts for sparse blocks; it reads the same bits, fails at the same places and
-// stores the same samples as the plain form (kFast = false), which follows the reader a byte at a time.
+// The MCU loop of a baseline scan. The fast form fills the bit buffer ahead of need from the bytes in
+// hand and takes shortcuts for sparse blocks; it reads the same bits, fails at the same places and
+// stores the same samples as the plain form, which follows the reader a byte at a time.
 #pragma once
 
 #include <algorithm>
@@ -19,12 +19,29 @@
 
 namespace norvex {
 
+// The AC look-ahead of the fast form: up to two AC symbols with their values that the next
+// kHuffmanLookBits bits hold whole, or one symbol followed by the end of block.
+struct AcPairEntry {
+  int16_t value1;   // non-zero: the first symbol's extended value; 0: see the entry of the plain look-ahead
+  int16_t value2;   // the second symbol's, 0 when the entry holds one symbol
+  uint8_t length;   // bits of every symbol the entry holds, codes and values
+  uint8_t length1;  // bits of the first symbol
+  uint8_t run;      // zero coefficients before the first
+  uint8_t next;     // from the first position to the one after the last coefficient held (1, or the second
+                    // symbol's run + 2); kAcPairEnd + 1: one coefficient, then the end of block
+};
+constexpr uint8_t kAcPairEnd = 64;
+
+// Each pattern of the plain look-ahead single (an AC table's) as far as its bits go.
+void BuildAcPairs(const HuffmanLookEntry single[1 << kHuffmanLookBits], AcPairEntry out[1 << kHuffmanLookBits]);
+
 struct JpgScanTables {
   const JpgHuffmanTable* dc[4];
   const JpgHuffmanTable* ac[4];
   int32_t dcLongest[4];
   WindowTable dcWindow[4];  // the fast form's tables
   WindowTable acWindow[4];
+  const AcPairEntry* acPairs[4];
 };
 
 // The look-ahead and code tables of one decoding table for the fast form.
@@ -159,7 +176,7 @@ inline void SaveWindow(const BitWindow& w, JpgDecodeState* s) {
 // One block of an MCU for the fast form.
 struct McuBlock {
   const HuffmanLookEntry* dcLook;
-  const HuffmanLookEntry* acLook;
+  const AcPairEntry* acPairs;
   const WindowTable* dc;
   const WindowTable* ac;
   const int32_t* zigzagQuant;  // quantisation factors in zig-zag order
@@ -241,51 +258,54 @@ struct WindowRegs {
   return true;
 }
 
-// One block through the window registers (as WindowBlock): the DC difference in *dc, the AC
-// coefficients dequantised at their natural places in coef, *top = the highest zig-zag position coded.
-// False when the block is handed back; coef then holds values up to *top.
-[[gnu::always_inline]] inline bool RegsBlock(WindowRegs& r, const uint8_t* end, const McuBlock& b, int32_t* coef,
-                                             int32_t* dc, int32_t* top) {
-  uint32_t symbol;
-  int32_t v;
-  *top = 0;
-  if (r.count < kWindowSymbolBits && !RegsReady(r, end)) return false;
-  HuffmanLookEntry e = b.dcLook[r.bits >> (64 - kHuffmanLookBits)];
-  if (e.value != 0) {
-    r.bits <<= e.length;
-    r.count -= e.length;
-    v = e.value;
-  } else if (!RegsSymbol(r, e, *b.dc, false, &symbol, &v)) {
-    return false;
-  }
-  *dc = v;
-  const HuffmanLookEntry* const look = b.acLook;
+// The AC coefficients of one block through the window registers (as WindowBlock's loop), dequantised
+// at their natural places in coef. k: the zig-zag position of the next coefficient, on return one past
+// every position coded (also when the block is handed back: false).
+[[gnu::always_inline]] inline bool RegsAc(WindowRegs& r, const uint8_t* end, const McuBlock& b, int32_t* coef,
+                                          int32_t& k) {
+  const AcPairEntry* const look = b.acPairs;
   const int32_t* const qz = b.zigzagQuant;
-  int32_t k = 1;
   for (;;) {
     if (r.count < kWindowSymbolBits && !RegsReady(r, end)) return false;
-    e = look[r.bits >> (64 - kHuffmanLookBits)];
-    if (e.value != 0) {  // code and value in the look-ahead: the common case
-      r.bits <<= e.length;
-      r.count -= e.length;
-      k += e.symbol >> 4;
-      if (k >= 63) {  // the last position, or past it
-        if (k > 63) return false;
-        coef[ZigzagOrder[63]] = Dequantise(e.value, static_cast<uint32_t>(qz[63]));
-        *top = 63;
+    const AcPairEntry e = look[r.bits >> (64 - kHuffmanLookBits)];
+    if (e.value1 != 0) {  // one or two coefficients: the common case
+      const int32_t k1 = k + e.run;
+      const int32_t kn = k1 + e.next;
+      if (kn < 64) {
+        r.bits <<= e.length;
+        r.count -= e.length;
+        // The second first: for one coefficient it is a zero at the first's place.
+        coef[ZigzagOrder[kn - 1]] = Dequantise(e.value2, static_cast<uint32_t>(qz[kn - 1]));
+        coef[ZigzagOrder[k1]] = Dequantise(e.value1, static_cast<uint32_t>(qz[k1]));
+        k = kn;
+        continue;
+      }
+      // Near the end of the block: the symbols one by one.
+      if (k1 > 63) return false;
+      coef[ZigzagOrder[k1]] = Dequantise(e.value1, static_cast<uint32_t>(qz[k1]));
+      k = k1 + 1;
+      if (kn == 64 && e.next > 1 && e.next < kAcPairEnd) {  // a second coefficient, at the last place
+        coef[ZigzagOrder[63]] = Dequantise(e.value2, static_cast<uint32_t>(qz[63]));
+        r.bits <<= e.length;
+        r.count -= e.length;
+        k = 64;
         break;
       }
-      coef[ZigzagOrder[k]] = Dequantise(e.value, static_cast<uint32_t>(qz[k]));
-      *top = k++;
+      const int32_t taken = e.next > kAcPairEnd && k1 < 63 ? e.length : e.length1;
+      r.bits <<= taken;
+      r.count -= taken;
+      if (k > 63 || e.next > kAcPairEnd) break;
       continue;
     }
-    if (!RegsSymbol(r, e, *b.ac, true, &symbol, &v)) return false;
+    uint32_t symbol;
+    int32_t v;
+    const HuffmanLookEntry single{0, e.length, e.run};
+    if (!RegsSymbol(r, single, *b.ac, true, &symbol, &v)) return false;
     const int32_t run = static_cast<int32_t>(symbol >> 4);
     if ((symbol & 15) != 0) {
       k += run;
       if (k > 63) return false;
       coef[ZigzagOrder[k]] = Dequantise(v, static_cast<uint32_t>(qz[k]));
-      *top = k;
       if (++k > 63) break;
     } else if (run == 0) {
       break;
@@ -297,9 +317,10 @@ struct WindowRegs {
 }
 
 // Decodes blocks from..n-1 of an MCU through the window: the coefficients of block i dequantised at
-// their natural places in coef + 64 i (the DC term included), last[i] = the highest zig-zag position
-// coded, the DC predictors updated. Returns the first block handed back (n when none); the window is
-// then at that block's start and its coefficients are clear again.
+// their natural places in coef + 64 i (the DC term included), last[i] = a zig-zag position at or past
+// the last one coded (0: none; a block whose run of zeros ends it may count as coded, which costs only
+// the shortcut for flat blocks), the DC predictors updated. Returns the first block handed back (n
+// when none); the window is then at that block's start and its coefficients are clear again.
 [[gnu::noinline]] inline uint32_t DecodeMcuWindowed(BitWindow& window, const McuBlock* blocks, uint32_t from,
                                                     uint32_t n, int32_t* coef, int32_t* last, int32_t* dcPred) {
   WindowRegs r{window.bits, window.count, window.next};
@@ -309,8 +330,25 @@ struct WindowRegs {
     const McuBlock& b = blocks[i];
     int32_t* const c = coef + 64 * i;
     const WindowRegs start = r;
-    int32_t dc, top;
-    if (!RegsBlock(r, end, b, c, &dc, &top)) {
+    // The DC difference.
+    if (r.count < kWindowSymbolBits && !RegsReady(r, end)) break;
+    const HuffmanLookEntry e = b.dcLook[r.bits >> (64 - kHuffmanLookBits)];
+    int32_t dc;
+    if (e.value != 0) {
+      r.bits <<= e.length;
+      r.count -= e.length;
+      dc = e.value;
+    } else {
+      uint32_t symbol;
+      if (!RegsSymbol(r, e, *b.dc, false, &symbol, &dc)) {
+        r = start;
+        break;
+      }
+    }
+    int32_t k = 1;
+    const bool decoded = RegsAc(r, end, b, c, k);
+    const int32_t top = std::min(k - 1, 63);
+    if (!decoded) {
       ClearCoded(c, top);
       r = start;
       break;
@@ -439,7 +477,7 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
     for (int k = 0; k < 64; ++k) zigzagQuant[c][k] = q[ZigzagOrder[k]];
     for (uint32_t v = 0; v < s->vFactor[c]; ++v) {
       for (uint32_t h = 0; h < s->hFactor[c]; ++h) {
-        blocks[nb++] = {scan.dcWindow[c].look, scan.acWindow[c].look, &scan.dcWindow[c], &scan.acWindow[c],
+        blocks[nb++] = {scan.dcWindow[c].look, scan.acPairs[c], &scan.dcWindow[c], &scan.acWindow[c],
                         zigzagQuant[c], c, 8 * v * s->stride[c] + 8 * h};
       }
     }

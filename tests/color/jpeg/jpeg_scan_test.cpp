@@ -53,12 +53,13 @@ Bytes Segment(uint8_t marker, const Bytes& body) {
   return s;
 }
 
-// SOI, DQT of ones, SOF0 8 x 8 grey, the tables given (none: the memory decoder's own), SOS, data, EOI.
-Bytes GreyPicture(const Bytes& data, const Table* dc = nullptr, const Table* ac = nullptr) {
+// SOI, DQT of ones, SOF0 8 x 8 grey (or `blocks` blocks side by side), the tables given (none: the
+// memory decoder's own), SOS, data, EOI.
+Bytes GreyPicture(const Bytes& data, const Table* dc = nullptr, const Table* ac = nullptr, int blocks = 1) {
   Bytes f = {0xFF, 0xD8};
   Bytes dqt(65, 1);
   dqt[0] = 0;
-  for (const Bytes& s : {Segment(0xDB, dqt), Segment(0xC0, {8, 0, 8, 0, 8, 1, 1, 0x11, 0})})
+  for (const Bytes& s : {Segment(0xDB, dqt), Segment(0xC0, {8, 0, 8, 0, uint8_t(8 * blocks), 1, 1, 0x11, 0})})
     f.insert(f.end(), s.begin(), s.end());
   for (int cls = 0; cls < 2; ++cls) {
     const Table* t = cls == 0 ? dc : ac;
@@ -88,10 +89,10 @@ Bytes Expected(std::initializer_list<std::pair<int, int32_t>> coefficients) {
 }
 
 // Decodes with both readers (memory decoder, or the file decoder when the picture has tables).
-int32_t Decode(const Bytes& jpeg, bool file, Bytes* out) {
+int32_t Decode(const Bytes& jpeg, bool file, Bytes* out, int blocks = 1) {
   int32_t result = -1;
   for (auto reader : {norvex::JpgReader::kFast, norvex::JpgReader::kPlain}) {
-    Bytes o(64, 0x77);
+    Bytes o(64 * blocks, 0x77);
     int32_t r;
     if (file) {
       const std::string path = TempPath("scan.jpg");
@@ -158,6 +159,60 @@ TEST(JpegScan, BlocksFromStandardTables) {
     EXPECT_EQ(Decode(GreyPicture(c.data), false, &out), c.result);
     if (c.result == 0) {
       EXPECT_EQ(out, c.samples);
+    }
+  }
+}
+
+// The fast reader takes two short symbols (or one and the end of block) at a time: at the end of a
+// block the second belongs to the next block, or runs past 63. Two blocks: the first coded with ones
+// up to position 61 or 62, then the symbols of each case; the second block's DC as given.
+TEST(JpegScan, SymbolPairsAtTheEndOfABlock) {
+  auto ones = [](int count) {
+    Bits b;
+    b.Std(kDc, 0);
+    for (int i = 0; i < count; ++i) b.Std(kAc, 0x01).Put(1, 1);
+    return b;
+  };
+  auto one = [](Bits& b) -> Bits& { return b.Std(kAc, 0x01).Put(1, 1); };
+  struct Case {
+    const char* what;
+    Bytes data;
+    int32_t result;
+    int last;  // the first block's ones are at positions 1..last
+    int32_t secondDc;
+  };
+  Bits b[6] = {ones(61), ones(62), ones(62), ones(61), ones(62), ones(61)};
+  const Case cases[] = {
+      {"two coefficients, the second at 63", one(one(b[0])).Std(kDc, 0).Std(kAc, 0x00).Done(), 0, 63, 0},
+      {"at 63, then a DC that reads as the end of block", one(b[1]).Std(kDc, 4).Put(6, 4).Std(kAc, 0x00).Done(), 0,
+       63, -9},
+      {"at 63, then a DC and end of block that read as a coefficient", one(b[2]).Std(kDc, 0).Std(kAc, 0x00).Done(), 0,
+       63, 0},
+      {"at 62 and the end of block", one(b[3]).Std(kAc, 0x00).Std(kDc, 2).Put(3, 2).Std(kAc, 0x00).Done(), 0, 62, 3},
+      {"at 63, then a long DC code", one(b[4]).Std(kDc, 11).Put(2047, 11).Std(kAc, 0x00).Done(), 0, 63, 2047},
+      {"at 62, then a run past 63", one(b[5]).Std(kAc, 0x11).Put(1, 1).Done(), 4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes jpeg = GreyPicture(c.data, nullptr, nullptr, 2);
+    Bytes out;
+    ASSERT_EQ(Decode(jpeg, false, &out, 2), c.result);
+    if (c.result != 0) continue;
+    // The fast reader decodes both blocks itself.
+    norvex::JpgPicture picture{};
+    EXPECT_EQ(norvex::DecodeJpgMemory(out.data(), out.size(), jpeg.data(), int32_t(jpeg.size()), 3, &picture,
+                                      norvex::JpgReader::kFast),
+              0);
+    EXPECT_EQ(picture.plainBlocks, 0u);
+    int32_t first[64] = {}, samples[64];
+    for (int k = 1; k <= c.last; ++k) first[norvex::ZigzagOrder[k]] = 1;
+    norvex::InverseDct8x8(first, samples);
+    const Bytes second = Expected({{0, c.secondDc}});
+    for (int r = 0; r < 8; ++r) {
+      for (int x = 0; x < 8; ++x) {
+        ASSERT_EQ(out[16 * r + x], uint8_t(std::clamp(samples[8 * r + x], 0, 255))) << r << "," << x;
+        ASSERT_EQ(out[16 * r + 8 + x], second[8 * r + x]) << r << "," << x;
+      }
     }
   }
 }
