@@ -179,7 +179,7 @@ struct McuBlock {
   const AcPairEntry* acPairs;
   const WindowTable* dc;
   const WindowTable* ac;
-  const int32_t* zigzagQuant;  // quantisation factors in zig-zag order
+  const uint32_t* places;  // for each zig-zag position: the natural index | its quantisation factor << 8
   uint32_t component;
   uint32_t offset;  // from the component's corner of the MCU
 };
@@ -264,7 +264,12 @@ struct WindowRegs {
 [[gnu::always_inline]] inline bool RegsAc(WindowRegs& r, const uint8_t* end, const McuBlock& b, int32_t* coef,
                                           int32_t& k) {
   const AcPairEntry* const look = b.acPairs;
-  const int32_t* const qz = b.zigzagQuant;
+  const uint32_t* const places = b.places;
+  // Coefficient value at zig-zag position z, dequantised.
+  auto put = [coef, places](int32_t z, int32_t value) {
+    const uint32_t p = places[z];
+    coef[p & 63] = Dequantise(value, p >> 8);
+  };
   for (;;) {
     if (r.count < kWindowSymbolBits && !RegsReady(r, end)) return false;
     const AcPairEntry e = look[r.bits >> (64 - kHuffmanLookBits)];
@@ -275,17 +280,17 @@ struct WindowRegs {
         r.bits <<= e.length;
         r.count -= e.length;
         // The second first: for one coefficient it is a zero at the first's place.
-        coef[ZigzagOrder[kn - 1]] = Dequantise(e.value2, static_cast<uint32_t>(qz[kn - 1]));
-        coef[ZigzagOrder[k1]] = Dequantise(e.value1, static_cast<uint32_t>(qz[k1]));
+        put(kn - 1, e.value2);
+        put(k1, e.value1);
         k = kn;
         continue;
       }
       // Near the end of the block: the symbols one by one.
       if (k1 > 63) return false;
-      coef[ZigzagOrder[k1]] = Dequantise(e.value1, static_cast<uint32_t>(qz[k1]));
+      put(k1, e.value1);
       k = k1 + 1;
       if (kn == 64 && e.next > 1 && e.next < kAcPairEnd) {  // a second coefficient, at the last place
-        coef[ZigzagOrder[63]] = Dequantise(e.value2, static_cast<uint32_t>(qz[63]));
+        put(63, e.value2);
         r.bits <<= e.length;
         r.count -= e.length;
         k = 64;
@@ -305,7 +310,7 @@ struct WindowRegs {
     if ((symbol & 15) != 0) {
       k += run;
       if (k > 63) return false;
-      coef[ZigzagOrder[k]] = Dequantise(v, static_cast<uint32_t>(qz[k]));
+      put(k, v);
       if (++k > 63) break;
     } else if (run == 0) {
       break;
@@ -355,7 +360,7 @@ struct WindowRegs {
     }
     int32_t& pred = dcPred[b.component];
     pred = static_cast<int32_t>(static_cast<uint32_t>(pred) + static_cast<uint32_t>(dc));
-    c[0] = Dequantise(pred, static_cast<uint32_t>(b.zigzagQuant[0]));
+    c[0] = Dequantise(pred, b.places[0] >> 8);
     last[i] = top;
   }
   window.bits = r.bits;
@@ -467,18 +472,18 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
   for (uint32_t c = first; c < first + ns; ++c) nb += uint32_t{s->hFactor[c]} * s->vFactor[c];
   if (nb > kMaxMcuBlocks) return JpgDecodeMcusPlain(s, scan);
   uint8_t* rowStart[4] = {};
-  // Quantisation factors in zig-zag order.
-  int32_t zigzagQuant[4][64];
+  // For each zig-zag position: its natural index and quantisation factor.
+  uint32_t places[4][64];
   McuBlock blocks[kMaxMcuBlocks];
   nb = 0;
   for (uint32_t c = first; c < first + ns; ++c) {
     rowStart[c] = s->plane[c];
     const uint8_t* q = s->quant[s->quantId[c] & 3];
-    for (int k = 0; k < 64; ++k) zigzagQuant[c][k] = q[ZigzagOrder[k]];
+    for (int k = 0; k < 64; ++k) places[c][k] = static_cast<uint32_t>(ZigzagOrder[k]) | uint32_t{q[ZigzagOrder[k]]} << 8;
     for (uint32_t v = 0; v < s->vFactor[c]; ++v) {
       for (uint32_t h = 0; h < s->hFactor[c]; ++h) {
         blocks[nb++] = {scan.dcWindow[c].look, scan.acPairs[c], &scan.dcWindow[c], &scan.acWindow[c],
-                        zigzagQuant[c], c, 8 * v * s->stride[c] + 8 * h};
+                        places[c], c, 8 * v * s->stride[c] + 8 * h};
       }
     }
   }
