@@ -1,6 +1,8 @@
 // AVX-512 (BW and VBMI) forms of the YUV-to-BGR24 row kernels, 64 pixels a step: the same 16-bit term
 // arithmetic and saturating byte steps as the AVX2 forms (see yuv_rows_avx2.cpp), with byte permutes
-// across the whole register for the pixel-pair spread, the packed-row split and the B, G, R interleave.
+// across the whole register for the packed-row split and the B, G, R interleave. The 4:2:0, 4:2:2 and
+// packed rows spread each sample's steps and each pixel's luma straight into the B, G, R order and add
+// them there (three permutes an output vector, no separate pixel-pair spread).
 #include "codec/color/convert/x86/yuv_rows_simd.h"
 
 #if defined(__x86_64__)
@@ -17,23 +19,21 @@ namespace {
 #define NORVEX_AVX512 NORVEX_AVX512_ATTR inline
 
 struct Indexes {
-  alignas(64) uint8_t pairUp[64];        // pixel p: byte of sample p / 2 among the lane-wise packed positives
-  alignas(64) uint8_t pairDown[64];      // and among the packed negatives
-  alignas(64) uint8_t even[64];          // byte 2p of two registers: low bytes of 64 words, YUY2 luma
-  alignas(64) uint8_t odd[64];           // byte 2p + 1: UYVY luma
+  alignas(64) uint8_t even[64];          // byte 2p of two registers: low bytes of 64 words
   alignas(64) uint8_t quad[4][64];       // byte 4s + k in the low byte of word s (packed chroma)
   alignas(64) uint8_t yuy2[2][64];       // output vector k: Y (0..63), Cb (64..95) or Cr (96..127) of YUY2
   alignas(64) uint8_t swapPairs[64];     // the two bytes of every pair exchanged
+  // Output vector k of 64 pixels' 192 BGR bytes, byte j = channel (64k + j) % 3 of pixel (64k + j) / 3:
+  alignas(64) uint8_t luma[3][64];       // the pixel's byte in a luma row
+  alignas(64) uint8_t packedLuma[3][64]; // its Y byte in two registers of YUY2 (UYVY: one more)
+  alignas(64) uint8_t up[3][64];         // the pixel's rising step (see SpreadSteps)
+  alignas(64) uint8_t down[3][64];       // and its falling step
 };
 
 constexpr Indexes kIndexes = [] {
   Indexes t{};
   for (int p = 0; p < 64; ++p) {
-    const int sample = p / 2, lane = sample / 8;
-    t.pairUp[p] = static_cast<uint8_t>(16 * lane + sample % 8);
-    t.pairDown[p] = static_cast<uint8_t>(16 * lane + 8 + sample % 8);
     t.even[p] = static_cast<uint8_t>(2 * p);
-    t.odd[p] = static_cast<uint8_t>(2 * p + 1);
     for (int k = 0; k < 4; ++k) t.quad[k][p] = static_cast<uint8_t>(p % 2 == 0 ? 4 * (p / 2) + k : 0);
   }
   for (int k = 0; k < 2; ++k)
@@ -42,6 +42,16 @@ constexpr Indexes kIndexes = [] {
       t.yuy2[k][i] = static_cast<uint8_t>(i % 2 == 0 ? p : 64 + 32 * (p % 2) + p / 2);
     }
   for (int i = 0; i < 64; ++i) t.swapPairs[i] = static_cast<uint8_t>(i ^ 1);
+  // The packs leave sample s's B step at 16 (s / 8) + s % 8 and its G step 8 further; the red
+  // register (64 on) holds its R rise there and its R fall 8 further.
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 64; ++j) {
+      const int g = 64 * k + j, p = g / 3, ch = g % 3, s = p / 2, at = 16 * (s / 8) + s % 8;
+      t.luma[k][j] = static_cast<uint8_t>(p);
+      t.packedLuma[k][j] = static_cast<uint8_t>(2 * p);
+      t.up[k][j] = static_cast<uint8_t>(ch == 0 ? at : ch == 1 ? at + 8 : 64 + at);
+      t.down[k][j] = static_cast<uint8_t>(ch == 0 ? at : ch == 1 ? at + 8 : 64 + at + 8);
+    }
   return t;
 }();
 
@@ -79,13 +89,6 @@ struct Steps {
   __m512i up, down;
 };
 
-// Each of 32 samples' steps serves its pixel pair. The pack saturates t and -t to bytes lane by lane
-// (8 samples of each per 128-bit lane); the permutes spread them over the 64 pixels.
-NORVEX_AVX512 Steps PairSteps(__m512i t) {
-  const __m512i bytes = _mm512_packus_epi16(t, _mm512_sub_epi16(_mm512_setzero_si512(), t));
-  return {Permute(Index(kIndexes.pairUp), bytes), Permute(Index(kIndexes.pairDown), bytes)};
-}
-
 // One sample per pixel: terms of pixels 0-31 in a, 32-63 in b.
 NORVEX_AVX512 Steps PixelSteps(__m512i a, __m512i b) {
   const __m512i zero = _mm512_setzero_si512();
@@ -103,6 +106,38 @@ NORVEX_AVX512 void StoreRow(uint8_t* dst, __m512i y, const Steps s[3]) {
   StoreBgr64(dst, Apply(y, s[0]), Apply(y, s[1]), Apply(y, s[2]));
 }
 
+// The rising and falling steps of 32 samples' terms, spread to the three output vectors of their
+// 64 pixels: packs of the B and G rises, of their falls and of the R rises and falls, then one
+// permute a vector for the rises and one for the falls.
+struct OutputSteps {
+  __m512i up[3], down[3];
+};
+
+NORVEX_AVX512 OutputSteps SpreadSteps(const Terms& t) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i rises = _mm512_packus_epi16(t.b, t.g);
+  const __m512i falls = _mm512_packus_epi16(_mm512_sub_epi16(zero, t.b), _mm512_sub_epi16(zero, t.g));
+  const __m512i red = _mm512_packus_epi16(t.r, _mm512_sub_epi16(zero, t.r));
+  OutputSteps o;
+  for (int k = 0; k < 3; ++k) {
+    o.up[k] = _mm512_permutex2var_epi8(rises, Index(kIndexes.up[k]), red);
+    o.down[k] = _mm512_permutex2var_epi8(falls, Index(kIndexes.down[k]), red);
+  }
+  return o;
+}
+
+// Output vector k from its luma bytes, already in place.
+NORVEX_AVX512 void StoreSpread(uint8_t* dst, const __m512i luma[3], const OutputSteps& s) {
+  for (int k = 0; k < 3; ++k)
+    _mm512_storeu_si512(dst + 64 * k, _mm512_subs_epu8(_mm512_adds_epu8(luma[k], s.up[k]), s.down[k]));
+}
+
+NORVEX_AVX512 void StoreLumaRow(uint8_t* dst, __m512i y, const OutputSteps& s) {
+  const __m512i luma[3] = {Permute(Index(kIndexes.luma[0]), y), Permute(Index(kIndexes.luma[1]), y),
+                           Permute(Index(kIndexes.luma[2]), y)};
+  StoreSpread(dst, luma, s);
+}
+
 NORVEX_AVX512 __m512i Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
 
 }  // namespace
@@ -111,10 +146,9 @@ NORVEX_AVX512_ATTR size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uin
                                          const uint8_t* cb, const uint8_t* cr, size_t width) {
   size_t x = 0;
   for (; x + 64 <= width; x += 64) {
-    const Terms t = PlanarTerms(cb + x / 2, cr + x / 2);
-    const Steps s[3] = {PairSteps(t.b), PairSteps(t.g), PairSteps(t.r)};
-    StoreRow(dst0 + 3 * x, Load(y0 + x), s);
-    if (dst1 != nullptr) StoreRow(dst1 + 3 * x, Load(y1 + x), s);
+    const OutputSteps s = SpreadSteps(PlanarTerms(cb + x / 2, cr + x / 2));
+    StoreLumaRow(dst0 + 3 * x, Load(y0 + x), s);
+    if (dst1 != nullptr) StoreLumaRow(dst1 + 3 * x, Load(y1 + x), s);
   }
   return x;
 }
@@ -141,19 +175,21 @@ NORVEX_AVX512_ATTR size_t GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t 
 
 NORVEX_AVX512_ATTR size_t PackedRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy) {
   // Byte k of each four-byte group: YUY2 holds Y0 Cb Y1 Cr, UYVY Cb Y0 Cr Y1.
-  const __m512i lumaIdx = Index(uyvy ? kIndexes.odd : kIndexes.even);
+  const __m512i lumaOffset = _mm512_set1_epi8(uyvy ? 1 : 0);
+  const __m512i lumaIdx[3] = {_mm512_add_epi8(Index(kIndexes.packedLuma[0]), lumaOffset),
+                              _mm512_add_epi8(Index(kIndexes.packedLuma[1]), lumaOffset),
+                              _mm512_add_epi8(Index(kIndexes.packedLuma[2]), lumaOffset)};
   const __m512i cbIdx = Index(kIndexes.quad[uyvy ? 0 : 1]), crIdx = Index(kIndexes.quad[uyvy ? 2 : 3]);
   constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
   size_t x = 0;
   for (; x + 64 <= width; x += 64) {
     const __m512i a = Load(src + 2 * x), b = Load(src + 2 * x + 64);
-    const __m512i y = _mm512_permutex2var_epi8(a, lumaIdx, b);
     // 32 pairs span both registers' first halves: a holds pairs 0-15, b pairs 16-31.
     const __m512i cbWords = _mm512_maskz_permutex2var_epi8(kLowBytes, a, cbIdx, b);
     const __m512i crWords = _mm512_maskz_permutex2var_epi8(kLowBytes, a, crIdx, b);
-    const Terms t = ChromaTerms(cbWords, crWords);
-    const Steps s[3] = {PairSteps(t.b), PairSteps(t.g), PairSteps(t.r)};
-    StoreRow(dst + 3 * x, y, s);
+    const __m512i luma[3] = {_mm512_permutex2var_epi8(a, lumaIdx[0], b), _mm512_permutex2var_epi8(a, lumaIdx[1], b),
+                             _mm512_permutex2var_epi8(a, lumaIdx[2], b)};
+    StoreSpread(dst + 3 * x, luma, SpreadSteps(ChromaTerms(cbWords, crWords)));
   }
   return x;
 }
