@@ -314,7 +314,8 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
             int r = -1;
             if (fast) {
               const auto* q = walk.zigzagQuant[c.quantSelector];
-              r = FastDecodeBlock(f, d, dcWindow[c.tableId], acWindow[c.tableId], j, coefficients[n], &s.last,
+              r = FastDecodeBlock(f, d, dcWindow[c.tableId], acWindow[c.tableId], FrameAcPairs[c.tableId], j,
+                                  coefficients[n], &s.last,
                                   [q](int32_t v, int32_t k) { return BlockWalk<kFloat>::Dequantise(q, v, k); });
               if (r < 0) {  // the plain reader decodes this block from its start
                 std::memset(coefficients[n], 0, sizeof coefficients[n]);

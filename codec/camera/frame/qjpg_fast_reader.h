@@ -59,6 +59,76 @@ inline WindowTable FrameWindowTable(int index) {
           HuffmanMaxCodeLength[index >> 1][index & 1]};
 }
 
+// One block's DC difference (*dc) and AC coefficients as WindowBlock decodes them, the AC symbols
+// through the pairs (up to two a look-up). lookCount ends as WindowBlock leaves it: the count at the
+// look-up of the block's last symbol.
+template <typename Put>
+[[gnu::always_inline]] inline int FrameWindowBlock(BitWindow& window, const WindowTable& dcTable,
+                                                   const WindowTable& acTable, const FrameAcPair* pairs,
+                                                   int32_t* dc, int32_t* last, Put put) {
+  BitWindow w = window;  // kept in registers
+  uint32_t symbol;
+  int32_t v;
+  if (!WindowReady<false>(w) || !WindowSymbol(w, dcTable, false, &symbol, &v)) return kWindowHandBack;
+  *dc = v;
+  int32_t top = 0;
+  int32_t k = 1;
+  int result = kWindowCoded;
+  while (k < 64) {
+    if (w.count < 0 || !WindowReady<false>(w)) return kWindowHandBack;
+    const FrameAcPair e = pairs[w.bits >> (64 - kHuffmanLookBits)];
+    if (e.value1 != 0) {
+      const int32_t k1 = k + e.run;
+      if (k1 > 63) return kWindowHandBack;
+      const int32_t kn = k1 + e.next;
+      if (kn < 64) {  // one or two coefficients: the common case
+        w.bits <<= e.length;
+        w.count -= e.length;
+        w.lookCount = w.count + e.tail;
+        // The second first: for one coefficient it is a zero at the first's place.
+        put(kn - 1, static_cast<int32_t>(e.value2));
+        put(k1, static_cast<int32_t>(e.value1));
+        top = kn - 1;
+        k = kn;
+        continue;
+      }
+      put(k1, static_cast<int32_t>(e.value1));
+      top = k1;
+      if (kn == 64 || (e.next == kFramePairEnd && k1 < 63)) {  // the block ends with the entry
+        if (kn == 64 && e.next != kFramePairOne) put(63, static_cast<int32_t>(e.value2));
+        w.bits <<= e.length;
+        w.count -= e.length;
+        w.lookCount = w.count + e.tail;
+        top = kn == 64 ? 63 : k1;
+        break;
+      }
+      // The first symbol alone.
+      const int32_t first = e.length - (e.next == kFramePairOne ? 0 : e.tail);
+      w.bits <<= first;
+      w.count -= first;
+      k = k1 + 1;
+      continue;
+    }
+    if (!WindowSymbol(w, acTable, true, &symbol, &v)) return kWindowHandBack;
+    const int32_t r = static_cast<int32_t>(symbol >> 4);
+    if ((symbol & 15) != 0) {
+      k += r;
+      if (k > 63) return kWindowHandBack;
+      put(k, v);
+      top = k++;
+    } else if (r == 0) {
+      if (k == 1) result = kWindowDcOnly;
+      break;
+    } else {
+      k += 16;  // sixteen zeros
+    }
+  }
+  if (w.count < 0) return kWindowHandBack;
+  *last = top;
+  window = w;
+  return result;
+}
+
 // One block's DC difference and AC coefficients, as DecodeDC and DecodeAC would decode them when they
 // return 0 or 15: coefficients[0] gets predictor + difference (the predictor is updated), the AC
 // coefficients go to their natural positions already dequantised (dequantise(value, zig-zag position)),
@@ -66,11 +136,12 @@ inline WindowTable FrameWindowTable(int index) {
 // the window is then as it was, and coefficients 1..63 may hold values that must be cleared.
 template <typename Dequantise>
 [[gnu::always_inline]] inline int FastDecodeBlock(BitWindow& window, QJPGDecoder* d, const WindowTable& dcTable,
-                                                  const WindowTable& acTable, uint32_t component,
-                                                  int32_t* coefficients, int32_t* last, Dequantise dequantise) {
+                                                  const WindowTable& acTable, const FrameAcPair* pairs,
+                                                  uint32_t component, int32_t* coefficients, int32_t* last,
+                                                  Dequantise dequantise) {
   int32_t diff;
-  const int r = WindowBlock<false>(window, dcTable, acTable, &diff, last,
-                                   [&](int32_t k, int32_t v) { coefficients[ZigzagOrder[k]] = dequantise(v, k); });
+  const int r = FrameWindowBlock(window, dcTable, acTable, pairs, &diff, last,
+                                 [&](int32_t k, int32_t v) { coefficients[ZigzagOrder[k]] = dequantise(v, k); });
   if (r == kWindowHandBack) return -1;
   const int32_t dc = static_cast<int32_t>(static_cast<uint32_t>(d->predictor[component]) + static_cast<uint32_t>(diff));
   d->predictor[component] = dc;
