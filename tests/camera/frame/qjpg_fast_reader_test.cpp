@@ -9,6 +9,7 @@
 
 #include "codec/camera/frame/qjpg_blocks.h"
 #include "codec/camera/frame/qjpg_entropy.h"
+#include "tests/camera/frame/bit_packer.h"
 #include "tests/support/qjpg_writer.h"
 
 namespace norvex {
@@ -168,6 +169,40 @@ TEST(FastReader, EveryTruncation) {
       const std::vector<uint8_t> bytes(valid.begin(), valid.begin() + static_cast<long>(n));
       ExpectSame(RunMember(SelectBlockDecoder(mode, true), W, H, bytes, 1, false),
                  RunMember(SelectPlainBlockDecoder(mode, true), W, H, bytes, 1, false));
+    }
+  }
+}
+
+// Blocks whose last AC symbols come two to a look-up, or one and the end of block, at and near the
+// last zig-zag position (and a run past it), in whole and truncated payloads: after three runs of
+// sixteen zeros, short codes only (run 0 or 1, size 1), ending at 60..63, with an end of block, a run
+// past the block or nothing after.
+TEST(FastReader, SymbolPairsAtTheEndOfABlock) {
+  const int W = 16, H = 16;
+  for (int skip = 0; skip < 2; ++skip) {
+    for (int count = 11; count <= 15 - skip; ++count) {
+      for (int end = 0; end < 3; ++end) {  // the end of block, a run of one past the last, nothing
+        const int top = 48 + 2 * skip + count - skip;  // the last coefficient's position
+        if (end == 2 && top != 63) continue;
+        Bits bits;
+        for (int block = 0; block < 16; ++block) {
+          bits.Dc(kStdDcLuma, 1, block & 1);
+          for (int z = 0; z < 3; ++z) bits.Code(kStdAcLuma, 0xF0);
+          for (int i = 0; i < count; ++i) bits.Code(kStdAcLuma, i == 0 && skip ? 0x11 : 0x01).Put((block + i) & 1, 1);
+          if (end == 0 && top < 63) bits.Code(kStdAcLuma, 0x00);
+          if (end == 1) bits.Code(kStdAcLuma, 0x11).Put(1, 1);
+        }
+        const std::vector<uint8_t> valid = bits.Done(4);
+        for (const int mode : {0, 6}) {
+          for (size_t n = 0; n <= valid.size(); ++n) {
+            SCOPED_TRACE(::testing::Message() << "skip " << skip << " count " << count << " end " << end << " mode "
+                                              << mode << " length " << n);
+            const std::vector<uint8_t> bytes(valid.begin(), valid.begin() + static_cast<long>(n));
+            ExpectSame(RunMember(SelectBlockDecoder(mode, false), W, H, bytes, 2, false),
+                       RunMember(SelectPlainBlockDecoder(mode, false), W, H, bytes, 2, false));
+          }
+        }
+      }
     }
   }
 }
