@@ -15,9 +15,6 @@
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
   if (reason == DLL_PROCESS_ATTACH) {
-    norvex::InitCpuFeatures();
-    norvex::InitInverseDctKernels();
-    norvex::InitBlockStoreKernels();
     // The kernel tables first, from the one processor-feature word.
     norvex::InitCpuFeatures();
     norvex::InitInverseDctKernels();
