@@ -173,6 +173,32 @@ enum WindowBlockResult : int {
   kWindowDcOnly = 1,     // the end of block came right after the DC difference
 };
 
+// One AC symbol through WindowSymbol (the look-ahead gave no value): its coefficient is put at its
+// zig-zag position (top = that position), or k skips sixteen zeros; at the end of block *result becomes
+// kWindowDcOnly when no AC symbol came before it.
+enum WindowAcStep : int { kAcStepHandBack = -1, kAcStepEnd = 0, kAcStepOn = 1 };
+template <typename Put>
+[[gnu::always_inline]] inline int WindowAcSymbol(BitWindow& w, const WindowTable& acTable, int32_t& k, int32_t& top,
+                                                 int& result, Put& put) {
+  uint32_t symbol;
+  int32_t v;
+  if (!WindowSymbol(w, acTable, true, &symbol, &v)) return kAcStepHandBack;
+  const int32_t r = static_cast<int32_t>(symbol >> 4);
+  if ((symbol & 15) != 0) {
+    k += r;
+    if (k > 63) return kAcStepHandBack;
+    put(k, v);
+    top = k++;
+    return kAcStepOn;
+  }
+  if (r == 0) {
+    if (k == 1) result = kWindowDcOnly;
+    return kAcStepEnd;
+  }
+  k += 16;  // sixteen zeros
+  return kAcStepOn;
+}
+
 // One block's DC difference (*dc) and AC coefficients: put(k, value) for each coefficient coded at
 // zig-zag position k (1..63), *last = the highest such k (0 for none). The window is written back only
 // when the block is decoded; on kWindowHandBack the caller's put may have stored values that it must
@@ -200,19 +226,9 @@ template <bool kPadAnywhere, typename Put>
       top = k++;
       continue;
     }
-    if (!WindowSymbol(w, acTable, true, &symbol, &v)) return kWindowHandBack;
-    const int32_t r = static_cast<int32_t>(symbol >> 4);
-    if ((symbol & 15) != 0) {
-      k += r;
-      if (k > 63) return kWindowHandBack;
-      put(k, v);
-      top = k++;
-    } else if (r == 0) {
-      if (k == 1) result = kWindowDcOnly;
-      break;
-    } else {
-      k += 16;  // sixteen zeros
-    }
+    const int step = WindowAcSymbol(w, acTable, k, top, result, put);
+    if (step == kAcStepHandBack) return kWindowHandBack;
+    if (step == kAcStepEnd) break;
   }
   if (w.count < 0) return kWindowHandBack;
   *last = top;

@@ -109,19 +109,9 @@ template <typename Put>
       k = k1 + 1;
       continue;
     }
-    if (!WindowSymbol(w, acTable, true, &symbol, &v)) return kWindowHandBack;
-    const int32_t r = static_cast<int32_t>(symbol >> 4);
-    if ((symbol & 15) != 0) {
-      k += r;
-      if (k > 63) return kWindowHandBack;
-      put(k, v);
-      top = k++;
-    } else if (r == 0) {
-      if (k == 1) result = kWindowDcOnly;
-      break;
-    } else {
-      k += 16;  // sixteen zeros
-    }
+    const int step = WindowAcSymbol(w, acTable, k, top, result, put);
+    if (step == kAcStepHandBack) return kWindowHandBack;
+    if (step == kAcStepEnd) break;
   }
   if (w.count < 0) return kWindowHandBack;
   *last = top;
