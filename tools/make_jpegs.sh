@@ -47,6 +47,8 @@ c grey-200x255.jpg 200x255.ppm -grayscale
 c grey22-100x75.jpg 100x75.ppm -grayscale -sample 2x2
 c restart-100x75.jpg 100x75.ppm -sample 2x2 -restart 1B
 c restart422-wizard.jpg wizard.ppm -sample 2x1 -restart 3B
+c restartgrey-100x75.jpg 100x75.ppm -grayscale -restart 3B
+c restart444-100x75.jpg 100x75.ppm -sample 1x1 -restart 5B
 for q in 5 25 50 100; do c q$q-wizard.jpg wizard.ppm -baseline -quality $q; done
 
 # Optimised tables (DHT of the file's own): for the file decoder.

@@ -186,6 +186,7 @@ struct McuBlock {
 
 // The sampling patterns decoded have at most 8 blocks an MCU (2x2 or 4x1 luma, 1x2 or 2x1 chroma).
 constexpr uint32_t kMaxMcuBlocks = 8;
+constexpr uint32_t kMaxGroupBlocks = 16;  // blocks of the MCUs decoded in one call
 constexpr int32_t kPlainStored = -1;  // last[] of a block that the plain form decoded and stored
 
 // The window's bits, count and next byte as the decode loop keeps them (in registers); end stays in
@@ -321,7 +322,7 @@ struct WindowRegs {
   return r.count >= 0;
 }
 
-// Decodes blocks from..n-1 of an MCU through the window: the coefficients of block i dequantised at
+// Decodes blocks from..n-1 of one or more MCUs through the window: the coefficients of block i dequantised at
 // their natural places in coef + 64 i (the DC term included), last[i] = a zig-zag position at or past
 // the last one coded (0: none; a block whose run of zeros ends it may count as coded, which costs only
 // the shortcut for flat blocks), the DC predictors updated. Returns the first block handed back (n
@@ -474,7 +475,11 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
   uint8_t* rowStart[4] = {};
   // For each zig-zag position: its natural index and quantisation factor.
   uint32_t places[4][64];
-  McuBlock blocks[kMaxMcuBlocks];
+  // MCUs are decoded a few at a time (one call for up to kMaxGroupBlocks blocks): the blocks of
+  // MCU g of a group follow those of MCU g - 1, with their places g MCUs to the right.
+  const uint32_t group = kMaxGroupBlocks / nb;
+  McuBlock blocks[kMaxGroupBlocks];
+  const uint32_t mcuBlocks = nb;
   nb = 0;
   for (uint32_t c = first; c < first + ns; ++c) {
     rowStart[c] = s->plane[c];
@@ -487,10 +492,17 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
       }
     }
   }
+  for (uint32_t g = 1; g < group; ++g) {
+    for (uint32_t j = 0; j < mcuBlocks; ++j) {
+      McuBlock& b = blocks[g * mcuBlocks + j];
+      b = blocks[j];
+      b.offset += 8 * g * s->hFactor[b.component];
+    }
+  }
   // Coefficients, kept clear between blocks; the MCUs take the two halves in turn, so that a block
   // still waiting for its partner keeps its coefficients while the next MCU is decoded.
-  alignas(64) int32_t coef[2][kMaxMcuBlocks][64] = {};
-  int32_t last[kMaxMcuBlocks];
+  alignas(64) int32_t coef[2][kMaxGroupBlocks][64] = {};
+  int32_t last[kMaxGroupBlocks];
   PendingBlocks pending{InverseDctDsp.inverseDctStore8x8, InverseDctDsp.inverseDctStore8x8Pair};
   BitWindow w{};
   bool windowed = LoadWindow(s, &w);
@@ -498,17 +510,21 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
   for (uint32_t my = 0; my < s->mcuRows; ++my) {
     uint8_t* corner[4] = {};
     for (uint32_t c = first; c < first + ns; ++c) corner[c] = rowStart[c];
-    for (uint32_t mx = 0; mx < s->mcuCols; ++mx) {
+    for (uint32_t mx = 0; mx < s->mcuCols;) {
+      // The MCUs of this call: as many as a group holds, within the row and up to the restart point.
+      uint32_t mcus = std::min(group, s->mcuCols - mx);
+      if (s->restartInterval != 0) mcus = std::min(mcus, s->restartInterval - mcuCounter);
+      const uint32_t n = mcus * mcuBlocks;
       int32_t* const mcuCoef = coef[half][0];
       half ^= 1;
-      // A block left waiting since before a run of flat blocks is in the half this MCU takes.
-      if (pending.coef >= mcuCoef && pending.coef < mcuCoef + 64 * kMaxMcuBlocks) pending.Flush();
+      // A block left waiting since before a run of flat blocks is in the half this group takes.
+      if (pending.coef >= mcuCoef && pending.coef < mcuCoef + 64 * kMaxGroupBlocks) pending.Flush();
       uint32_t i = 0;
       int32_t error = kJpgOk;
-      while (i < nb) {
+      while (i < n) {
         if (windowed) {
-          i = DecodeMcuWindowed(w, blocks, i, nb, mcuCoef, last, s->dcPred);
-          if (i == nb) break;
+          i = DecodeMcuWindowed(w, blocks, i, n, mcuCoef, last, s->dcPred);
+          if (i == n) break;
           SaveWindow(w, s);
         }
         ++s->plainBlocks;
@@ -528,11 +544,12 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
         pending.Flush();
         return error;
       }
-      for (uint32_t c = first; c < first + ns; ++c) corner[c] += size_t{8} * s->hFactor[c];
+      for (uint32_t c = first; c < first + ns; ++c) corner[c] += size_t{8} * mcus * s->hFactor[c];
+      mx += mcus;
       // Restart point.
-      if (s->restartInterval != 0 && ++mcuCounter == s->restartInterval) {
+      if (s->restartInterval != 0 && (mcuCounter += mcus) == s->restartInterval) {
         mcuCounter = 0;
-        s->mcusStored = std::max(s->mcusStored, my * s->mcuCols + mx + 1);
+        s->mcusStored = std::max(s->mcusStored, my * s->mcuCols + mx);
         if (windowed) SaveWindow(w, s);
         if (int32_t e = ReadRestartPoint(s)) {
           pending.Flush();

@@ -25,7 +25,8 @@ const Case kStandardTables[] = {
     {"grey-30x15.jpg", 3},        {"grey-200x255.jpg", 3},  {"grey22-100x75.jpg", 3},  {"restart-100x75.jpg", 0},
     {"restart422-wizard.jpg", 1}, {"q5-wizard.jpg", 0},     {"q25-wizard.jpg", 0},     {"q50-wizard.jpg", 0},
     {"q100-wizard.jpg", 0},       {"ff444-100x75.jpg", 2},  {"ff422-100x75.jpg", 1},   {"ff420-200x255.jpg", 0},
-    {"app1thumb-200x255.jpg", 0}, {"photo-640x480.jpg", 0}, {"photo-1280x960.jpg", 0},
+    {"app1thumb-200x255.jpg", 0}, {"photo-640x480.jpg", 0}, {"photo-1280x960.jpg", 0}, {"restartgrey-100x75.jpg", 3},
+    {"restart444-100x75.jpg", 2},
 };
 
 // Files with tables of their own.

@@ -42,7 +42,8 @@ Result Decode(const Bytes& jpeg, int32_t mode, norvex::JpgReader reader, size_t 
 
 TEST(JpegReader, FastAndPlainAgreeOnValidPictures) {
   for (const char* file : {"photo-640x480.jpg", "restart-100x75.jpg", "restart422-wizard.jpg", "q100-wizard.jpg",
-                           "grey22-100x75.jpg", "ff444-100x75.jpg", "app1thumb-200x255.jpg"}) {
+                           "grey22-100x75.jpg", "ff444-100x75.jpg", "app1thumb-200x255.jpg", "restartgrey-100x75.jpg",
+                           "restart444-100x75.jpg"}) {
     const Bytes jpeg = ReadFile(DataPath(file));
     const Result fast = Decode(jpeg, 3, norvex::JpgReader::kFast, kLargestOutput);
     const Result plain = Decode(jpeg, 3, norvex::JpgReader::kPlain, kLargestOutput);
@@ -125,11 +126,12 @@ TEST(JpegReader, InputEndingInFFIsNotReadPast) {
   EXPECT_GT(cuts, 10);
 }
 
-// The fast reader loads several bytes at once: at every place of the entropy data, the data cut there,
-// a stuffed FF 00, a restart marker and the end of the picture put there give the plain reader's result
-// and bytes.
+// The fast reader loads several bytes at once and decodes small MCUs a few at a time: at every place of
+// the entropy data, the data cut there, a stuffed FF 00, a restart marker and the end of the picture put
+// there give the plain reader's result and bytes (also grey, with restart intervals that end inside a
+// group of MCUs and inside a row).
 TEST(JpegReader, FastAndPlainAgreeWithAnFFAnywhere) {
-  for (const char* file : {"s420-100x75.jpg", "restart-100x75.jpg"}) {
+  for (const char* file : {"s420-100x75.jpg", "restart-100x75.jpg", "restartgrey-100x75.jpg"}) {
     const Bytes jpeg = ReadFile(DataPath(file));
     const size_t room = OutputRoom(jpeg);
     const size_t sos = FindMarker(jpeg, 0xDA);
