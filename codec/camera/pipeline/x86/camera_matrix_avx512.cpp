@@ -97,14 +97,24 @@ NORVEX_AVX512 void StoreMeans(uint8_t* dst, __m512i a, __m512i b) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, means));
 }
 
+// A kernel's tables split once on first use (they are built at load and never change).
+struct SplitTables {
+  ByteMatrix m;
+  bool ok = false;
+};
+
 }  // namespace
 
 NORVEX_AVX512_ATTR size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pixels) {
-  if (pixels < 64) return 0;
-  const CameraMatrixTableSet& t = QJPGTables.CameraMatrix;
-  const int32_t* const tables[3][3] = {{t.B_Y, t.B_Cb, nullptr}, {t.G_Y, t.G_Cb, t.G_Cr}, {t.R_Y, t.R_Cb, t.R_Cr}};
-  ByteMatrix m;
-  if (!byte_matrix512::SplitMatrix(m, tables, {0, 0, 0})) return 0;
+  static const SplitTables split = [] {
+    const CameraMatrixTableSet& t = QJPGTables.CameraMatrix;
+    const int32_t* const tables[3][3] = {{t.B_Y, t.B_Cb, nullptr}, {t.G_Y, t.G_Cb, t.G_Cr}, {t.R_Y, t.R_Cb, t.R_Cr}};
+    SplitTables s;
+    s.ok = byte_matrix512::SplitMatrix(s.m, tables, {0, 0, 0});
+    return s;
+  }();
+  if (pixels < 64 || !split.ok) return 0;
+  const ByteMatrix& m = split.m;
   const MatrixSteps steps = byte_matrix512::LoadSteps(m);
   size_t i = 0;
   for (; i + 64 <= pixels; i += 64) {
@@ -118,11 +128,15 @@ NORVEX_AVX512_ATTR size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t*
 
 NORVEX_AVX512_ATTR size_t BGR24RowsToI420Avx512(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr,
                                                 const uint8_t* src0, const uint8_t* src1, size_t blocks) {
-  if (blocks < 32) return 0;
-  const RgbToYccTableSet& t = QJPGTables.RgbToYcc;
-  const int32_t* const tables[3][3] = {{t.Y_B, t.Y_G, t.Y_R}, {t.Cb_B, t.Cb_G, t.Cb_R}, {t.Cr_B, t.Cr_G, t.Cr_R}};
-  ByteMatrix m;
-  if (!byte_matrix512::SplitMatrix(m, tables, {2048, 524288, 524288})) return 0;
+  static const SplitTables split = [] {
+    const RgbToYccTableSet& t = QJPGTables.RgbToYcc;
+    const int32_t* const tables[3][3] = {{t.Y_B, t.Y_G, t.Y_R}, {t.Cb_B, t.Cb_G, t.Cb_R}, {t.Cr_B, t.Cr_G, t.Cr_R}};
+    SplitTables s;
+    s.ok = byte_matrix512::SplitMatrix(s.m, tables, {2048, 524288, 524288});
+    return s;
+  }();
+  if (blocks < 32 || !split.ok) return 0;
+  const ByteMatrix& m = split.m;
   const MatrixSteps steps = byte_matrix512::LoadSteps(m);
   size_t c = 0;
   for (; c + 32 <= blocks; c += 32) {
