@@ -15,6 +15,7 @@
 
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/x86/bgr_store_avx2.h"
+#include "codec/camera/pipeline/x86/ycc_green.h"
 
 namespace norvex {
 
@@ -23,24 +24,8 @@ namespace {
 // m of the blue and red terms (any m in 50590..50603 and 26343..26349 gives the tables' values).
 constexpr uint16_t kBlueFraction = 50594, kRedFraction = 26345;
 
-// A green coefficient k split as above.
-struct GreenCoefficient {
-  int16_t whole, fraction;
-  constexpr explicit GreenCoefficient(double k)
-      : whole(static_cast<int16_t>(k - 0.5)),  // k < 0: trunc(k − 0.5) is the nearest integer
-        fraction(static_cast<int16_t>((k - whole) * 65536 + ((k - whole) < 0 ? -0.5 : 0.5))) {}
-};
-
-constexpr bool SplitGivesTable(double k) {
-  const GreenCoefficient c(k);
-  for (int d = -128; d < 128; ++d) {
-    if (static_cast<int32_t>(k * d) != c.whole * d + ((d * c.fraction) >> 16) + (d > 0)) return false;
-  }
-  return true;
-}
-static_assert(kCbToGreen < 0 && kCrToGreen < 0 && SplitGivesTable(kCbToGreen) && SplitGivesTable(kCrToGreen));
-
-constexpr GreenCoefficient kGreenU(kCbToGreen), kGreenV(kCrToGreen);
+using ycc_green::kGreenU;
+using ycc_green::kGreenV;
 
 #define NORVEX_AVX2_ATTR __attribute__((target("avx2")))
 #define NORVEX_AVX2 NORVEX_AVX2_ATTR inline
@@ -66,8 +51,7 @@ NORVEX_AVX2 __m256i GreenTerms(__m256i du, __m256i dv) {
   const __m256i above = _mm256_sub_epi16(_mm256_sub_epi16(zero, _mm256_cmpgt_epi16(du, zero)),
                                          _mm256_cmpgt_epi16(dv, zero));  // (du > 0) + (dv > 0)
   const __m256i rest = _mm256_add_epi16(high, above);
-  const __m256i whole = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(kGreenU.whole) |
-                                                               (static_cast<uint32_t>(static_cast<uint16_t>(kGreenV.whole)) << 16)));
+  const __m256i whole = _mm256_set1_epi32(ycc_green::kWholePair);
   const __m256i restWeight = _mm256_set1_epi32(1);  // (rest, 0) words: rest · 1 + 0
   const __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(du, dv), whole),
                                       _mm256_madd_epi16(_mm256_unpacklo_epi16(rest, zero), restWeight));

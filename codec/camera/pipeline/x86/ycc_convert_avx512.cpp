@@ -3,9 +3,8 @@
 // - blue and red: trunc(CbToBlue[c] / 4096) and trunc(CrToRed[c] / 4096) are trunc(1.772 d) and
 //   trunc(1.402 d), formed in 16-bit lanes as |d| + ((|d| · m) >> 16) with the sign of d, m chosen so
 //   that every d gives the table's value;
-// - green: each table entry is trunc(k · d) in double. The product with k / 4096 is the entry's
-//   product over 4096 exactly, its round toward zero at 2^-12 is entry / 4096 exactly, the sum of two
-//   such is exact, and its conversion to an integer truncates: trunc((CbToGreen[u] + CrToGreen[v]) / 4096).
+// - green: trunc((CbToGreen[u] + CrToGreen[v]) / 4096), each entry as w·d + ((d·f) >> 16) + (d > 0)
+//   (x86/ycc_green.h), the two summed in 32-bit lanes (pmaddwd) and divided by 4096 toward zero.
 // Luma plus offset saturates to 0..255 as SampleClamp does over the sums' range.
 #include "codec/camera/pipeline/x86/ycc_convert_simd.h"
 
@@ -14,6 +13,7 @@
 #include <immintrin.h>
 
 #include "codec/camera/frame/qjpg_tables.h"
+#include "codec/camera/pipeline/x86/ycc_green.h"
 #include "codec/color/convert/x86/bgr_store_avx512.h"
 
 namespace norvex {
@@ -47,28 +47,30 @@ NORVEX_AVX512 __m512i SignedTerm(__m512i d, uint16_t fraction) {
   return _mm512_mask_sub_epi16(t, _mm512_movepi16_mask(d), _mm512_setzero_si512(), t);
 }
 
-// Green offsets of 8 pairs from their d words. Zero-masked forms throughout: GCC 12's plain ones read
-// an undefined register and warn.
-NORVEX_AVX512 __m128i Green8(__m128i du, __m128i dv) {
-  constexpr int kTowardZero4096ths = (12 << 4) | _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-  constexpr __mmask8 kAll = 0xFF;
-  const __m512d tu = _mm512_maskz_roundscale_pd(
-      kAll, _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(kAll, _mm256_cvtepi16_epi32(du)), _mm512_set1_pd(kCbToGreen / 4096)),
-      kTowardZero4096ths);
-  const __m512d tv = _mm512_maskz_roundscale_pd(
-      kAll, _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(kAll, _mm256_cvtepi16_epi32(dv)), _mm512_set1_pd(kCrToGreen / 4096)),
-      kTowardZero4096ths);
-  return _mm256_cvtepi32_epi16(_mm512_maskz_cvttpd_epi32(kAll, _mm512_add_pd(tu, tv)));
+// x / 4096 rounding toward zero.
+NORVEX_AVX512 __m512i Quotient4096(__m512i x) {
+  constexpr __mmask16 kAll = 0xFFFF;
+  return _mm512_maskz_srai_epi32(
+      kAll, _mm512_add_epi32(x, _mm512_and_si512(_mm512_maskz_srai_epi32(kAll, x, 31), _mm512_set1_epi32(4095))), 12);
 }
 
+// trunc((CbToGreen[u] + CrToGreen[v]) / 4096) of 32 words du, dv, in their order.
 NORVEX_AVX512 __m512i GreenTerms(__m512i du, __m512i dv) {
-  const __m256i lo = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(Green8(_mm512_maskz_extracti32x4_epi32(0xF, du, 0), _mm512_maskz_extracti32x4_epi32(0xF, dv, 0))),
-      Green8(_mm512_maskz_extracti32x4_epi32(0xF, du, 1), _mm512_maskz_extracti32x4_epi32(0xF, dv, 1)), 1);
-  const __m256i hi = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(Green8(_mm512_maskz_extracti32x4_epi32(0xF, du, 2), _mm512_maskz_extracti32x4_epi32(0xF, dv, 2))),
-      Green8(_mm512_maskz_extracti32x4_epi32(0xF, du, 3), _mm512_maskz_extracti32x4_epi32(0xF, dv, 3)), 1);
-  return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(lo), hi, 1);
+  using ycc_green::kGreenU;
+  using ycc_green::kGreenV;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i high = _mm512_add_epi16(_mm512_mulhi_epi16(du, _mm512_set1_epi16(kGreenU.fraction)),
+                                        _mm512_mulhi_epi16(dv, _mm512_set1_epi16(kGreenV.fraction)));
+  // (du > 0) + (dv > 0)
+  const __m512i above = _mm512_add_epi16(_mm512_maskz_set1_epi16(_mm512_cmpgt_epi16_mask(du, zero), 1),
+                                         _mm512_maskz_set1_epi16(_mm512_cmpgt_epi16_mask(dv, zero), 1));
+  const __m512i rest = _mm512_add_epi16(high, above);
+  const __m512i whole = _mm512_set1_epi32(ycc_green::kWholePair);
+  const __m512i lo = _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(du, dv), whole),
+                                      _mm512_maskz_srai_epi32(0xFFFF, _mm512_unpacklo_epi16(zero, rest), 16));
+  const __m512i hi = _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(du, dv), whole),
+                                      _mm512_maskz_srai_epi32(0xFFFF, _mm512_unpackhi_epi16(zero, rest), 16));
+  return _mm512_packs_epi32(Quotient4096(lo), Quotient4096(hi));
 }
 
 // One channel: word offsets o of 32 pairs in pair order onto the luma words; unpacking both lane by
@@ -114,34 +116,26 @@ NORVEX_AVX512_ATTR size_t I420RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, c
   return p;
 }
 
-namespace {
-
-// 32 pixels' offsets o0 (pixels 0-31) and o1 (32-63) onto luma words y0, y1; the pack interleaves the
-// halves by 8 pixels, the permute puts them back in pixel order.
-NORVEX_AVX512 __m512i Channel444(__m512i y0, __m512i y1, __m512i o0, __m512i o1) {
-  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
-  return _mm512_maskz_permutexvar_epi64(0xFF, order,
-                                        _mm512_packus_epi16(_mm512_add_epi16(y0, o0), _mm512_add_epi16(y1, o1)));
-}
-
-NORVEX_AVX512 __m512i Words(const uint8_t* p) {
-  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-}
-
-}  // namespace
-
 NORVEX_AVX512_ATTR size_t Yuv444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                                                  size_t width) {
-  const __m512i bias = _mm512_set1_epi16(128);
+  const __m512i zero = _mm512_setzero_si512(), bias = _mm512_set1_epi16(128);
   size_t x = 0;
   for (; x + 64 <= width; x += 64) {
-    const __m512i du0 = _mm512_sub_epi16(Words(u + x), bias), du1 = _mm512_sub_epi16(Words(u + x + 32), bias);
-    const __m512i dv0 = _mm512_sub_epi16(Words(v + x), bias), dv1 = _mm512_sub_epi16(Words(v + x + 32), bias);
-    const __m512i y0 = Words(y + x), y1 = Words(y + x + 32);
-    bgr_store512::StoreBgr64(
-        dst + 3 * x, Channel444(y0, y1, SignedTerm(du0, kBlueFraction), SignedTerm(du1, kBlueFraction)),
-        Channel444(y0, y1, GreenTerms(du0, dv0), GreenTerms(du1, dv1)),
-        Channel444(y0, y1, SignedTerm(dv0, kRedFraction), SignedTerm(dv1, kRedFraction)));
+    // Bytes unpacked lane by lane (words of pixels 0-7 16-23 ... and 8-15 24-31 ...), packed back
+    // into order by the saturating pack.
+    const __m512i luma = _mm512_loadu_si512(y + x), us = _mm512_loadu_si512(u + x), vs = _mm512_loadu_si512(v + x);
+    const __m512i ylo = _mm512_unpacklo_epi8(luma, zero), yhi = _mm512_unpackhi_epi8(luma, zero);
+    const __m512i dulo = _mm512_sub_epi16(_mm512_unpacklo_epi8(us, zero), bias);
+    const __m512i duhi = _mm512_sub_epi16(_mm512_unpackhi_epi8(us, zero), bias);
+    const __m512i dvlo = _mm512_sub_epi16(_mm512_unpacklo_epi8(vs, zero), bias);
+    const __m512i dvhi = _mm512_sub_epi16(_mm512_unpackhi_epi8(vs, zero), bias);
+    const auto channel = [&](__m512i a, __m512i b) NORVEX_AVX512_ATTR {
+      return _mm512_packus_epi16(_mm512_add_epi16(ylo, a), _mm512_add_epi16(yhi, b));
+    };
+    bgr_store512::StoreBgr64(dst + 3 * x,
+                             channel(SignedTerm(dulo, kBlueFraction), SignedTerm(duhi, kBlueFraction)),
+                             channel(GreenTerms(dulo, dvlo), GreenTerms(duhi, dvhi)),
+                             channel(SignedTerm(dvlo, kRedFraction), SignedTerm(dvhi, kRedFraction)));
   }
   return x;
 }
