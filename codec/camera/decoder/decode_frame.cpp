@@ -139,14 +139,18 @@ int32_t MosaicHalfSize(QJPGDecoder* d, uint8_t* out) {
     FilterLumaPlane(d, B, A, w, h);
     FilterChromaPlane(d, B + luma, A + luma, w / 2, h / 2);
     FilterChromaPlane(d, B + luma + quarter, A + luma + quarter, w / 2, h / 2);
-    I420ToBGR24(d, out, B, w, h);
+    I420ToBGR24BottomUp(d, out, B, w, h);
+    PostProcessBGR24BottomUp(d, out, w, h);
+  } else {
+    PostProcessBGR24(d, out, w, h);
+    FlipImageRows(out, w, h, 3);
   }
-  PostProcessBGR24(d, out, w, h);
-  FlipImageRows(out, w, h, 3);
   if (d->mirror) MirrorBGR24(out, w, h);
   return 0;
 }
 
+// At high quality the last conversion writes the rows bottom-up and PostProcessBGR24BottomUp leaves
+// the flipped picture (the flip is one pass less).
 int32_t Packed444(QJPGDecoder* d, uint8_t* out) {
   const int32_t w = static_cast<int32_t>(d->outputWidth), h = static_cast<int32_t>(d->outputHeight);
   Decode444Packed(d);
@@ -154,10 +158,12 @@ int32_t Packed444(QJPGDecoder* d, uint8_t* out) {
   if (d->highQuality) {
     BGR24ToI420(d, d->bufferA, out, w, h);
     SmoothChromaI420(d, d->bufferB, d->bufferA, w, h);
-    I420ToBGR24(d, out, d->bufferB, w, h);
+    I420ToBGR24BottomUp(d, out, d->bufferB, w, h);
+    PostProcessBGR24BottomUp(d, out, w, h);
+  } else {
+    PostProcessBGR24(d, out, w, h);
+    FlipImageRows(out, w, h, 3);
   }
-  PostProcessBGR24(d, out, w, h);
-  FlipImageRows(out, w, h, 3);
   return 0;
 }
 

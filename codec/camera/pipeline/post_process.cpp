@@ -27,32 +27,40 @@ int BlackLevel(const uint32_t* counts, uint64_t n, uint32_t t) {
   return fraction >= uint64_t{t} + 20 ? k - 1 : k;
 }
 
-// Counts of the n pixels from p on, per channel; the fast form counts alternate pixels apart so that
-// neighbouring equal levels do not wait on each other's increments.
-void CountLevels(uint32_t (&h)[3][256], const uint8_t* p, uint64_t n, bool fast) {
+// Counts of the n pixels from pixel s on, per channel, of a width x height picture whose rows are
+// stored bottom-up when asked. The fast form counts alternate pixels apart so that neighbouring equal
+// levels do not wait on each other's increments.
+void CountLevels(uint32_t (&h)[3][256], const uint8_t* picture, uint64_t width, uint64_t height, uint64_t s,
+                 uint64_t n, bool bottomUp, bool fast) {
   std::memset(h, 0, sizeof(h));
-  if (!fast) {
-    for (uint64_t i = 0; i < n; ++i, p += 3) {
+  uint32_t odd[3][256] = {};
+  const auto count = [&](const uint8_t* p, uint64_t m) {
+    uint64_t i = 0;
+    if (fast) {
+      for (; i + 2 <= m; i += 2, p += 6) {
+        ++h[0][p[0]];
+        ++h[1][p[1]];
+        ++h[2][p[2]];
+        ++odd[0][p[3]];
+        ++odd[1][p[4]];
+        ++odd[2][p[5]];
+      }
+    }
+    for (; i < m; ++i, p += 3) {
       ++h[0][p[0]];
       ++h[1][p[1]];
       ++h[2][p[2]];
     }
-    return;
-  }
-  uint32_t odd[3][256] = {};
-  uint64_t i = 0;
-  for (; i + 2 <= n; i += 2, p += 6) {
-    ++h[0][p[0]];
-    ++h[1][p[1]];
-    ++h[2][p[2]];
-    ++odd[0][p[3]];
-    ++odd[1][p[4]];
-    ++odd[2][p[5]];
-  }
-  if (i < n) {
-    ++h[0][p[0]];
-    ++h[1][p[1]];
-    ++h[2][p[2]];
+  };
+  if (!bottomUp) {
+    count(picture + 3 * s, n);
+  } else {
+    // The same pixels row by row: picture row y is stored at row height - 1 - y.
+    for (uint64_t i = s, end = s + n; i < end;) {
+      const uint64_t y = i / width, x = i - y * width, m = std::min(end - i, width - x);
+      count(picture + 3 * ((height - 1 - y) * width + x), m);
+      i += m;
+    }
   }
   for (int c = 0; c < 3; ++c)
     for (int k = 0; k < 256; ++k) h[c][k] += odd[c][k];
@@ -90,7 +98,7 @@ void Saturate(uint8_t* q, uint64_t N, const uint8_t* clamp, const uint8_t* LB, c
 size_t NoPixels(uint8_t*, size_t, const uint8_t (*)[256]) { return 0; }
 
 void PostProcess(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_t* picture, int32_t width,
-                 int32_t height, bool fast) {
+                 int32_t height, bool bottomUp, bool fast) {
   if (width <= 0 || height <= 0) return;
   const uint64_t N = uint64_t(width) * uint64_t(height);
   const uint64_t n = N / 2;
@@ -100,7 +108,7 @@ void PostProcess(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_
 
   // 1. Level counts of the n pixels from pixel N/12 on.
   uint32_t(&h)[3][256] = decoder->levelCounts;
-  CountLevels(h, picture + 3 * (N / 12), n, fast);
+  CountLevels(h, picture, uint64_t(width), uint64_t(height), N / 12, n, bottomUp, fast);
 
   // 2. Tone curves and the counts after them.
   uint32_t toned[3][256] = {};
@@ -183,16 +191,20 @@ PostProcessKernels PostProcessDsp = {NoPixels, NoPixels};
 void InitPostProcessKernels() { PostProcessDsp = PostProcessKernelsFor(CpuFeatures()); }
 
 void PostProcessBGR24(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height) {
-  PostProcess(PostProcessDsp, decoder, picture, width, height, true);
+  PostProcess(PostProcessDsp, decoder, picture, width, height, false, true);
+}
+
+void PostProcessBGR24BottomUp(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height) {
+  PostProcess(PostProcessDsp, decoder, picture, width, height, true, true);
 }
 
 void PostProcessBGR24With(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_t* picture, int32_t width,
                           int32_t height) {
-  PostProcess(kernels, decoder, picture, width, height, true);
+  PostProcess(kernels, decoder, picture, width, height, false, true);
 }
 
 void PostProcessBGR24Plain(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height) {
-  PostProcess(PostProcessKernelsFor(0), decoder, picture, width, height, false);
+  PostProcess(PostProcessKernelsFor(0), decoder, picture, width, height, false, false);
 }
 
 }  // namespace norvex

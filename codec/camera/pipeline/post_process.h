@@ -25,6 +25,9 @@ void InitPostProcessKernels();
 // 10 or less) and clears decoder->colorEnhance on a cast. Pictures of fewer than 2 pixels are left
 // as they are.
 void PostProcessBGR24(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height);
+// PostProcessBGR24 of a picture whose rows are stored bottom-up: the bytes of PostProcessBGR24 followed
+// by FlipImageRows (the levels are counted over the same pixels; the rest is pixel by pixel).
+void PostProcessBGR24BottomUp(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height);
 // The same bytes pixel by pixel through the curves and the matrix (the reference of the fast form).
 void PostProcessBGR24Plain(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height);
 // PostProcessBGR24 through a given table of the family.

@@ -10,7 +10,9 @@
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/camera_matrix.h"
 #include "codec/camera/pipeline/mirror_rotate.h"
+#include "codec/camera/pipeline/post_process.h"
 #include "codec/camera/pipeline/tone_curve.h"
+#include "codec/camera/pipeline/ycc_convert.h"
 #include "codec/core/color_tables.h"
 #include "tests/camera/decoder/frame_test_util.h"
 
@@ -139,6 +141,40 @@ TEST(FrameRelations, ReducedFramesScaleUpToTheStreamSize) {
   ASSERT_EQ(s.Decode(FrameOf(planes, Set(3))), 0);
   EXPECT_EQ(s.out.size(), 3u * 352 * 288);
   EXPECT_FALSE(s.Untouched());
+}
+
+// The frames that end with PostProcessBGR24 and a flip (mode 4, DoubleSize mosaics at high quality):
+// the output is the last conversion's input (still in the work buffer) through the plain steps top-down,
+// then flipped; the threshold and the cast switch take effect as in those steps.
+TEST(FrameRelations, PostProcessedFramesEndWithThePlainStepsAndTheFlip) {
+  struct Case {
+    int mode;
+    uint32_t openFlags, quality;
+  };
+  const Case cases[] = {{4, 0, 0}, {4, 0, kQJPGHighQuality}, {1, norvex::DoubleSize, kQJPGHighQuality}};
+  for (const Case& c : cases)
+    for (uint32_t enhance : {0u, 1u}) {
+      const int w = kW, h = kH;
+      const bool half = c.openFlags & norvex::DoubleSize;
+      Stream s(w, h, c.openFlags, uint32_t(c.mode), 3);
+      ASSERT_EQ(s.Decode(FrameOf(Picture(c.mode, half ? 2 * w : w, half ? 2 * h : h), Set(3), enhance, 2500, 60), 0,
+                         c.quality),
+                0);
+      QJPGDecoder ref = *s.decoder;
+      EXPECT_EQ(ref.autoLevelThreshold, 50u);
+      ref.autoLevelThreshold = 60;
+      ref.colorEnhance = enhance;
+      std::vector<uint8_t> want(3 * size_t(w) * h);
+      if (c.mode == 4 && !c.quality) {
+        norvex::PackedYCbCrToBGR24C(&ref, want.data(), ref.bufferA, w, h);
+      } else {
+        norvex::I420ToBGR24C(&ref, want.data(), ref.bufferB, w, h);
+      }
+      norvex::PostProcessBGR24Plain(&ref, want.data(), w, h);
+      norvex::FlipImageRows(want.data(), w, h, 3);
+      EXPECT_EQ(s.out, want) << "mode " << c.mode << " quality " << c.quality << " enhance " << enhance;
+      EXPECT_EQ(s.decoder->colorEnhance, ref.colorEnhance);
+    }
 }
 
 TEST(FrameRelations, ToneCurveIsBuiltOnlyWhenTheLevelChanges) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "codec/camera/pipeline/tone_curve.h"
+#include "codec/core/color_tables.h"
 #include "tests/camera/pipeline/camera_fixture.h"
 #include "tests/support/cpu_tiers.h"
 
@@ -128,10 +129,11 @@ TEST(PostProcess, SampleWindow) {
   }
 }
 
-// The fast form against the plain one: random pictures (odd sample counts too), every tone level
-// segment, thresholds on and off, enhancement on and off; the decoder fields must agree as well.
+// The fast and the bottom-up forms against the plain one: random pictures (odd sample counts too, the
+// sample window starting and ending inside rows), every tone level segment, thresholds on and off,
+// enhancement on and off; the decoder fields must agree as well.
 TEST(PostProcess, FastMatchesPlain) {
-  const int sizes[][2] = {{2, 1}, {3, 3}, {13, 7}, {64, 48}};
+  const int sizes[][2] = {{2, 1}, {1, 5}, {3, 3}, {13, 7}, {64, 48}};
   uint32_t seed = 0;
   for (const auto& size : sizes)
     for (uint32_t tone : {0u, 700u, 2500u, 4096u})
@@ -146,16 +148,24 @@ TEST(PostProcess, FastMatchesPlain) {
           a.autoLevelThreshold = threshold;
           a.colorEnhance = enhance;
           a.frameFlags = 2;
-          QJPGDecoder b = a;
-          Bytes fast = src, plain = src;
+          QJPGDecoder b = a, c = a;
+          Bytes fast = src, plain = src, flipped = src;
           PostProcessBGR24(&a, fast.data(), w, h);
           PostProcessBGR24Plain(&b, plain.data(), w, h);
-          ASSERT_EQ(fast, plain) << w << "x" << h << " tone " << tone << " t " << threshold << " e " << enhance;
-          ASSERT_EQ(a.autoLevelThreshold, b.autoLevelThreshold);
-          ASSERT_EQ(a.colorEnhance, b.colorEnhance);
-          ASSERT_EQ(std::memcmp(a.levelCounts, b.levelCounts, sizeof(a.levelCounts)), 0);
-          ASSERT_EQ(std::memcmp(a.levelSums, b.levelSums, sizeof(a.levelSums)), 0);
-          ASSERT_EQ(std::memcmp(a.channelCurves, b.channelCurves, sizeof(a.channelCurves)), 0);
+          // The bottom-up form on the flipped picture gives the flipped result.
+          FlipImageRows(flipped.data(), w, h, 3);
+          PostProcessBGR24BottomUp(&c, flipped.data(), w, h);
+          FlipImageRows(flipped.data(), w, h, 3);
+          for (const QJPGDecoder* d : {&a, &c}) {
+            const Bytes& out = d == &a ? fast : flipped;
+            ASSERT_EQ(out, plain) << w << "x" << h << " tone " << tone << " t " << threshold << " e " << enhance
+                                  << (d == &a ? "" : " bottom-up");
+            ASSERT_EQ(d->autoLevelThreshold, b.autoLevelThreshold);
+            ASSERT_EQ(d->colorEnhance, b.colorEnhance);
+            ASSERT_EQ(std::memcmp(d->levelCounts, b.levelCounts, sizeof(b.levelCounts)), 0);
+            ASSERT_EQ(std::memcmp(d->levelSums, b.levelSums, sizeof(b.levelSums)), 0);
+            ASSERT_EQ(std::memcmp(d->channelCurves, b.channelCurves, sizeof(b.channelCurves)), 0);
+          }
         }
 }
 
