@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codec/camera/frame/qjpg_entropy.h"
 #include "codec/camera/frame/qjpg_fast_reader.h"
@@ -72,8 +75,15 @@ int32_t WrapMul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
-// Truncation of a double to 32 bits; out of range gives the processor's "integer indefinite".
-int32_t TruncToInt32(double x) { return (x > -2147483649.0 && x < 2147483648.0) ? static_cast<int32_t>(x) : INT32_MIN; }
+// Truncation of a double to 32 bits; out of range gives the processor's "integer indefinite" (what
+// the truncating conversion instruction itself gives).
+int32_t TruncToInt32(double x) {
+#if defined(__SSE2__)
+  return _mm_cvttsd_si32(_mm_set_sd(x));
+#else
+  return (x > -2147483649.0 && x < 2147483648.0) ? static_cast<int32_t>(x) : INT32_MIN;
+#endif
+}
 
 uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -246,15 +256,31 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
 
   struct Slot {
     const QJPGBlockComponent* c;
+    uint32_t component;
+    uint32_t by, bx;  // the block's row and column within its component's part of the MCU
     uint8_t* dst;
     uint8_t* out;  // where the transform stores: dst, or the block's bytes
     size_t stride;
-    int32_t last;  // highest zig-zag position coded
     bool pending;  // coefficients dequantised, not yet transformed
   };
   Slot slot[kMaxMcuBlocks];
+  using Factor = typename BlockWalk<kFloat>::Factor;
+  FrameMcuBlock<Factor> blocks[kMaxMcuBlocks];
+  int n = 0;
+  for (uint32_t j = 0; j < m.componentCount; ++j) {
+    const QJPGBlockComponent& c = d->components[j];
+    for (uint32_t by = 0; by < c.blocksDown; ++by) {
+      for (uint32_t bx = 0; bx < c.blocksAcross; ++bx, ++n) {
+        slot[n] = {&c, j, by, bx, nullptr, nullptr, direct ? c.rowStep : 8, false};
+        blocks[n] = {&dcWindow[c.tableId], &acWindow[c.tableId], FrameAcPairs[c.tableId],
+                     walk.zigzagQuant[c.quantSelector], j};
+      }
+    }
+  }
+  const auto dequantise = [](const Factor* q, int32_t v, int32_t k) { return BlockWalk<kFloat>::Dequantise(q, v, k); };
   alignas(32) int32_t coefficients[kMaxMcuBlocks][64] = {};  // kept clear between blocks
   alignas(16) uint8_t bytes[kMaxMcuBlocks][64];
+  bool dcOnly[kMaxMcuBlocks];
 
   const auto clear = [&](int i) {
     ClearBlock(coefficients[i]);
@@ -293,75 +319,69 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
     for (uint32_t mx = 0; mx < d->mcusPerRow; ++mx) {
       const bool lastMcu = my + 1 == d->mcuRows && mx + 1 == d->mcusPerRow;
       const auto failed = [lastMcu](int r) { return r != kQJPGOk && !(r == kQJPGOutOfData && lastMcu); };
-      int n = 0;
-      for (uint32_t j = 0; j < m.componentCount; ++j) {
-        QJPGBlockComponent& c = d->components[j];
-        c.position = d->bufferA + walk.offset[j];
-        for (uint32_t by = 0; by < c.blocksDown; ++by) {
-          for (uint32_t bx = 0; bx < c.blocksAcross; ++bx, ++n) {
-            Slot& s = slot[n];
-            s.c = &c;
-            s.dst = c.position + 8 * by * c.rowStep + 8 * bx * c.step;
-            s.out = direct ? s.dst : bytes[n];
-            s.stride = direct ? c.rowStep : 8;
-            s.pending = false;
-            const auto fill = [&](uint8_t value) {
-              if (direct)
-                stores.fillInGroup(value, s.dst, c.step, c.rowStep, walk.phase[j]);
-              else
-                std::memset(bytes[n], value, 64);
-            };
-            int r = -1;
-            if (fast) {
-              const auto* q = walk.zigzagQuant[c.quantSelector];
-              r = FastDecodeBlock(f, d, dcWindow[c.tableId], acWindow[c.tableId], FrameAcPairs[c.tableId], j,
-                                  coefficients[n], &s.last,
-                                  [q](int32_t v, int32_t k) { return BlockWalk<kFloat>::Dequantise(q, v, k); });
-              if (r < 0) {  // the plain reader decodes this block from its start
-                std::memset(coefficients[n], 0, sizeof coefficients[n]);
-                ToExactReader(f, d);
-                fast = false;
-              } else {
-                const int32_t dc = coefficients[n][0];
-                walk.AppendThumbnail(c, dc);
-                if (r == kQJPGDcOnly) {
-                  coefficients[n][0] = 0;
-                  fill(walk.DcOnlyValue(c, dc));
-                } else {
-                  coefficients[n][0] = walk.Dequantise(c, dc, 0);
-                  s.pending = true;
-                }
-                continue;
-              }
-            }
-            ++d->plainBlocks;
-            r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
-            walk.AppendThumbnail(c, d->coefficients[0]);
-            if (failed(r)) {
-              flush(n);
-              return r;
-            }
-            r = DecodeAC(d, FrameAcTable(c.tableId), c.tableId);
-            // Back to the fast reader for the next block unless the data has ended.
-            if (r != kQJPGOutOfData && !d->markerSeen && !ReaderPastEnd(d)) {
-              fast = true;
-              f = FromExactReader(d);
-            }
-            if (r == kQJPGDcOnly) {
-              fill(walk.DcOnlyValue(c, d->coefficients[0]));
-              d->coefficients[0] = 0;
-              continue;
-            }
-            if (failed(r)) {
-              flush(n);
-              return r;
-            }
-            walk.DequantisePlain(c);
-            idct.inverseDctStore8x8(d->coefficients, s.out, s.stride);
-            walk.ClearPlain();
+      int fastUpTo = 0;  // blocks below it were decoded by the window
+      for (int i = 0; i < n; ++i) {
+        Slot& s = slot[i];
+        const QJPGBlockComponent& c = *s.c;
+        const uint32_t j = s.component;
+        if (s.by == 0 && s.bx == 0) {  // the component's first block of the MCU
+          d->components[j].position = d->bufferA + walk.offset[j];
+          walk.offset[j] += walk.mcuAdvance[j];
+        }
+        s.dst = c.position + 8 * s.by * c.rowStep + 8 * s.bx * c.step;
+        s.out = direct ? s.dst : bytes[i];
+        const auto fill = [&](uint8_t value) {
+          if (direct)
+            stores.fillInGroup(value, s.dst, c.step, c.rowStep, walk.phase[j]);
+          else
+            std::memset(bytes[i], value, 64);
+        };
+        if (fast && i >= fastUpTo) {
+          fastUpTo = static_cast<int>(FrameDecodeMcu(f, blocks, static_cast<uint32_t>(i), static_cast<uint32_t>(n),
+                                                     coefficients, dcOnly, d->predictor, dequantise));
+          if (fastUpTo < n) {  // the plain reader decodes that block from its start
+            std::memset(coefficients[fastUpTo], 0, sizeof coefficients[fastUpTo]);
+            ToExactReader(f, d);
+            fast = false;
           }
         }
-        walk.offset[j] += walk.mcuAdvance[j];
+        if (i < fastUpTo) {
+          const int32_t dc = coefficients[i][0];
+          walk.AppendThumbnail(c, dc);
+          if (dcOnly[i]) {
+            coefficients[i][0] = 0;
+            fill(walk.DcOnlyValue(c, dc));
+          } else {
+            coefficients[i][0] = walk.Dequantise(c, dc, 0);
+            s.pending = true;
+          }
+          continue;
+        }
+        ++d->plainBlocks;
+        int r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
+        walk.AppendThumbnail(c, d->coefficients[0]);
+        if (failed(r)) {
+          flush(i);
+          return r;
+        }
+        r = DecodeAC(d, FrameAcTable(c.tableId), c.tableId);
+        // Back to the fast reader for the next block unless the data has ended.
+        if (r != kQJPGOutOfData && !d->markerSeen && !ReaderPastEnd(d)) {
+          fast = true;
+          f = FromExactReader(d);
+        }
+        if (r == kQJPGDcOnly) {
+          fill(walk.DcOnlyValue(c, d->coefficients[0]));
+          d->coefficients[0] = 0;
+          continue;
+        }
+        if (failed(r)) {
+          flush(i);
+          return r;
+        }
+        walk.DequantisePlain(c);
+        idct.inverseDctStore8x8(d->coefficients, s.out, s.stride);
+        walk.ClearPlain();
       }
       transform(n);
       switch (m.store) {

@@ -59,84 +59,135 @@ inline WindowTable FrameWindowTable(int index) {
           HuffmanMaxCodeLength[index >> 1][index & 1]};
 }
 
-// One block's DC difference (*dc) and AC coefficients as WindowBlock decodes them, the AC symbols
-// through the pairs (up to two a look-up). lookCount ends as WindowBlock leaves it: the count at the
-// look-up of the block's last symbol.
+// One block of an MCU for FrameDecodeMcu; Factor: the dequantisation factors' type.
+template <typename Factor>
+struct FrameMcuBlock {
+  const WindowTable* dc;
+  const WindowTable* ac;
+  const FrameAcPair* pairs;
+  const Factor* quant;  // the component's factors in zig-zag order
+  uint32_t component;
+};
+
+// How the AC part of a block through FrameAcCoefficients ended.
+enum FrameAcEnd : int { kFrameAcHandBack = -1, kFrameAcCoded = 0, kFrameAcDcOnly = 1 };
+
+// The AC symbols of one block through the pairs (up to two a look-up), put(k, value) for each
+// coefficient at zig-zag position k. look ends as the count at the look-up of the block's last symbol.
 template <typename Put>
-[[gnu::always_inline]] inline int FrameWindowBlock(BitWindow& window, const WindowTable& dcTable,
-                                                   const WindowTable& acTable, const FrameAcPair* pairs,
-                                                   int32_t* dc, int32_t* last, Put put) {
-  BitWindow w = window;  // kept in registers
-  uint32_t symbol;
-  int32_t v;
-  if (!WindowReady<false>(w) || !WindowSymbol(w, dcTable, false, &symbol, &v)) return kWindowHandBack;
-  *dc = v;
-  int32_t top = 0;
+[[gnu::always_inline]] inline int FrameAcCoefficients(WindowRegs& r, int32_t& look, const uint8_t* end,
+                                                      const WindowTable& acTable, const FrameAcPair* pairs,
+                                                      Put put) {
   int32_t k = 1;
-  int result = kWindowCoded;
   while (k < 64) {
-    if (w.count < 0 || !WindowReady<false>(w)) return kWindowHandBack;
-    const FrameAcPair e = pairs[w.bits >> (64 - kHuffmanLookBits)];
+    if (r.count < kWindowSymbolBits && !RegsReady(r, end)) return kFrameAcHandBack;
+    look = r.count;
+    const FrameAcPair e = pairs[r.bits >> (64 - kHuffmanLookBits)];
     if (e.value1 != 0) {
       const int32_t k1 = k + e.run;
-      if (k1 > 63) return kWindowHandBack;
+      if (k1 > 63) return kFrameAcHandBack;
       const int32_t kn = k1 + e.next;
       if (kn < 64) {  // one or two coefficients: the common case
-        w.bits <<= e.length;
-        w.count -= e.length;
-        w.lookCount = w.count + e.tail;
+        r.bits <<= e.length;
+        r.count -= e.length;
+        look = r.count + e.tail;
         // The second first: for one coefficient it is a zero at the first's place.
         put(kn - 1, static_cast<int32_t>(e.value2));
         put(k1, static_cast<int32_t>(e.value1));
-        top = kn - 1;
         k = kn;
         continue;
       }
       put(k1, static_cast<int32_t>(e.value1));
-      top = k1;
       if (kn == 64 || (e.next == kFramePairEnd && k1 < 63)) {  // the block ends with the entry
         if (kn == 64 && e.next != kFramePairOne) put(63, static_cast<int32_t>(e.value2));
-        w.bits <<= e.length;
-        w.count -= e.length;
-        w.lookCount = w.count + e.tail;
-        top = kn == 64 ? 63 : k1;
-        break;
+        r.bits <<= e.length;
+        r.count -= e.length;
+        look = r.count + e.tail;
+        return kFrameAcCoded;
       }
       // The first symbol alone.
       const int32_t first = e.length - (e.next == kFramePairOne ? 0 : e.tail);
-      w.bits <<= first;
-      w.count -= first;
+      r.bits <<= first;
+      r.count -= first;
       k = k1 + 1;
       continue;
     }
-    const int step = WindowAcSymbol(w, acTable, k, top, result, put);
-    if (step == kAcStepHandBack) return kWindowHandBack;
-    if (step == kAcStepEnd) break;
+    // No value in the look-ahead: a longer code, a run of sixteen zeros or the end of block.
+    uint32_t symbol;
+    int32_t v;
+    if (!RegsSymbol(r, acTable.look[r.bits >> (64 - kHuffmanLookBits)], acTable, true, &symbol, &v))
+      return kFrameAcHandBack;
+    const int32_t run = static_cast<int32_t>(symbol >> 4);
+    if ((symbol & 15) != 0) {
+      k += run;
+      if (k > 63) return kFrameAcHandBack;
+      put(k, v);
+      ++k;
+    } else if (run == 0) {
+      return k == 1 ? kFrameAcDcOnly : kFrameAcCoded;
+    } else {
+      k += 16;  // sixteen zeros
+    }
   }
-  if (w.count < 0) return kWindowHandBack;
-  *last = top;
-  window = w;
-  return result;
+  return kFrameAcCoded;
 }
 
-// One block's DC difference and AC coefficients, as DecodeDC and DecodeAC would decode them when they
-// return 0 or 15: coefficients[0] gets predictor + difference (the predictor is updated), the AC
-// coefficients go to their natural positions already dequantised (dequantise(value, zig-zag position)),
-// *last is the highest zig-zag position coded. Returns 0 or 15, or -1 when the block is handed back:
-// the window is then as it was, and coefficients 1..63 may hold values that must be cleared.
-template <typename Dequantise>
-[[gnu::always_inline]] inline int FastDecodeBlock(BitWindow& window, QJPGDecoder* d, const WindowTable& dcTable,
-                                                  const WindowTable& acTable, const FrameAcPair* pairs,
-                                                  uint32_t component, int32_t* coefficients, int32_t* last,
-                                                  Dequantise dequantise) {
-  int32_t diff;
-  const int r = FrameWindowBlock(window, dcTable, acTable, pairs, &diff, last,
-                                 [&](int32_t k, int32_t v) { coefficients[ZigzagOrder[k]] = dequantise(v, k); });
-  if (r == kWindowHandBack) return -1;
-  const int32_t dc = static_cast<int32_t>(static_cast<uint32_t>(d->predictor[component]) + static_cast<uint32_t>(diff));
-  d->predictor[component] = dc;
-  coefficients[0] = dc;
-  return r == kWindowDcOnly ? kQJPGDcOnly : kQJPGOk;
+// Decodes blocks from..n-1 of an MCU through the window, with its bits, count and next byte held in
+// registers, as DecodeDC and DecodeAC would decode them when they return 0 or 15: coef[i][0] gets the
+// predictor + difference (the predictor is updated), the AC coefficients go to their natural positions
+// already dequantised (dequantise(factors, value, zig-zag position)), dcOnly[i] is set when DecodeAC
+// would return 15. Returns the first block handed back (n when none): the window is then at that
+// block's start, and its coefficients 1..63 may hold values that must be cleared.
+template <typename Factor, typename Dequantise>
+[[gnu::noinline]] uint32_t FrameDecodeMcu(BitWindow& window, const FrameMcuBlock<Factor>* blocks, uint32_t from,
+                                          uint32_t n, int32_t (*coef)[64], bool* dcOnly, int32_t* predictor,
+                                          Dequantise dequantise) {
+  WindowRegs r{window.bits, window.count, window.next};
+  int32_t look = window.lookCount;
+  const uint8_t* const end = window.end;
+  uint32_t i = from;
+  for (; i < n; ++i) {
+    const FrameMcuBlock<Factor>& b = blocks[i];
+    const WindowRegs start = r;
+    const int32_t startLook = look;
+    if (r.count < kWindowSymbolBits && !RegsReady(r, end)) {
+      r = start;
+      break;
+    }
+    look = r.count;
+    const HuffmanLookEntry e = b.dc->look[r.bits >> (64 - kHuffmanLookBits)];
+    int32_t diff;
+    if (e.value != 0) {
+      r.bits <<= e.length;
+      r.count -= e.length;
+      diff = e.value;
+    } else {
+      uint32_t symbol;
+      if (!RegsSymbol(r, e, *b.dc, false, &symbol, &diff)) {
+        r = start;
+        look = startLook;
+        break;
+      }
+    }
+    int32_t* const c = coef[i];
+    const Factor* const q = b.quant;
+    const int ended = FrameAcCoefficients(r, look, end, *b.ac, b.pairs,
+                                         [c, q, &dequantise](int32_t k, int32_t v) { c[ZigzagOrder[k]] = dequantise(q, v, k); });
+    if (ended == kFrameAcHandBack || r.count < 0) {
+      r = start;
+      look = startLook;
+      break;
+    }
+    int32_t& p = predictor[b.component];
+    p = static_cast<int32_t>(static_cast<uint32_t>(p) + static_cast<uint32_t>(diff));
+    c[0] = p;
+    dcOnly[i] = ended == kFrameAcDcOnly;
+  }
+  window.bits = r.bits;
+  window.count = r.count;
+  window.next = r.next;
+  window.lookCount = look;
+  return i;
 }
 
 }  // namespace norvex
