@@ -90,7 +90,6 @@ template <typename Put>
       if (kn < 64) {  // one or two coefficients: the common case
         r.bits <<= e.length;
         r.count -= e.length;
-        look = r.count + e.tail;
         // The second first: for one coefficient it is a zero at the first's place.
         put(kn - 1, static_cast<int32_t>(e.value2));
         put(k1, static_cast<int32_t>(e.value1));
