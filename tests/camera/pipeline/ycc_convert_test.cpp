@@ -184,7 +184,7 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
       top[0] = edge[4 * c], top[1] = edge[4 * c + 1], top[w] = edge[4 * c + 2], top[w + 1] = edge[4 * c + 3];
     }
     ExpectAsC(MosaicToBayerWith, MosaicToBayerC, k, cellsOnEdge, w, 64);
-    for (int tw : {2, 3, 30, 32, 34, 63, 66}) {
+    for (int tw : {2, 3, 30, 32, 34, 63, 66, 128, 162, 194}) {
       const Bytes in = RandomBytes(size_t(tw) * 4, tw + 7);
       ExpectAsC(MosaicToBayerWith, MosaicToBayerC, k, in, tw, 4);
       ExpectAsC(MosaicToBGR24HalfWith, MosaicToBGR24HalfC, k, in, tw, 4);

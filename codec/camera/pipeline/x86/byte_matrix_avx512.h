@@ -88,27 +88,42 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i Sums(__m51
   return _mm512_packs_epi32(_mm512_maskz_srai_epi32(0xFFFF, low, 12), _mm512_maskz_srai_epi32(0xFFFF, high, 12));
 }
 
+// The inputs' bytes of 64 pixels and their words in the unpacks' order, for Output.
+struct MatrixInputs {
+  __m512i bytes[3], low[3], high[3];
+};
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline MatrixInputs Widen(const __m512i in[3]) {
+  const __m512i zero = _mm512_setzero_si512();
+  MatrixInputs x;
+  for (int i = 0; i < 3; ++i) {
+    x.bytes[i] = in[i];
+    x.low[i] = _mm512_unpacklo_epi8(in[i], zero);
+    x.high[i] = _mm512_unpackhi_epi8(in[i], zero);
+  }
+  return x;
+}
+
+// Output o of 64 pixels clamped to 0..255, one byte each.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i Output(const ByteMatrix& m, const MatrixSteps& s,
+                                                                             const MatrixInputs& x, int o) {
+  const __m512i zero = _mm512_setzero_si512();
+  __m512i eLow = zero, eHigh = zero;
+  for (int i = 0; i < 3; ++i) {
+    if (!m.has[o][i]) continue;
+    const __m512i e = byte_table512::Look(byte_table512::LoadTable(m.bytes[o][i]), x.bytes[i]);
+    eLow = _mm512_add_epi16(eLow, _mm512_unpacklo_epi8(e, zero));
+    eHigh = _mm512_add_epi16(eHigh, _mm512_unpackhi_epi8(e, zero));
+  }
+  const __m512i lowSums = Sums(x.low[0], x.low[1], x.low[2], eLow, s.first[o], s.second[o], s.offset[o]);
+  const __m512i highSums = Sums(x.high[0], x.high[1], x.high[2], eHigh, s.first[o], s.second[o], s.offset[o]);
+  return _mm512_packus_epi16(lowSums, highSums);  // the 0..255 clamp
+}
+
 // The three outputs of 64 pixels (input channels in[0..2]) clamped to 0..255, one byte each.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void Apply(const ByteMatrix& m, const MatrixSteps& s,
                                                                          const __m512i in[3], __m512i out[3]) {
-  const __m512i zero = _mm512_setzero_si512();
-  __m512i low[3], high[3];
-  for (int i = 0; i < 3; ++i) {
-    low[i] = _mm512_unpacklo_epi8(in[i], zero);
-    high[i] = _mm512_unpackhi_epi8(in[i], zero);
-  }
-  for (int o = 0; o < 3; ++o) {
-    __m512i eLow = zero, eHigh = zero;
-    for (int i = 0; i < 3; ++i) {
-      if (!m.has[o][i]) continue;
-      const __m512i e = byte_table512::Look(byte_table512::LoadTable(m.bytes[o][i]), in[i]);
-      eLow = _mm512_add_epi16(eLow, _mm512_unpacklo_epi8(e, zero));
-      eHigh = _mm512_add_epi16(eHigh, _mm512_unpackhi_epi8(e, zero));
-    }
-    const __m512i lowSums = Sums(low[0], low[1], low[2], eLow, s.first[o], s.second[o], s.offset[o]);
-    const __m512i highSums = Sums(high[0], high[1], high[2], eHigh, s.first[o], s.second[o], s.offset[o]);
-    out[o] = _mm512_packus_epi16(lowSums, highSums);  // the 0..255 clamp
-  }
+  const MatrixInputs x = Widen(in);
+  for (int o = 0; o < 3; ++o) out[o] = Output(m, s, x, o);
 }
 
 }  // namespace norvex::byte_matrix512

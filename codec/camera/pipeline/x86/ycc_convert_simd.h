@@ -20,7 +20,8 @@ size_t Yuv444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, 
 size_t PackedYccRowToBGR24Avx2(uint8_t* dst, const uint8_t* src, size_t pixels);
 size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pixels);
 // Mosaic cells (rows Y1 Cb ... and Cr Y2 ...) to Bayer rows (G R ... and B G ...) or to BGR24 pixels,
-// whole steps of 16 cells; returns the cells converted.
+// whole steps of 16 (AVX2) or 64 (AVX-512, which finishes with the AVX2 form) cells; returns the cells
+// converted.
 size_t MosaicRowsToBayerAvx2(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, size_t cells);
 size_t MosaicRowsToBGR24HalfAvx2(uint8_t* dst, const uint8_t* s0, const uint8_t* s1, size_t cells);
 size_t MosaicRowsToBayerAvx512(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, size_t cells);
