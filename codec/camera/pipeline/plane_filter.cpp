@@ -27,15 +27,17 @@ void FilterPlane(const PlaneFilterKernels& kernels, const QJPGDecoder* decoder, 
   const uint8_t* clamp = decoder->sampleClamp;
   const size_t w = size_t(width), h = size_t(height);
   const ptrdiff_t W = width;
+  const bool inner = w >= 5 && h >= 5;
+  const size_t from = inner ? kernels.filterRows(dst, src, w, h, kDetail) : 2;
   for (size_t y = 0; y < h; ++y) {
     const uint8_t* s = src + y * w;
     uint8_t* d = dst + y * w;
-    if (y < 2 || y + 2 >= h || w < 5) {
+    if (y < 2 || y + 2 >= h || !inner) {
       std::memcpy(d, s, w);
       continue;
     }
     d[0] = s[0], d[1] = s[1], d[w - 2] = s[w - 2], d[w - 1] = s[w - 1];
-    for (size_t x = kernels.filterRow(d, s, w, kDetail); x + 2 < w; ++x) {
+    for (size_t x = from; x + 2 < w; ++x) {
       int rows[5], cols[5];
       for (int k = 0; k < 5; ++k) {
         const uint8_t* r = s + x + (k - 2) * W;
@@ -57,21 +59,21 @@ void FilterPlane(const PlaneFilterKernels& kernels, const QJPGDecoder* decoder, 
   }
 }
 
-size_t FilterRowC(uint8_t*, const uint8_t*, size_t, bool) { return 2; }
+size_t FilterRowsC(uint8_t*, const uint8_t*, size_t, size_t, bool) { return 2; }
 
 }  // namespace
 
 PlaneFilterKernels PlaneFilterKernelsFor(uint32_t features) {
-  PlaneFilterKernels k{FilterRowC};
+  PlaneFilterKernels k{FilterRowsC};
 #if defined(__x86_64__)
-  if (features & kCpuAvx2) k.filterRow = FilterRowAvx2;
-  if (features & kCpuAvx512) k.filterRow = FilterRowAvx512;
+  if (features & kCpuAvx2) k.filterRows = FilterRowsAvx2;
+  if (features & kCpuAvx512) k.filterRows = FilterRowsAvx512;
 #endif
   (void)features;
   return k;
 }
 
-PlaneFilterKernels PlaneFilterDsp = {FilterRowC};
+PlaneFilterKernels PlaneFilterDsp = {FilterRowsC};
 
 void InitPlaneFilterKernels() { PlaneFilterDsp = PlaneFilterKernelsFor(CpuFeatures()); }
 

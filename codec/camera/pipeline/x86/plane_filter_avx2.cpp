@@ -66,6 +66,13 @@ __attribute__((target("avx2"))) size_t FilterRowAvx2(uint8_t* dst, const uint8_t
   return x;
 }
 
+__attribute__((target("avx2"))) size_t FilterRowsAvx2(uint8_t* dst, const uint8_t* src, size_t width, size_t height,
+                                                      bool detail) {
+  size_t x = 2;
+  for (size_t y = 2; y + 2 < height; ++y) x = FilterRowAvx2(dst + y * width, src + y * width, width, detail);
+  return x;
+}
+
 #undef NORVEX_AVX2
 
 }  // namespace norvex

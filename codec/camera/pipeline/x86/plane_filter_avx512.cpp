@@ -2,6 +2,10 @@
 // taps lie in -510..3570 and the smoothing sum in -14280..51000, which 16 bits hold once offset by
 // 14280; the truncating divisions take the magnitude: |n| / 144 = ((|n| >> 4) x 7282) >> 16 and
 // |n| / 24 = ((|n| >> 3) x 21846) >> 16 for every 16-bit |n|, then the sign goes back on.
+// Planes at least 68 wide go down strips of 64 columns split by parity (even columns' words in one
+// vector, odd in another): each source row's taps are made once, from three loads, and kept for the
+// five output rows that use them. The luma detail across is the column taps' 2c - l - r, which is
+// the taps down of each row's 2c - l - r: all sums of whole numbers, so the order does not matter.
 #include "codec/camera/pipeline/x86/plane_filter_simd.h"
 
 #if defined(__x86_64__)
@@ -70,7 +74,86 @@ NORVEX_AVX512 void Step(uint8_t* dst, const uint8_t* src, ptrdiff_t W, bool deta
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm512_maskz_cvtusepi16_epi8(~__mmask32{0}, clamped));
 }
 
+// Pair weights (a for byte 2i, b for byte 2i + 1) for maddubs.
+NORVEX_AVX512 __m512i Weights(int8_t a, int8_t b) {
+  return _mm512_set1_epi16(static_cast<int16_t>(uint16_t(uint8_t(a)) | uint16_t(uint16_t(uint8_t(b)) << 8)));
+}
+
+// One source row's terms at columns x0 + 2i + parity: its taps across (-510..3570) and, for the luma
+// detail, 2c - l - r of the samples two apart (-510..510).
+struct RowTerms {
+  __m512i taps[2], detail[2];
+};
+
+template <bool kDetail>
+NORVEX_AVX512 RowTerms Terms(const uint8_t* p) {  // p: the row at column x0
+  const __m512i a = _mm512_loadu_si512(p - 2), b = _mm512_loadu_si512(p), c = _mm512_loadu_si512(p + 2);
+  RowTerms t;
+  // Even columns x: pairs (x - 2, x - 1), (x, x + 1), (x + 2, x + 3); odd ones: the same pairs, one on.
+  t.taps[0] = _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(a, Weights(-1, 3)), _mm512_maddubs_epi16(b, Weights(8, 3))),
+                               _mm512_maddubs_epi16(c, Weights(-1, 0)));
+  t.taps[1] = _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(a, Weights(0, -1)), _mm512_maddubs_epi16(b, Weights(3, 8))),
+                               _mm512_maddubs_epi16(c, Weights(3, -1)));
+  if constexpr (kDetail) {
+    const __m512i low = _mm512_set1_epi16(0xFF);
+    t.detail[0] = _mm512_sub_epi16(_mm512_slli_epi16(_mm512_and_si512(b, low), 1),
+                                   _mm512_add_epi16(_mm512_and_si512(a, low), _mm512_and_si512(c, low)));
+    t.detail[1] = _mm512_sub_epi16(_mm512_slli_epi16(_mm512_srli_epi16(b, 8), 1),
+                                   _mm512_add_epi16(_mm512_srli_epi16(a, 8), _mm512_srli_epi16(c, 8)));
+  }
+  return t;
+}
+
+// The filtered samples of one parity from the five rows' terms, clamped to 0..255.
+template <bool kDetail>
+NORVEX_AVX512 __m512i Filtered(const RowTerms (&r)[5], int p) {
+  __m512i v = Smooth(Taps(r[0].taps[p], r[1].taps[p], r[2].taps[p], r[3].taps[p], r[4].taps[p]));
+  if constexpr (kDetail) {
+    const __m512i vertical =
+        _mm512_sub_epi16(_mm512_slli_epi16(r[2].taps[p], 1), _mm512_add_epi16(r[0].taps[p], r[4].taps[p]));
+    const __m512i horizontal = Taps(r[0].detail[p], r[1].detail[p], r[2].detail[p], r[3].detail[p], r[4].detail[p]);
+    v = _mm512_add_epi16(v, _mm512_add_epi16(Core(Over24(vertical)), Core(Over24(horizontal))));
+  }
+  return _mm512_min_epi16(_mm512_max_epi16(v, _mm512_setzero_si512()), _mm512_set1_epi16(255));
+}
+
+// Columns x0 .. x0 + 63 of every inner row.
+template <bool kDetail>
+NORVEX_AVX512 void Strip(uint8_t* dst, const uint8_t* src, size_t x0, size_t width, size_t height) {
+  RowTerms r[5];
+  for (int k = 0; k < 4; ++k) r[k] = Terms<kDetail>(src + k * width + x0);
+  for (size_t y = 2; y + 2 < height; ++y) {
+    r[4] = Terms<kDetail>(src + (y + 2) * width + x0);
+    const __m512i even = Filtered<kDetail>(r, 0), odd = Filtered<kDetail>(r, 1);
+    _mm512_storeu_si512(dst + y * width + x0, _mm512_or_si512(even, _mm512_slli_epi16(odd, 8)));
+    for (int k = 0; k < 4; ++k) r[k] = r[k + 1];
+  }
+}
+
+// The last strip of a plane ends at x = width - 3, over samples already written (the same bytes again).
+template <bool kDetail>
+NORVEX_AVX512 void Strips(uint8_t* dst, const uint8_t* src, size_t width, size_t height) {
+  size_t x0 = 2;
+  for (; x0 + 66 <= width; x0 += 64) Strip<kDetail>(dst, src, x0, width, height);
+  if (x0 + 2 < width) Strip<kDetail>(dst, src, width - 66, width, height);
+}
+
 }  // namespace
+
+__attribute__((target("avx512f,avx512bw"))) size_t FilterRowsAvx512(uint8_t* dst, const uint8_t* src, size_t width,
+                                                                    size_t height, bool detail) {
+  if (width < 68) {
+    size_t x = 2;
+    for (size_t y = 2; y + 2 < height; ++y) x = FilterRowAvx512(dst + y * width, src + y * width, width, detail);
+    return x;
+  }
+  if (detail) {
+    Strips<true>(dst, src, width, height);
+  } else {
+    Strips<false>(dst, src, width, height);
+  }
+  return width - 2;
+}
 
 // Rows narrower than one step go to the AVX2 form; the last step of a row ends at x = width - 3, over
 // samples already written (the same bytes again).
