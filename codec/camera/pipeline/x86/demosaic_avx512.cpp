@@ -58,8 +58,11 @@ NORVEX_AVX512 V InSiteOrder(V green, V redBlue, bool greenEven) {
 }
 
 // Sites x .. x + 63 (x even): the even sites and the odd ones as two windows of 32, each through its
-// own kernel only; the words even | odd << 8 are the bytes in site order.
-NORVEX_AVX512 void EdgeStep(uint8_t* out, const uint8_t* row, size_t x, ptrdiff_t stride, int rbColor, bool greenEven) {
+// own kernel only; the words even | odd << 8 are the bytes in site order. The row's colours are
+// template arguments so that the windows and the channels are picked at compile time and stay in
+// registers.
+template <int kRbColor, bool kGreenEven>
+NORVEX_AVX512 void EdgeStep(uint8_t* out, const uint8_t* row, size_t x, ptrdiff_t stride) {
   Window even, odd;
   for (int dy = -2; dy <= 2; ++dy) {
     const ColumnsOfRow r = LoadColumns(row + x + dy * stride);
@@ -68,26 +71,38 @@ NORVEX_AVX512 void EdgeStep(uint8_t* out, const uint8_t* row, size_t x, ptrdiff_
       odd.v[dy + 2][dx + 2] = r.c[dx + 3];
     }
   }
-  const Green g = GreenSites(greenEven ? even : odd);
-  const RedBlue rb = RedBlueSites(greenEven ? odd : even);
-  V ch[3];
-  ch[rbColor] = InSiteOrder(g.horizontal, rb.c, greenEven);
-  ch[1] = InSiteOrder(g.c, rb.green, greenEven);
-  ch[2 - rbColor] = InSiteOrder(g.vertical, rb.opposite, greenEven);
-  bgr_store512::StoreBgr64(out + 3 * x, ch[0], ch[1], ch[2]);
+  const Green g = GreenSites(kGreenEven ? even : odd);
+  const RedBlue rb = RedBlueSites(kGreenEven ? odd : even);
+  const V own = InSiteOrder(g.horizontal, rb.c, kGreenEven);
+  const V green = InSiteOrder(g.c, rb.green, kGreenEven);
+  const V opposite = InSiteOrder(g.vertical, rb.opposite, kGreenEven);
+  if constexpr (kRbColor == 0) {
+    bgr_store512::StoreBgr64(out + 3 * x, own, green, opposite);
+  } else {
+    bgr_store512::StoreBgr64(out + 3 * x, opposite, green, own);
+  }
+}
+
+// The last step of a row ends at x = width - 3, over sites already written (the same bytes again).
+template <int kRbColor, bool kGreenEven>
+NORVEX_AVX512_ATTR void EdgeRow(uint8_t* out, const uint8_t* row, size_t width) {
+  const ptrdiff_t stride = ptrdiff_t(width);
+  size_t x = 2;
+  for (; x + 66 <= width; x += 64) EdgeStep<kRbColor, kGreenEven>(out, row, x, stride);
+  if (x + 2 < width) EdgeStep<kRbColor, kGreenEven>(out, row, width - 66, stride);
 }
 
 }  // namespace
 
-// Rows narrower than one step go to the AVX2 form; the last step of a row ends at x = width - 3, over
-// sites already written (the same bytes again).
+// Rows narrower than one step go to the AVX2 form.
 NORVEX_AVX512_ATTR size_t EdgeDirectedRowAvx512(uint8_t* out, const uint8_t* row, size_t width, int rbColor,
                                                 bool greenEven) {
   if (width < 68 || (width & 1) != 0) return EdgeDirectedRowAvx2(out, row, width, rbColor, greenEven);
-  const ptrdiff_t stride = ptrdiff_t(width);
-  size_t x = 2;
-  for (; x + 66 <= width; x += 64) EdgeStep(out, row, x, stride, rbColor, greenEven);
-  if (x + 2 < width) EdgeStep(out, row, width - 66, stride, rbColor, greenEven);
+  if (rbColor == 0) {
+    greenEven ? EdgeRow<0, true>(out, row, width) : EdgeRow<0, false>(out, row, width);
+  } else {
+    greenEven ? EdgeRow<2, true>(out, row, width) : EdgeRow<2, false>(out, row, width);
+  }
   return width - 2;
 }
 
