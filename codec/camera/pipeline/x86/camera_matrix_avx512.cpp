@@ -131,46 +131,59 @@ NORVEX_AVX512_ATTR size_t BGR24RowsToI420Avx512(uint8_t* y0, uint8_t* y1, uint8_
   return c;
 }
 
-// Rows of cells finish with the AVX2 form (16 cells a step).
+namespace {
+
+// 64 cells from c on.
+NORVEX_AVX512 void BayerStep(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, size_t c,
+                             const Split& matrix, const MatrixSteps& steps, const Split& green,
+                             const MatrixSteps& greenSteps) {
+  __m512i in[3], y2;  // Y1, Cb, Cr
+  LoadPairs(s0 + 2 * c, in[0], in[1]);
+  LoadPairs(s1 + 2 * c, in[2], y2);
+  const byte_matrix512::MatrixInputs x = byte_matrix512::Widen(in);
+  const __m512i b = byte_matrix512::Output(matrix.m, steps, x, 0);
+  const __m512i g = byte_matrix512::Output(matrix.m, steps, x, 1);
+  const __m512i r = byte_matrix512::Output(matrix.m, steps, x, 2);
+  const __m512i second[3] = {y2, r, b};
+  const __m512i g2 = byte_matrix512::Output(green.m, greenSteps, byte_matrix512::Widen(second), 0);
+  StorePairs(d0 + 2 * c, g, r);
+  StorePairs(d1 + 2 * c, b, g2);
+}
+
+NORVEX_AVX512 void HalfStep(uint8_t* dst, const uint8_t* s0, const uint8_t* s1, size_t c, const Split& matrix,
+                            const MatrixSteps& steps) {
+  __m512i in[3], y2, out[3];
+  LoadPairs(s0 + 2 * c, in[0], in[1]);
+  LoadPairs(s1 + 2 * c, in[2], y2);
+  byte_matrix512::Apply(matrix.m, steps, in, out);
+  bgr_store512::StoreBgr64(dst + 3 * c, out[0], out[1], out[2]);
+}
+
+}  // namespace
+
+// Rows of at least 64 cells end with a step over cells already written (the same bytes again);
+// shorter rows go to the AVX2 form.
 NORVEX_AVX512_ATTR size_t MosaicRowsToBayerAvx512(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1,
                                                   size_t cells) {
   const Split& matrix = CameraMatrixSplit();
   const Split& green = SecondGreenSplit();
+  if (cells < 64 || !matrix.ok || !green.ok) return MosaicRowsToBayerAvx2(d0, d1, s0, s1, cells);
+  const MatrixSteps steps = byte_matrix512::LoadSteps(matrix.m), greenSteps = byte_matrix512::LoadSteps(green.m);
   size_t c = 0;
-  if (matrix.ok && green.ok) {
-    const MatrixSteps steps = byte_matrix512::LoadSteps(matrix.m), greenSteps = byte_matrix512::LoadSteps(green.m);
-    for (; c + 64 <= cells; c += 64) {
-      __m512i in[3], y2;  // Y1, Cb, Cr
-      LoadPairs(s0 + 2 * c, in[0], in[1]);
-      LoadPairs(s1 + 2 * c, in[2], y2);
-      const byte_matrix512::MatrixInputs x = byte_matrix512::Widen(in);
-      const __m512i b = byte_matrix512::Output(matrix.m, steps, x, 0);
-      const __m512i g = byte_matrix512::Output(matrix.m, steps, x, 1);
-      const __m512i r = byte_matrix512::Output(matrix.m, steps, x, 2);
-      const __m512i second[3] = {y2, r, b};
-      const __m512i g2 = byte_matrix512::Output(green.m, greenSteps, byte_matrix512::Widen(second), 0);
-      StorePairs(d0 + 2 * c, g, r);
-      StorePairs(d1 + 2 * c, b, g2);
-    }
-  }
-  return c + MosaicRowsToBayerAvx2(d0 + 2 * c, d1 + 2 * c, s0 + 2 * c, s1 + 2 * c, cells - c);
+  for (; c + 64 <= cells; c += 64) BayerStep(d0, d1, s0, s1, c, matrix, steps, green, greenSteps);
+  if (c < cells) BayerStep(d0, d1, s0, s1, cells - 64, matrix, steps, green, greenSteps);
+  return cells;
 }
 
 NORVEX_AVX512_ATTR size_t MosaicRowsToBGR24HalfAvx512(uint8_t* dst, const uint8_t* s0, const uint8_t* s1,
                                                       size_t cells) {
   const Split& matrix = CameraMatrixSplit();
+  if (cells < 64 || !matrix.ok) return MosaicRowsToBGR24HalfAvx2(dst, s0, s1, cells);
+  const MatrixSteps steps = byte_matrix512::LoadSteps(matrix.m);
   size_t c = 0;
-  if (matrix.ok) {
-    const MatrixSteps steps = byte_matrix512::LoadSteps(matrix.m);
-    for (; c + 64 <= cells; c += 64) {
-      __m512i in[3], y2, out[3];
-      LoadPairs(s0 + 2 * c, in[0], in[1]);
-      LoadPairs(s1 + 2 * c, in[2], y2);
-      byte_matrix512::Apply(matrix.m, steps, in, out);
-      bgr_store512::StoreBgr64(dst + 3 * c, out[0], out[1], out[2]);
-    }
-  }
-  return c + MosaicRowsToBGR24HalfAvx2(dst + 3 * c, s0 + 2 * c, s1 + 2 * c, cells - c);
+  for (; c + 64 <= cells; c += 64) HalfStep(dst, s0, s1, c, matrix, steps);
+  if (c < cells) HalfStep(dst, s0, s1, cells - 64, matrix, steps);
+  return cells;
 }
 
 #undef NORVEX_AVX512
