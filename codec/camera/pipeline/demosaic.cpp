@@ -74,6 +74,18 @@ void OneSidedRowFixed(uint8_t* out, const uint8_t* s, const uint8_t* r, size_t w
   OneSidedSite(out + 3 * (w - 1), s, r, w, y, w - 1, p);
 }
 
+// Row y of the one-sided rule through the row kernel of the family.
+void OneSidedRowWith(const DemosaicKernels& kernels, uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t w,
+                     size_t y, const Phase& p) {
+  const bool greenEven = p.At(y, 0) == 1;
+  const int rb = greenEven ? p.At(y, 1) : p.At(y, 0);
+  if (greenEven) {
+    (rb == 0 ? OneSidedRowFixed<0, true> : OneSidedRowFixed<2, true>)(out, row, ref, w, y, p, kernels);
+  } else {
+    (rb == 0 ? OneSidedRowFixed<0, false> : OneSidedRowFixed<2, false>)(out, row, ref, w, y, p, kernels);
+  }
+}
+
 // Row y of the one-sided rule takes the row below, except in the last pair of rows.
 const uint8_t* ReferenceRow(const uint8_t* src, size_t w, size_t h, size_t y) {
   return src + (y + 2 < h ? y + 1 : y - 1) * w;
@@ -189,7 +201,7 @@ void EdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, 
   const Phase p{kPhaseColors[bayerPhase]};
   const size_t w = size_t(width), h = size_t(height);
   for (size_t y : {size_t{0}, size_t{1}, h - 2, h - 1}) {
-    OneSidedRow(dst + 3 * w * y, src + w * y, ReferenceRow(src, w, h, y), w, y, p);
+    OneSidedRowWith(kernels, dst + 3 * w * y, src + w * y, ReferenceRow(src, w, h, y), w, y, p);
   }
   for (size_t y = 2; y + 2 < h; ++y) {
     const uint8_t* row = src + w * y;
@@ -249,16 +261,7 @@ void DemosaicBilinearWith(const DemosaicKernels& kernels, const QJPGDecoder* /*d
   const Phase p{kPhaseColors[bayerPhase]};
   const size_t w = size_t(width), h = size_t(height);
   for (size_t y = 0; y < h; ++y) {
-    uint8_t* out = dst + 3 * w * y;
-    const uint8_t* row = src + w * y;
-    const uint8_t* ref = ReferenceRow(src, w, h, y);
-    const bool greenEven = p.At(y, 0) == 1;
-    const int rb = greenEven ? p.At(y, 1) : p.At(y, 0);
-    if (greenEven) {
-      (rb == 0 ? OneSidedRowFixed<0, true> : OneSidedRowFixed<2, true>)(out, row, ref, w, y, p, kernels);
-    } else {
-      (rb == 0 ? OneSidedRowFixed<0, false> : OneSidedRowFixed<2, false>)(out, row, ref, w, y, p, kernels);
-    }
+    OneSidedRowWith(kernels, dst + 3 * w * y, src + w * y, ReferenceRow(src, w, h, y), w, y, p);
   }
 }
 
