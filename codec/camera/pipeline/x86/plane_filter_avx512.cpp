@@ -104,30 +104,48 @@ NORVEX_AVX512 RowTerms Terms(const uint8_t* p) {  // p: the row at column x0
   return t;
 }
 
-// The filtered samples of one parity from the five rows' terms, clamped to 0..255.
+// The filtered samples of one parity from the five rows' terms (top to bottom), clamped to 0..255.
 template <bool kDetail>
-NORVEX_AVX512 __m512i Filtered(const RowTerms (&r)[5], int p) {
-  __m512i v = Smooth(Taps(r[0].taps[p], r[1].taps[p], r[2].taps[p], r[3].taps[p], r[4].taps[p]));
+NORVEX_AVX512 __m512i Filtered(const RowTerms& r0, const RowTerms& r1, const RowTerms& r2, const RowTerms& r3,
+                               const RowTerms& r4, int p) {
+  __m512i v = Smooth(Taps(r0.taps[p], r1.taps[p], r2.taps[p], r3.taps[p], r4.taps[p]));
   if constexpr (kDetail) {
-    const __m512i vertical =
-        _mm512_sub_epi16(_mm512_slli_epi16(r[2].taps[p], 1), _mm512_add_epi16(r[0].taps[p], r[4].taps[p]));
-    const __m512i horizontal = Taps(r[0].detail[p], r[1].detail[p], r[2].detail[p], r[3].detail[p], r[4].detail[p]);
+    const __m512i vertical = _mm512_sub_epi16(_mm512_slli_epi16(r2.taps[p], 1), _mm512_add_epi16(r0.taps[p], r4.taps[p]));
+    const __m512i horizontal = Taps(r0.detail[p], r1.detail[p], r2.detail[p], r3.detail[p], r4.detail[p]);
     v = _mm512_add_epi16(v, _mm512_add_epi16(Core(Over24(vertical)), Core(Over24(horizontal))));
   }
   return _mm512_min_epi16(_mm512_max_epi16(v, _mm512_setzero_si512()), _mm512_set1_epi16(255));
 }
 
-// Columns x0 .. x0 + 63 of every inner row.
+// Output row y with its source rows y - 2 .. y + 2 in r[k], r[k + 1], ... (k on from kTop, mod 5): the
+// row y + 2 is made into r[kTop + 4], over the row no longer needed.
+template <bool kDetail, int kTop>
+NORVEX_AVX512 void StripRow(uint8_t* dst, const uint8_t* src, size_t x0, size_t width, size_t y, RowTerms (&r)[5]) {
+  r[(kTop + 4) % 5] = Terms<kDetail>(src + (y + 2) * width + x0);
+  const RowTerms &r0 = r[kTop % 5], &r1 = r[(kTop + 1) % 5], &r2 = r[(kTop + 2) % 5], &r3 = r[(kTop + 3) % 5],
+                 &r4 = r[(kTop + 4) % 5];
+  const __m512i even = Filtered<kDetail>(r0, r1, r2, r3, r4, 0), odd = Filtered<kDetail>(r0, r1, r2, r3, r4, 1);
+  _mm512_storeu_si512(dst + y * width + x0, _mm512_or_si512(even, _mm512_slli_epi16(odd, 8)));
+}
+
+// Columns x0 .. x0 + 63 of every inner row, five rows a round so that the rows' terms stay in place.
 template <bool kDetail>
 NORVEX_AVX512 void Strip(uint8_t* dst, const uint8_t* src, size_t x0, size_t width, size_t height) {
   RowTerms r[5];
   for (int k = 0; k < 4; ++k) r[k] = Terms<kDetail>(src + k * width + x0);
-  for (size_t y = 2; y + 2 < height; ++y) {
-    r[4] = Terms<kDetail>(src + (y + 2) * width + x0);
-    const __m512i even = Filtered<kDetail>(r, 0), odd = Filtered<kDetail>(r, 1);
-    _mm512_storeu_si512(dst + y * width + x0, _mm512_or_si512(even, _mm512_slli_epi16(odd, 8)));
-    for (int k = 0; k < 4; ++k) r[k] = r[k + 1];
+  size_t y = 2;
+  for (; y + 7 <= height; y += 5) {
+    StripRow<kDetail, 0>(dst, src, x0, width, y, r);
+    StripRow<kDetail, 1>(dst, src, x0, width, y + 1, r);
+    StripRow<kDetail, 2>(dst, src, x0, width, y + 2, r);
+    StripRow<kDetail, 3>(dst, src, x0, width, y + 3, r);
+    StripRow<kDetail, 4>(dst, src, x0, width, y + 4, r);
   }
+  // Fewer than five rows left (y + 2 < height): the next top is r[0] again.
+  if (y + 2 < height) StripRow<kDetail, 0>(dst, src, x0, width, y, r);
+  if (y + 3 < height) StripRow<kDetail, 1>(dst, src, x0, width, y + 1, r);
+  if (y + 4 < height) StripRow<kDetail, 2>(dst, src, x0, width, y + 2, r);
+  if (y + 5 < height) StripRow<kDetail, 3>(dst, src, x0, width, y + 3, r);
 }
 
 // The last strip of a plane ends at x = width - 3, over samples already written (the same bytes again).
