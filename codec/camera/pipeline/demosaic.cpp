@@ -230,7 +230,7 @@ DemosaicKernels DemosaicKernelsFor(uint32_t features) {
   DemosaicKernels k{EdgeDirectedRowC, BilinearRowC};
 #if defined(__x86_64__)
   if (features & kCpuAvx2) k = {EdgeDirectedRowAvx2, BilinearRowAvx2};
-  if (features & kCpuAvx512) k.edgeDirectedRow = EdgeDirectedRowAvx512;
+  if (features & kCpuAvx512) k = {EdgeDirectedRowAvx512, BilinearRowAvx512};
 #endif
   (void)features;
   return k;

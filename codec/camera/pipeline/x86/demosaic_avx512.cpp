@@ -1,6 +1,6 @@
 // AVX-512 (F, BW, VBMI) form of the edge-directed kernel: the AVX2 form's arithmetic in 32 16-bit
 // lanes, 64 sites a step split by column parity, so that each site goes through its own kernel only;
-// the comparisons give masks, the picks are masked blends.
+// the comparisons give masks, the picks are masked blends. The one-sided rule in bytes, 64 sites a step.
 #include "codec/camera/pipeline/x86/demosaic_simd.h"
 
 #if defined(__x86_64__)
@@ -92,7 +92,51 @@ NORVEX_AVX512_ATTR void EdgeRow(uint8_t* out, const uint8_t* row, size_t width) 
   if (x + 2 < width) EdgeStep<kRbColor, kGreenEven>(out, row, width - 66, stride);
 }
 
+// (a + b) >> 1 of 64 byte pairs: the rounding average less the bit it rounded up.
+NORVEX_AVX512 V HalfSum(V a, V b) {
+  return _mm512_sub_epi8(_mm512_avg_epu8(a, b), _mm512_and_si512(_mm512_xor_si512(a, b), _mm512_set1_epi8(1)));
+}
+
+// Sites x .. x + 63 (x odd) of the one-sided rule, in bytes: lane i is column x + i, so with green on
+// the even columns the odd lanes are green.
+template <int kRbColor, bool kGreenEven>
+NORVEX_AVX512 void BilinearStep(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t x) {
+  constexpr __mmask64 kGreen = kGreenEven ? 0xAAAAAAAAAAAAAAAAull : 0x5555555555555555ull;
+  const V own = _mm512_loadu_si512(row + x), above = _mm512_loadu_si512(ref + x);
+  const V across = HalfSum(_mm512_loadu_si512(row + x - 1), _mm512_loadu_si512(row + x + 1));
+  const V diagonal = HalfSum(_mm512_loadu_si512(ref + x - 1), _mm512_loadu_si512(ref + x + 1));
+  const V rb = _mm512_mask_blend_epi8(kGreen, own, across);
+  const V green = _mm512_mask_blend_epi8(kGreen, across, own);
+  const V opposite = _mm512_mask_blend_epi8(kGreen, diagonal, above);
+  if constexpr (kRbColor == 0) {
+    bgr_store512::StoreBgr64(out + 3 * x, rb, green, opposite);
+  } else {
+    bgr_store512::StoreBgr64(out + 3 * x, opposite, green, rb);
+  }
+}
+
+// The last step of a row ends at x = width - 2, over sites already written (the same bytes again).
+template <int kRbColor, bool kGreenEven>
+NORVEX_AVX512_ATTR void BilinearSites(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t width) {
+  size_t x = 1;
+  for (; x + 65 <= width; x += 64) BilinearStep<kRbColor, kGreenEven>(out, row, ref, x);
+  if (x + 1 < width) BilinearStep<kRbColor, kGreenEven>(out, row, ref, width - 65);
+}
+
 }  // namespace
+
+// Rows narrower than one step go to the AVX2 form; every site but the last is written (returns
+// width - 1).
+NORVEX_AVX512_ATTR size_t BilinearRowAvx512(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t width,
+                                            int rbColor, bool greenEven) {
+  if (width < 66 || (width & 1) != 0) return BilinearRowAvx2(out, row, ref, width, rbColor, greenEven);
+  if (rbColor == 0) {
+    greenEven ? BilinearSites<0, true>(out, row, ref, width) : BilinearSites<0, false>(out, row, ref, width);
+  } else {
+    greenEven ? BilinearSites<2, true>(out, row, ref, width) : BilinearSites<2, false>(out, row, ref, width);
+  }
+  return width - 1;
+}
 
 // Rows narrower than one step go to the AVX2 form.
 NORVEX_AVX512_ATTR size_t EdgeDirectedRowAvx512(uint8_t* out, const uint8_t* row, size_t width, int rbColor,

@@ -17,6 +17,9 @@ size_t EdgeDirectedRowAvx512(uint8_t* out, const uint8_t* row, size_t width, int
 // x + 17 <= width; returns the first x not written. greenEven: whether the even columns are green
 // (so x = 1, the first vector lane, is green when it is false).
 size_t BilinearRowAvx2(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t width, int rbColor, bool greenEven);
+// The same, 64 a step, every site but the last of the row (returns width - 1).
+size_t BilinearRowAvx512(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t width, int rbColor,
+                         bool greenEven);
 #endif
 
 }  // namespace norvex
