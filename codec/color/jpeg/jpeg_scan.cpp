@@ -6,10 +6,6 @@
 
 namespace norvex {
 
-namespace {
-inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
-}  // namespace
-
 WindowTable JpgWindowTable(const JpgHuffmanTable& t, const HuffmanLookEntry* look, int32_t longest) {
   return {look, {t.lookNbits, t.lookSym, t.huffval, t.valoffset, t.maxcode}, longest};
 }
@@ -42,13 +38,6 @@ void BuildAcPairs(const HuffmanLookEntry single[1 << kHuffmanLookBits], AcPairEn
       e.length = static_cast<uint8_t>(a.length + b.length);
     }
   }
-}
-
-int32_t JpgFlatBlockValue(int32_t dc) {
-  // Column 0 of the column pass, then every row, reduce to one product each.
-  const int64_t column = Wrap(Wrap(4 * int64_t{dc}) * int64_t{362}) >> 9;
-  const int64_t v = Wrap(Wrap(column) * int64_t{362}) >> 9;
-  return Wrap(v < 0 ? v - 8 : v + 8) / 16 + 128;
 }
 
 namespace {

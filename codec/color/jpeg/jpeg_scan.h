@@ -15,6 +15,12 @@ int32_t DecodeJpgScanDefaultTables(JpgDecodeState* state);  // StdJpgHuffmanTabl
 
 // The sample value of every position of a block whose only non-zero coefficient is the dequantised
 // DC term dc: what InverseDct8x8 gives for it, its 32-bit wrap-around included.
-int32_t JpgFlatBlockValue(int32_t dc);
+inline int32_t JpgFlatBlockValue(int32_t dc) {
+  auto wrap = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+  // Column 0 of the column pass, then every row, reduce to one product each.
+  const int64_t column = wrap(wrap(4 * int64_t{dc}) * int64_t{362}) >> 9;
+  const int64_t v = wrap(wrap(column) * int64_t{362}) >> 9;
+  return wrap(v < 0 ? v - 8 : v + 8) / 16 + 128;
+}
 
 }  // namespace norvex

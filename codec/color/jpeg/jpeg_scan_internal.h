@@ -47,8 +47,6 @@ struct JpgScanTables {
 // The look-ahead and code tables of one decoding table for the fast form.
 WindowTable JpgWindowTable(const JpgHuffmanTable& table, const HuffmanLookEntry* look, int32_t longest);
 
-int32_t JpgFlatBlockValue(int32_t dc);
-
 namespace scan_detail {
 
 // One Huffman symbol; bound is the longest code searched. Nonzero on a failed search or read.
@@ -146,12 +144,18 @@ inline void ClearCoded(int32_t* coef, int32_t last) {
   for (int32_t k = 0; k <= last; ++k) coef[ZigzagOrder[k]] = 0;
 }
 
-// The same, all 64 at once where that is cheaper.
+// The same, by rows of four: zig-zag positions 0-11 lie in the first four columns of the first five
+// rows, and blocks coded further are cleared whole.
 inline void ClearBlock(int32_t* coef, int32_t last) {
-  if (last < 12) return ClearCoded(coef, last);
 #if defined(__SSE2__)
-  for (int i = 0; i < 64; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + i), _mm_setzero_si128());
+  const __m128i zero = _mm_setzero_si128();
+  if (last < 12) {
+    for (int r = 0; r < 5; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + 8 * r), zero);
+    return;
+  }
+  for (int i = 0; i < 64; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + i), zero);
 #else
+  if (last < 12) return ClearCoded(coef, last);
   for (int i = 0; i < 64; ++i) coef[i] = 0;
 #endif
 }
