@@ -278,47 +278,57 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
     }
   }
   const auto dequantise = [](const Factor* q, int32_t v, int32_t k) { return BlockWalk<kFloat>::Dequantise(q, v, k); };
-  alignas(32) int32_t coefficients[kMaxMcuBlocks][64] = {};  // kept clear between blocks
+  // Coefficients, kept clear between blocks. The MCUs take the two halves in turn: where the blocks go
+  // straight into the planes, a block left without a partner waits for the next MCU's first one.
+  alignas(32) int32_t coefficientHalves[2][kMaxMcuBlocks][64] = {};
+  int32_t(*coefficients)[64] = coefficientHalves[0];
   alignas(16) uint8_t bytes[kMaxMcuBlocks][64];
   bool dcOnly[kMaxMcuBlocks];
-
-  const auto clear = [&](int i) {
-    ClearBlock(coefficients[i]);
-    slot[i].pending = false;
+  struct Waiting {
+    int32_t* coef;  // null when no block waits
+    uint8_t* out;
+    size_t stride;
+  } waiting{nullptr, nullptr, 0};
+  // The waiting block alone: the pair form on the block twice gives the same bytes as the single form.
+  const auto transformWaiting = [&]() {
+    idct.inverseDctStore8x8Pair(waiting.coef, waiting.out, waiting.stride, waiting.coef, waiting.out, waiting.stride);
+    ClearBlock(waiting.coef);
+    waiting.coef = nullptr;
   };
-  // The pending blocks of slots 0..n-1, two at a time.
-  const auto transform = [&](int n) {
-    int waiting = -1;
+  // The pending blocks of slots 0..n-1 two at a time, the first with a block still waiting; keepOdd
+  // leaves a last block without a partner waiting.
+  const auto transform = [&](int n, bool keepOdd) {
     for (int i = 0; i < n; ++i) {
-      if (!slot[i].pending) continue;
-      if (waiting < 0) {
-        waiting = i;
+      Slot& s = slot[i];
+      if (!s.pending) continue;
+      s.pending = false;
+      if (waiting.coef == nullptr) {
+        waiting = {coefficients[i], s.out, s.stride};
         continue;
       }
-      const Slot& a = slot[waiting];
-      idct.inverseDctStore8x8Pair(coefficients[waiting], a.out, a.stride, coefficients[i], slot[i].out,
-                                  slot[i].stride);
-      clear(waiting);
-      clear(i);
-      waiting = -1;
+      idct.inverseDctStore8x8Pair(waiting.coef, waiting.out, waiting.stride, coefficients[i], s.out, s.stride);
+      ClearBlock(waiting.coef);
+      ClearBlock(coefficients[i]);
+      waiting.coef = nullptr;
     }
-    if (waiting >= 0) {  // the pair form on the block twice: the same bytes as the single form
-      const Slot& a = slot[waiting];
-      idct.inverseDctStore8x8Pair(coefficients[waiting], a.out, a.stride, coefficients[waiting], a.out, a.stride);
-      clear(waiting);
-    }
+    if (waiting.coef != nullptr && !keepOdd) transformWaiting();
   };
-  // Before a failing return: slots 0..n-1 into bufferA one by one.
+  // Before a failing return: slots 0..n-1 (and a block waiting) into bufferA one by one.
   const auto flush = [&](int n) {
-    transform(n);
+    transform(n, false);
     if (direct) return;
     for (int i = 0; i < n; ++i) StoreBytesC(bytes[i], slot[i].dst, slot[i].c->step, slot[i].c->rowStep);
   };
 
+  int half = 0;
   for (uint32_t my = 0; my < d->mcuRows; ++my) {
     for (uint32_t mx = 0; mx < d->mcusPerRow; ++mx) {
       const bool lastMcu = my + 1 == d->mcuRows && mx + 1 == d->mcusPerRow;
       const auto failed = [lastMcu](int r) { return r != kQJPGOk && !(r == kQJPGOutOfData && lastMcu); };
+      coefficients = coefficientHalves[half];
+      half ^= 1;
+      // A block waiting since before an MCU without transformed blocks is in the half this MCU takes.
+      if (waiting.coef >= coefficients[0] && waiting.coef < coefficients[kMaxMcuBlocks]) transformWaiting();
       int fastUpTo = 0;  // blocks below it were decoded by the window
       for (int i = 0; i < n; ++i) {
         Slot& s = slot[i];
@@ -383,7 +393,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
         idct.inverseDctStore8x8(d->coefficients, s.out, s.stride);
         walk.ClearPlain();
       }
-      transform(n);
+      transform(n, direct);
       switch (m.store) {
         case McuStore::kDirect:
           break;
@@ -401,6 +411,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
     }
     walk.NextRow();
   }
+  if (waiting.coef != nullptr) transformWaiting();
   if (fast) ToExactReader(f, d);
   ToByteBoundary(d);
   return kQJPGOk;

@@ -207,6 +207,37 @@ TEST(FastReader, SymbolPairsAtTheEndOfABlock) {
   }
 }
 
+// Where blocks go straight into the planes (modes 5 and 7), a block without a partner in its MCU waits
+// for the next MCU's first one: runs of MCUs with one coded block ('1') or none ('0', DC-only blocks),
+// so that a block waits across an MCU of DC-only blocks, whole and truncated.
+TEST(FastReader, AnOddBlockWaitsAcrossMcus) {
+  const struct {
+    int mode, width, height;
+    std::vector<const char*> mcus;
+  } cases[] = {
+      {7, 40, 8, {"100", "000", "100", "110", "010"}},
+      {5, 64, 16, {"100000", "000000", "000001", "111000"}},
+  };
+  for (const auto& c : cases) {
+    Bits bits;
+    int block = 0;
+    for (const char* mcu : c.mcus) {
+      for (const char* coded = mcu; *coded != 0; ++coded, ++block) {
+        bits.Dc(kStdDcLuma, 2, 1 + block % 3);
+        if (*coded == '1') bits.Code(kStdAcLuma, 0x02).Put(2 + block % 2, 2).Code(kStdAcLuma, 0x11).Put(block & 1, 1);
+        bits.Code(kStdAcLuma, 0x00);
+      }
+    }
+    const std::vector<uint8_t> valid = bits.Done(4);
+    for (size_t n = 0; n <= valid.size(); ++n) {
+      SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " length " << n);
+      const std::vector<uint8_t> bytes(valid.begin(), valid.begin() + static_cast<long>(n));
+      ExpectSame(RunMember(SelectBlockDecoder(c.mode, false), c.width, c.height, bytes, 3, false),
+                 RunMember(SelectPlainBlockDecoder(c.mode, false), c.width, c.height, bytes, 3, false));
+    }
+  }
+}
+
 // The vector block stores and fills against the plain loops, for every step and every byte of the
 // step's group, in a buffer that ends where the last row's group ends (the sanitizers see any byte
 // beyond it); the group's other bytes must keep their values.
