@@ -93,6 +93,12 @@ uint8_t ThumbnailInt(int32_t dc, int32_t q0) {
 }
 uint8_t ThumbnailFloat(int32_t dc, double q0) { return ClampByte(TruncToInt32(dc * q0 + 1024.0) / 8); }
 
+// DC-only block values for the DC coefficients -kDcOnlyHalf..kDcOnlyHalf-1 of every set and selector,
+// integer [0] and double [1] products, built at load; the fast members look other coefficients up
+// through the functions.
+constexpr int32_t kDcOnlyHalf = 512;
+uint8_t DcOnlyTables[2][kQuantSetCount][2][2 * kDcOnlyHalf];
+
 // What every member shares: the component records filled from the layout, each component's place in
 // bufferA as the MCUs advance, and the set's factors in zig-zag order (a coefficient's factor is found
 // from its position); kFloat says which tables and arithmetic dequantise.
@@ -157,6 +163,11 @@ struct BlockWalk {
   uint8_t DcOnlyValue(const QJPGBlockComponent& c, int32_t dc) const {
     return kFloat ? DcOnlyValueFloat(dc, QuantSetDouble[set][c.quantSelector][0])
                   : DcOnlyValueInt(dc, QuantSetBytes[set][c.quantSelector][0]);
+  }
+  // The same through the tables built at load.
+  uint8_t DcOnlyValueLookedUp(const QJPGBlockComponent& c, int32_t dc) const {
+    const uint32_t i = static_cast<uint32_t>(dc) + uint32_t{kDcOnlyHalf};
+    return i < 2 * kDcOnlyHalf ? DcOnlyTables[kFloat][set][c.quantSelector][i] : DcOnlyValue(c, dc);
   }
   void AppendThumbnail(const QJPGBlockComponent& c, int32_t dc) const {
     if (!m.thumbnail) return;
@@ -360,7 +371,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
           walk.AppendThumbnail(c, dc);
           if (dcOnly[i]) {
             coefficients[i][0] = 0;
-            fill(walk.DcOnlyValue(c, dc));
+            fill(walk.DcOnlyValueLookedUp(c, dc));
           } else {
             coefficients[i][0] = walk.Dequantise(c, dc, 0);
             s.pending = true;
@@ -428,6 +439,17 @@ uint8_t DcOnlyValueFloat(int32_t dc, double q0) {
   const double x = dc * q0;
   const double v = dc >= 0 ? 128.0 + std::floor((x + 4.0) / 8.0) : 128.0 - std::floor((4.0 - x) / 8.0);
   return static_cast<uint8_t>(v < 0.0 ? 0 : v > 255.0 ? 255 : static_cast<int>(v));
+}
+
+void BuildDcOnlyTables() {
+  for (uint32_t set = 0; set < kQuantSetCount; ++set) {
+    for (int selector = 0; selector < 2; ++selector) {
+      for (int32_t i = 0; i < 2 * kDcOnlyHalf; ++i) {
+        DcOnlyTables[0][set][selector][i] = DcOnlyValueInt(i - kDcOnlyHalf, QuantSetBytes[set][selector][0]);
+        DcOnlyTables[1][set][selector][i] = DcOnlyValueFloat(i - kDcOnlyHalf, QuantSetDouble[set][selector][0]);
+      }
+    }
+  }
 }
 
 int DecodeMosaicFloat(QJPGDecoder* d) { return DecodeBlocksFast<true>(d, kMosaicLayout); }

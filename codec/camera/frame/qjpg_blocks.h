@@ -31,5 +31,8 @@ QJPGBlockDecoder SelectPlainBlockDecoder(uint32_t frameMode, bool highQuality);
 // Value of a DC-only block: 128 plus x / 8 rounded half away from zero, clamped; x = DC x q0.
 uint8_t DcOnlyValueInt(int32_t dc, int32_t q0);
 uint8_t DcOnlyValueFloat(int32_t dc, double q0);
+// Their values for the DC coefficients near zero of every quantisation set, looked up by the fast
+// members; built at load.
+void BuildDcOnlyTables();
 
 }  // namespace norvex

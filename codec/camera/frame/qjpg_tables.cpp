@@ -2,6 +2,7 @@
 #include "codec/camera/frame/qjpg_tables.h"
 
 #include "codec/camera/frame/clamp_tables.h"
+#include "codec/camera/frame/qjpg_blocks.h"
 #include "codec/camera/frame/qjpg_entropy.h"
 
 namespace norvex {
@@ -66,6 +67,7 @@ void BuildQJPGTables() {
   // The second green's blue term takes +0.5 although its coefficient is negative: -909 at j = 1.
   Fill(m.G2_B, kSecondGreenB, 0.5, 0);
 
+  BuildDcOnlyTables();
   BuildHuffmanTables();  // last, after every other table
 }
 
