@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/support/avi_input.h"
+#include "fuzz/support/camera_blocks_input.h"
 #include "fuzz/support/camera_frame_input.h"
 #include "fuzz/support/camera_steps_input.h"
 #include "fuzz/support/driver_input.h"
@@ -50,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(FuzzTargets, Replay,
                                            Target{"mjpg_fuzz", norvex::fuzz::mjpg::Run},
                                            Target{"jpeg_file_fuzz", norvex::fuzz::jpeg_file::Run},
                                            Target{"camera_frame_fuzz", norvex::fuzz::camera_frame::Run},
+                                           Target{"camera_blocks_fuzz", norvex::fuzz::camera_blocks::Run},
                                            Target{"camera_steps_fuzz", norvex::fuzz::camera_steps::Run},
                                            Target{"driver_fuzz", norvex::fuzz::driver::Run},
                                            Target{"jpeg_encode_fuzz", norvex::fuzz::jpeg_encode::Run},

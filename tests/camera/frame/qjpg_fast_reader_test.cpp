@@ -9,6 +9,7 @@
 
 #include "codec/camera/frame/qjpg_blocks.h"
 #include "codec/camera/frame/qjpg_entropy.h"
+#include "fuzz/support/camera_blocks_input.h"
 #include "tests/camera/frame/bit_packer.h"
 #include "tests/support/qjpg_writer.h"
 
@@ -18,29 +19,8 @@ namespace {
 using qjpgtest::Fault;
 using qjpgtest::PayloadOptions;
 
-struct Outcome {
-  int result = -1;
-  std::vector<uint8_t> a, b;
-  QJPGDecoder d{};
-};
-
-Outcome RunMember(QJPGBlockDecoder decode, int width, int height, const std::vector<uint8_t>& bytes, uint32_t quantSet,
-                  bool chromaTables) {
-  const qjpgtest::ExactBuffer payload = qjpgtest::ExactCopy(bytes);
-  Outcome o;
-  o.a.assign(3 * width * height, 0xA5);
-  o.b.assign(3 * width * height, 0x5A);
-  o.d.bufferA = o.a.data();
-  o.d.bufferB = o.b.data();
-  o.d.decodeWidth = width;
-  o.d.decodeHeight = height;
-  o.d.quantSet = quantSet;
-  o.d.chromaTables = chromaTables ? 0x20 : 0;
-  PrimeBitReader(&o.d, payload.get(), bytes.size());
-  o.result = decode(&o.d);
-  o.d.payload = nullptr;  // the copy is gone
-  return o;
-}
+using fuzz::camera_blocks::Outcome;
+using fuzz::camera_blocks::RunMember;
 
 void ExpectSame(const Outcome& fast, const Outcome& plain) {
   ASSERT_EQ(fast.result, plain.result);
