@@ -411,7 +411,7 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
   uint32_t places[4][64];
   // MCUs are decoded a few at a time (one call for up to kMaxGroupBlocks blocks): the blocks of
   // MCU g of a group follow those of MCU g - 1, with their places g MCUs to the right.
-  const uint32_t group = kMaxGroupBlocks / nb;
+  const uint32_t group = kMaxGroupBlocks / std::max(nb, 1u);  // no blocks: a scan before any frame
   McuBlock blocks[kMaxGroupBlocks];
   const uint32_t mcuBlocks = nb;
   nb = 0;

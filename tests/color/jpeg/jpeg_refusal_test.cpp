@@ -225,6 +225,23 @@ TEST(JpegMarkers, EmptyPictureAndMarkersThatFinish) {
     EXPECT_EQ(header.biBitCount, 24);
     std::remove(path.c_str());
   }
+  // A scan before any frame header has no blocks: nothing is decoded, in every mode, by both readers and
+  // by the file decoder.
+  const Bytes scanFirst = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x06, 0x00, 0x00, 0x3F, 0x00, 0x12, 0x34, 0xFF, 0xD9};
+  for (int32_t mode = 0; mode < 4; ++mode) {
+    for (const norvex::JpgReader reader : {norvex::JpgReader::kFast, norvex::JpgReader::kPlain}) {
+      Bytes out(16, 0xA5);
+      EXPECT_EQ(norvex::DecodeJpgMemory(out.data(), out.size(), scanFirst.data(), int32_t(scanFirst.size()), mode,
+                                        nullptr, reader),
+                0)
+          << "mode " << mode;
+    }
+  }
+  const std::string scanFirstPath = TempPath("scanfirst.jpg");
+  WriteFile(scanFirstPath, scanFirst);
+  BITMAPINFOHEADER scanFirstHeader{};
+  EXPECT_EQ(norvex::DecodeJpgFile(scanFirstPath.c_str(), &scanFirstHeader, nullptr, 0, 0), 0);
+  std::remove(scanFirstPath.c_str());
   // A restart marker in the marker loop finishes the picture like EOI.
   Bytes full = ReadFile(DataPath(kBase));
   Bytes expected(100 * 76 * 3 / 2), out(expected.size());
