@@ -157,4 +157,19 @@ struct WindowRegs {
   return true;
 }
 
+// A DC difference: from the look-ahead entry where it holds the value, else through RegsSymbol.
+// False where RegsSymbol is; the window is then undefined.
+[[gnu::always_inline]] inline bool RegsDcDifference(WindowRegs& r, const HuffmanLookEntry* look, const WindowTable& t,
+                                                    int32_t* diff) {
+  const HuffmanLookEntry e = look[r.bits >> (64 - kHuffmanLookBits)];
+  if (e.value != 0) {
+    r.bits <<= e.length;
+    r.count -= e.length;
+    *diff = e.value;
+    return true;
+  }
+  uint32_t symbol;
+  return RegsSymbol(r, e, t, false, &symbol, diff);
+}
+
 }  // namespace norvex

@@ -154,19 +154,11 @@ template <typename Factor, typename Dequantise>
       break;
     }
     look = r.count;
-    const HuffmanLookEntry e = b.dc->look[r.bits >> (64 - kHuffmanLookBits)];
     int32_t diff;
-    if (e.value != 0) {
-      r.bits <<= e.length;
-      r.count -= e.length;
-      diff = e.value;
-    } else {
-      uint32_t symbol;
-      if (!RegsSymbol(r, e, *b.dc, false, &symbol, &diff)) {
-        r = start;
-        look = startLook;
-        break;
-      }
+    if (!RegsDcDifference(r, b.dc->look, *b.dc, &diff)) {
+      r = start;
+      look = startLook;
+      break;
     }
     int32_t* const c = coef[i];
     const Factor* const q = b.quant;

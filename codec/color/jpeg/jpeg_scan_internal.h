@@ -272,18 +272,10 @@ constexpr int32_t kPlainStored = -1;  // last[] of a block that the plain form d
     const WindowRegs start = r;
     // The DC difference.
     if (r.count < kWindowSymbolBits && !RegsReady(r, end)) break;
-    const HuffmanLookEntry e = b.dcLook[r.bits >> (64 - kHuffmanLookBits)];
     int32_t dc;
-    if (e.value != 0) {
-      r.bits <<= e.length;
-      r.count -= e.length;
-      dc = e.value;
-    } else {
-      uint32_t symbol;
-      if (!RegsSymbol(r, e, *b.dc, false, &symbol, &dc)) {
-        r = start;
-        break;
-      }
+    if (!RegsDcDifference(r, b.dcLook, *b.dc, &dc)) {
+      r = start;
+      break;
     }
     int32_t k = 1;
     const bool decoded = RegsAc(r, end, b, c, k);
