@@ -283,7 +283,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
     for (uint32_t by = 0; by < c.blocksDown; ++by) {
       for (uint32_t bx = 0; bx < c.blocksAcross; ++bx, ++n) {
         slot[n] = {&c, j, by, bx, nullptr, nullptr, direct ? c.rowStep : 8, false};
-        blocks[n] = {&dcWindow[c.tableId], &acWindow[c.tableId], FrameAcPairs[c.tableId],
+        blocks[n] = {&dcWindow[c.tableId], FrameDcEntries[c.tableId], &acWindow[c.tableId], FrameAcPairs[c.tableId],
                      walk.zigzagQuant[c.quantSelector], j};
       }
     }

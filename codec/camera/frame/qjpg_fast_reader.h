@@ -63,6 +63,7 @@ inline WindowTable FrameWindowTable(int index) {
 template <typename Factor>
 struct FrameMcuBlock {
   const WindowTable* dc;
+  const FrameDcEntry* dcEntries;  // the DC table's with the AC table's end of block
   const WindowTable* ac;
   const FrameAcPair* pairs;
   const Factor* quant;  // the component's factors in zig-zag order
@@ -154,16 +155,28 @@ template <typename Factor, typename Dequantise>
       break;
     }
     look = r.count;
-    int32_t diff;
-    if (!RegsDcDifference(r, b.dc->look, *b.dc, &diff)) {
-      r = start;
-      look = startLook;
-      break;
+    const FrameDcEntry e = b.dcEntries[r.bits >> (64 - kHuffmanLookBits)];
+    int32_t diff = e.diff;
+    if (e.length != 0) {
+      r.bits <<= e.length;
+      r.count -= e.length;
+    } else {
+      uint32_t symbol;
+      if (!RegsSymbol(r, b.dc->look[r.bits >> (64 - kHuffmanLookBits)], *b.dc, false, &symbol, &diff)) {
+        r = start;
+        look = startLook;
+        break;
+      }
     }
-    int32_t* const c = coef[i];
-    const Factor* const q = b.quant;
-    const int ended = FrameAcCoefficients(r, look, end, *b.ac, b.pairs,
-                                         [c, q, &dequantise](int32_t k, int32_t v) { c[ZigzagOrder[k]] = dequantise(q, v, k); });
+    int ended = kFrameAcDcOnly;
+    if (e.tail != 0) {  // the end of block came with the difference
+      look = r.count + e.tail;
+    } else {
+      int32_t* const c = coef[i];
+      const Factor* const q = b.quant;
+      ended = FrameAcCoefficients(r, look, end, *b.ac, b.pairs,
+                                  [c, q, &dequantise](int32_t k, int32_t v) { c[ZigzagOrder[k]] = dequantise(q, v, k); });
+    }
     if (ended == kFrameAcHandBack || r.count < 0) {
       r = start;
       look = startLook;
@@ -171,7 +184,7 @@ template <typename Factor, typename Dequantise>
     }
     int32_t& p = predictor[b.component];
     p = static_cast<int32_t>(static_cast<uint32_t>(p) + static_cast<uint32_t>(diff));
-    c[0] = p;
+    coef[i][0] = p;
     dcOnly[i] = ended == kFrameAcDcOnly;
   }
   window.bits = r.bits;
