@@ -189,12 +189,17 @@ struct BlockWalk {
   }
 };
 
-// Zeroes a block (16-byte aligned) with sixteen 16-byte stores: cheaper than a loop over the coded
-// places or a string store.
-inline void ClearBlock(int32_t* block) {
+// Blocks coded up to this zig-zag position hold coefficients only in their 4 x 4 corner.
+constexpr int32_t kCornerZigzag = 9;
+
+// Zeroes a block (16-byte aligned) with 16-byte stores, four of them where only its 4 x 4 corner was
+// coded: cheaper than a loop over the coded places or a string store.
+inline void ClearBlock(int32_t* block, bool corner) {
   using Four = int32_t __attribute__((vector_size(16), may_alias));
   Four* v = reinterpret_cast<Four*>(block);
-  v[0] = v[1] = v[2] = v[3] = v[4] = v[5] = v[6] = v[7] = Four{};
+  v[0] = v[2] = v[4] = v[6] = Four{};
+  if (corner) return;
+  v[1] = v[3] = v[5] = v[7] = Four{};
   v[8] = v[9] = v[10] = v[11] = v[12] = v[13] = v[14] = v[15] = Four{};
 }
 
@@ -273,6 +278,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
     uint8_t* out;  // where the transform stores: dst, or the block's bytes
     size_t stride;
     bool pending;  // coefficients dequantised, not yet transformed
+    bool corner;   // coded only within the 4 x 4 corner
   };
   Slot slot[kMaxMcuBlocks];
   using Factor = typename BlockWalk<kFloat>::Factor;
@@ -282,7 +288,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
     const QJPGBlockComponent& c = d->components[j];
     for (uint32_t by = 0; by < c.blocksDown; ++by) {
       for (uint32_t bx = 0; bx < c.blocksAcross; ++bx, ++n) {
-        slot[n] = {&c, j, by, bx, nullptr, nullptr, direct ? c.rowStep : 8, false};
+        slot[n] = {&c, j, by, bx, nullptr, nullptr, direct ? c.rowStep : 8, false, false};
         blocks[n] = {&dcWindow[c.tableId], FrameDcEntries[c.tableId], &acWindow[c.tableId], FrameAcPairs[c.tableId],
                      walk.zigzagQuant[c.quantSelector], j};
       }
@@ -294,16 +300,17 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
   alignas(32) int32_t coefficientHalves[2][kMaxMcuBlocks][64] = {};
   int32_t(*coefficients)[64] = coefficientHalves[0];
   alignas(16) uint8_t bytes[kMaxMcuBlocks][64];
-  bool dcOnly[kMaxMcuBlocks];
+  uint8_t last[kMaxMcuBlocks];
   struct Waiting {
     int32_t* coef;  // null when no block waits
     uint8_t* out;
     size_t stride;
-  } waiting{nullptr, nullptr, 0};
+    bool corner;
+  } waiting{nullptr, nullptr, 0, false};
   // The waiting block alone: the pair form on the block twice gives the same bytes as the single form.
   const auto transformWaiting = [&]() {
     idct.inverseDctStore8x8Pair(waiting.coef, waiting.out, waiting.stride, waiting.coef, waiting.out, waiting.stride);
-    ClearBlock(waiting.coef);
+    ClearBlock(waiting.coef, waiting.corner);
     waiting.coef = nullptr;
   };
   // The pending blocks of slots 0..n-1 two at a time, the first with a block still waiting; keepOdd
@@ -314,12 +321,12 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
       if (!s.pending) continue;
       s.pending = false;
       if (waiting.coef == nullptr) {
-        waiting = {coefficients[i], s.out, s.stride};
+        waiting = {coefficients[i], s.out, s.stride, s.corner};
         continue;
       }
       idct.inverseDctStore8x8Pair(waiting.coef, waiting.out, waiting.stride, coefficients[i], s.out, s.stride);
-      ClearBlock(waiting.coef);
-      ClearBlock(coefficients[i]);
+      ClearBlock(waiting.coef, waiting.corner);
+      ClearBlock(coefficients[i], s.corner);
       waiting.coef = nullptr;
     }
     if (waiting.coef != nullptr && !keepOdd) transformWaiting();
@@ -359,7 +366,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
         };
         if (fast && i >= fastUpTo) {
           fastUpTo = static_cast<int>(FrameDecodeMcu(f, blocks, static_cast<uint32_t>(i), static_cast<uint32_t>(n),
-                                                     coefficients, dcOnly, d->predictor, dequantise));
+                                                     coefficients, last, d->predictor, dequantise));
           if (fastUpTo < n) {  // the plain reader decodes that block from its start
             std::memset(coefficients[fastUpTo], 0, sizeof coefficients[fastUpTo]);
             ToExactReader(f, d);
@@ -369,12 +376,13 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
         if (i < fastUpTo) {
           const int32_t dc = coefficients[i][0];
           walk.AppendThumbnail(c, dc);
-          if (dcOnly[i]) {
+          if (last[i] == 0) {
             coefficients[i][0] = 0;
             fill(walk.DcOnlyValueLookedUp(c, dc));
           } else {
             coefficients[i][0] = walk.Dequantise(c, dc, 0);
             s.pending = true;
+            s.corner = last[i] <= kCornerZigzag;
           }
           continue;
         }

@@ -74,19 +74,20 @@ struct FrameMcuBlock {
 enum FrameAcEnd : int { kFrameAcHandBack = -1, kFrameAcCoded = 0, kFrameAcDcOnly = 1 };
 
 // The AC symbols of one block through the pairs (up to two a look-up), put(k, value) for each
-// coefficient at zig-zag position k. look ends as the count at the look-up of the block's last symbol.
+// coefficient at zig-zag position k. look ends as the count at the look-up of the block's last symbol;
+// last as a zig-zag position no coefficient after it was coded.
 template <typename Put>
-[[gnu::always_inline]] inline int FrameAcCoefficients(WindowRegs& r, int32_t& look, const uint8_t* end,
+[[gnu::always_inline]] inline int FrameAcCoefficients(WindowRegs& r, int32_t& look, int32_t& last, const uint8_t* end,
                                                       const WindowTable& acTable, const FrameAcPair* pairs,
                                                       Put put) {
   int32_t k = 1;
+  last = 63;
   while (k < 64) {
     if (r.count < kWindowSymbolBits && !RegsReady(r, end)) return kFrameAcHandBack;
     look = r.count;
     const FrameAcPair e = pairs[r.bits >> (64 - kHuffmanLookBits)];
     if (e.value1 != 0) {
       const int32_t k1 = k + e.run;
-      if (k1 > 63) return kFrameAcHandBack;
       const int32_t kn = k1 + e.next;
       if (kn < 64) {  // one or two coefficients: the common case
         r.bits <<= e.length;
@@ -97,12 +98,14 @@ template <typename Put>
         k = kn;
         continue;
       }
+      if (k1 > 63) return kFrameAcHandBack;
       put(k1, static_cast<int32_t>(e.value1));
       if (kn == 64 || (e.next == kFramePairEnd && k1 < 63)) {  // the block ends with the entry
         if (kn == 64 && e.next != kFramePairOne) put(63, static_cast<int32_t>(e.value2));
         r.bits <<= e.length;
         r.count -= e.length;
         look = r.count + e.tail;
+        if (kn != 64) last = k1;
         return kFrameAcCoded;
       }
       // The first symbol alone.
@@ -124,6 +127,7 @@ template <typename Put>
       put(k, v);
       ++k;
     } else if (run == 0) {
+      last = k - 1;
       return k == 1 ? kFrameAcDcOnly : kFrameAcCoded;
     } else {
       k += 16;  // sixteen zeros
@@ -135,12 +139,12 @@ template <typename Put>
 // Decodes blocks from..n-1 of an MCU through the window, with its bits, count and next byte held in
 // registers, as DecodeDC and DecodeAC would decode them when they return 0 or 15: coef[i][0] gets the
 // predictor + difference (the predictor is updated), the AC coefficients go to their natural positions
-// already dequantised (dequantise(factors, value, zig-zag position)), dcOnly[i] is set when DecodeAC
-// would return 15. Returns the first block handed back (n when none): the window is then at that
+// already dequantised (dequantise(factors, value, zig-zag position)), last[i] is a zig-zag position no
+// coefficient after it was coded, 0 where DecodeAC would return 15 (the block holds its DC alone). Returns the first block handed back (n when none): the window is then at that
 // block's start, and its coefficients 1..63 may hold values that must be cleared.
 template <typename Factor, typename Dequantise>
 [[gnu::noinline]] uint32_t FrameDecodeMcu(BitWindow& window, const FrameMcuBlock<Factor>* blocks, uint32_t from,
-                                          uint32_t n, int32_t (*coef)[64], bool* dcOnly, int32_t* predictor,
+                                          uint32_t n, int32_t (*coef)[64], uint8_t* last, int32_t* predictor,
                                           Dequantise dequantise) {
   WindowRegs r{window.bits, window.count, window.next};
   int32_t look = window.lookCount;
@@ -169,12 +173,13 @@ template <typename Factor, typename Dequantise>
       }
     }
     int ended = kFrameAcDcOnly;
+    int32_t acLast = 0;
     if (e.tail != 0) {  // the end of block came with the difference
       look = r.count + e.tail;
     } else {
       int32_t* const c = coef[i];
       const Factor* const q = b.quant;
-      ended = FrameAcCoefficients(r, look, end, *b.ac, b.pairs,
+      ended = FrameAcCoefficients(r, look, acLast, end, *b.ac, b.pairs,
                                   [c, q, &dequantise](int32_t k, int32_t v) { c[ZigzagOrder[k]] = dequantise(q, v, k); });
     }
     if (ended == kFrameAcHandBack || r.count < 0) {
@@ -185,7 +190,7 @@ template <typename Factor, typename Dequantise>
     int32_t& p = predictor[b.component];
     p = static_cast<int32_t>(static_cast<uint32_t>(p) + static_cast<uint32_t>(diff));
     coef[i][0] = p;
-    dcOnly[i] = ended == kFrameAcDcOnly;
+    last[i] = static_cast<uint8_t>(ended == kFrameAcDcOnly ? 0 : acLast);
   }
   window.bits = r.bits;
   window.count = r.count;
