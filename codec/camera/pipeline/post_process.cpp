@@ -27,14 +27,29 @@ int BlackLevel(const uint32_t* counts, uint64_t n, uint32_t t) {
   return fraction >= uint64_t{t} + 20 ? k - 1 : k;
 }
 
-// Counts of the n pixels from pixel s on, per channel, of a width x height picture whose rows are
-// stored bottom-up when asked. The fast form counts alternate pixels apart so that neighbouring equal
-// levels do not wait on each other's increments.
+// f(p, m) over the n pixels from pixel s on of a width x height picture whose rows are stored bottom-up
+// when asked, in runs of m pixels at p.
+template <typename F>
+void ForWindow(const uint8_t* picture, uint64_t width, uint64_t height, uint64_t s, uint64_t n, bool bottomUp, F f) {
+  if (!bottomUp) {
+    f(picture + 3 * s, n);
+    return;
+  }
+  // The same pixels row by row: picture row y is stored at row height - 1 - y.
+  for (uint64_t i = s, end = s + n; i < end;) {
+    const uint64_t y = i / width, x = i - y * width, m = std::min(end - i, width - x);
+    f(picture + 3 * ((height - 1 - y) * width + x), m);
+    i += m;
+  }
+}
+
+// Counts of the window's pixels per channel. The fast form counts alternate pixels apart so that
+// neighbouring equal levels do not wait on each other's increments.
 void CountLevels(uint32_t (&h)[3][256], const uint8_t* picture, uint64_t width, uint64_t height, uint64_t s,
                  uint64_t n, bool bottomUp, bool fast) {
   std::memset(h, 0, sizeof(h));
   uint32_t odd[3][256] = {};
-  const auto count = [&](const uint8_t* p, uint64_t m) {
+  ForWindow(picture, width, height, s, n, bottomUp, [&](const uint8_t* p, uint64_t m) {
     uint64_t i = 0;
     if (fast) {
       for (; i + 2 <= m; i += 2, p += 6) {
@@ -51,19 +66,30 @@ void CountLevels(uint32_t (&h)[3][256], const uint8_t* picture, uint64_t width, 
       ++h[1][p[1]];
       ++h[2][p[2]];
     }
-  };
-  if (!bottomUp) {
-    count(picture + 3 * s, n);
-  } else {
-    // The same pixels row by row: picture row y is stored at row height - 1 - y.
-    for (uint64_t i = s, end = s + n; i < end;) {
-      const uint64_t y = i / width, x = i - y * width, m = std::min(end - i, width - x);
-      count(picture + 3 * ((height - 1 - y) * width + x), m);
-      i += m;
-    }
-  }
+  });
   for (int c = 0; c < 3; ++c)
     for (int k = 0; k < 256; ++k) h[c][k] += odd[c][k];
+}
+
+// Per channel, the sum of curve[level] over the window's pixels.
+void CurveSums(const PostProcessKernels& kernels, uint64_t (&sums)[3], const uint8_t* picture, uint64_t width,
+               uint64_t height, uint64_t s, uint64_t n, bool bottomUp, const uint8_t* curve) {
+  sums[0] = sums[1] = sums[2] = 0;
+  ForWindow(picture, width, height, s, n, bottomUp, [&](const uint8_t* p, uint64_t m) {
+    const uint64_t done = kernels.curveSumsBGR24(p, m, curve, sums);
+    p += 3 * done;
+    for (uint64_t i = done; i < m; ++i, p += 3) {
+      sums[0] += curve[p[0]];
+      sums[1] += curve[p[1]];
+      sums[2] += curve[p[2]];
+    }
+  });
+}
+
+bool IsIdentity(const uint8_t* curve) {
+  for (int k = 0; k < 256; ++k)
+    if (curve[k] != k) return false;
+  return true;
 }
 
 // Every pixel through the channel curves and the saturation matrix. The fast form looks the matrix
@@ -96,6 +122,7 @@ void Saturate(uint8_t* q, uint64_t N, const uint8_t* clamp, const uint8_t* LB, c
 }
 
 size_t NoPixels(uint8_t*, size_t, const uint8_t (*)[256]) { return 0; }
+size_t NoSums(const uint8_t*, size_t, const uint8_t*, uint64_t*) { return 0; }
 
 void PostProcess(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_t* picture, int32_t width,
                  int32_t height, bool bottomUp, bool fast) {
@@ -106,57 +133,71 @@ void PostProcess(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_
   const uint8_t* clamp = decoder->sampleClamp;
   const uint8_t* tone = decoder->toneLut;
 
-  // 1. Level counts of the n pixels from pixel N/12 on.
-  uint32_t(&h)[3][256] = decoder->levelCounts;
-  CountLevels(h, picture, uint64_t(width), uint64_t(height), N / 12, n, bottomUp, fast);
-
-  // 2. Tone curves and the counts after them.
-  uint32_t toned[3][256] = {};
-  for (int c = 0; c < 3; ++c) {
-    std::memcpy(decoder->channelCurves[c], tone, 256);
-    for (int k = 0; k < 256; ++k) toned[c][tone[k]] += h[c][k];
-  }
-
-  // 3. The threshold this step uses replaces the frame's.
+  // The threshold this step uses replaces the frame's.
   const uint32_t t = decoder->autoLevelThreshold > 10 ? decoder->autoLevelThreshold - 10 : 0;
   decoder->autoLevelThreshold = t;
+  const bool seekBlackPoint = t != 0 && t <= kMaxLevelThreshold;
 
-  // 4. One black point m for all three channels, from the darkest.
-  uint8_t levels[256];
-  for (int i = 0; i < 256; ++i) levels[i] = static_cast<uint8_t>(i);
-  if (t != 0 && t <= kMaxLevelThreshold) {
-    int lowest = 255;
-    for (int c = 0; c < 3; ++c) lowest = std::min(lowest, BlackLevel(toned[c], n, t));
-    const int m = lowest + 1;
-    if (m < 255) {
-      int gain = 522240 / (255 - m);
-      if (gain <= 6144) {
-        if (gain > 4096) gain = 4096;
-        for (int i = 0; i < 256; ++i) levels[i] = i < m ? 0 : clamp[(gain * (i - m) + 1024) >> 11];
-        for (int c = 0; c < 3; ++c)
-          for (int k = 0; k < 256; ++k) decoder->channelCurves[c][k] = levels[tone[k]];
+  uint64_t mean[3];
+  uint32_t(&h)[3][256] = decoder->levelCounts;
+  if (fast && !seekBlackPoint) {
+    // The curves are the tone curve and the channel sums are those of its levels over the window's
+    // pixels: no counts are needed.
+    std::memset(h, 0, sizeof(h));
+    uint64_t sums[3];
+    CurveSums(kernels, sums, picture, uint64_t(width), uint64_t(height), N / 12, n, bottomUp, tone);
+    for (int c = 0; c < 3; ++c) {
+      std::memcpy(decoder->channelCurves[c], tone, 256);
+      decoder->levelSums[c] = sums[c];
+      mean[c] = ((sums[c] * 32) / n + 16) >> 5;
+    }
+  } else {
+    // 1. Level counts of the n pixels from pixel N/12 on.
+    CountLevels(h, picture, uint64_t(width), uint64_t(height), N / 12, n, bottomUp, fast);
+
+    // 2. Tone curves and the counts after them.
+    uint32_t toned[3][256] = {};
+    for (int c = 0; c < 3; ++c) {
+      std::memcpy(decoder->channelCurves[c], tone, 256);
+      for (int k = 0; k < 256; ++k) toned[c][tone[k]] += h[c][k];
+    }
+
+    // 3. One black point m for all three channels, from the darkest.
+    uint8_t levels[256];
+    for (int i = 0; i < 256; ++i) levels[i] = static_cast<uint8_t>(i);
+    if (seekBlackPoint) {
+      int lowest = 255;
+      for (int c = 0; c < 3; ++c) lowest = std::min(lowest, BlackLevel(toned[c], n, t));
+      const int m = lowest + 1;
+      if (m < 255) {
+        int gain = 522240 / (255 - m);
+        if (gain <= 6144) {
+          if (gain > 4096) gain = 4096;
+          for (int i = 0; i < 256; ++i) levels[i] = i < m ? 0 : clamp[(gain * (i - m) + 1024) >> 11];
+          for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 256; ++k) decoder->channelCurves[c][k] = levels[tone[k]];
+        }
       }
+    }
+
+    // 4. Channel means after tone and levels.
+    for (int c = 0; c < 3; ++c) {
+      uint32_t after[256] = {};
+      for (int j = 0; j < 256; ++j) after[levels[j]] += toned[c][j];
+      uint64_t sum = 0;
+      for (int j = 1; j < 256; ++j) sum += uint64_t(j) * after[j];
+      decoder->levelSums[c] = sum;
+      mean[c] = ((sum * 32) / n + 16) >> 5;
     }
   }
 
-  // 5. Channel means after tone and levels.
-  uint64_t mean[3];
-  for (int c = 0; c < 3; ++c) {
-    uint32_t after[256] = {};
-    for (int j = 0; j < 256; ++j) after[levels[j]] += toned[c][j];
-    uint64_t sum = 0;
-    for (int j = 1; j < 256; ++j) sum += uint64_t(j) * after[j];
-    decoder->levelSums[c] = sum;
-    mean[c] = ((sum * 32) / n + 16) >> 5;
-  }
-
-  // 6. A green or a blue cast switches the saturation off.
+  // 5. A green or a blue cast switches the saturation off.
   const uint64_t mB = mean[0], mG = mean[1], mR = mean[2];
   const uint64_t kB = (5 * mB) >> 2, kG = (5 * mG) >> 2, kR = (5 * mR) >> 2;
   if (mG > kR && mG > kB) decoder->colorEnhance = 0;
   if (mB > (13 * kG) / 12 && mB > (13 * kR) / 12) decoder->colorEnhance = 0;
 
-  // 7. Every pixel through the channel curves and, with enhancement, the saturation matrix.
+  // 6. Every pixel through the channel curves and, with enhancement, the saturation matrix.
   const uint8_t* LB = decoder->channelCurves[0];
   const uint8_t* LG = decoder->channelCurves[1];
   const uint8_t* LR = decoder->channelCurves[2];
@@ -164,6 +205,8 @@ void PostProcess(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_
   if (decoder->colorEnhance) {
     const size_t done = kernels.saturateBGR24(q, N, decoder->channelCurves);
     Saturate(q + 3 * done, N - done, clamp, LB, LG, LR, fast);
+  } else if (fast && IsIdentity(LB) && IsIdentity(LG) && IsIdentity(LR)) {
+    return;  // no pixel changes
   } else {
     const size_t done = kernels.curvesBGR24(q, N, decoder->channelCurves);
     q += 3 * done;
@@ -178,15 +221,15 @@ void PostProcess(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_
 }  // namespace
 
 PostProcessKernels PostProcessKernelsFor(uint32_t features) {
-  PostProcessKernels k{NoPixels, NoPixels};
+  PostProcessKernels k{NoPixels, NoPixels, NoSums};
 #if defined(__x86_64__)
-  if (features & kCpuAvx512) k = {CurvesBGR24Avx512, SaturateBGR24Avx512};
+  if (features & kCpuAvx512) k = {CurvesBGR24Avx512, SaturateBGR24Avx512, CurveSumsBGR24Avx512};
 #endif
   (void)features;
   return k;
 }
 
-PostProcessKernels PostProcessDsp = {NoPixels, NoPixels};
+PostProcessKernels PostProcessDsp = {NoPixels, NoPixels, NoSums};
 
 void InitPostProcessKernels() { PostProcessDsp = PostProcessKernelsFor(CpuFeatures()); }
 

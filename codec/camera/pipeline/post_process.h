@@ -16,6 +16,8 @@ struct PostProcessKernels {
   size_t (*curvesBGR24)(uint8_t* picture, size_t pixels, const uint8_t (*curves)[256]);
   // The curves, then the saturation matrix (SaturationMain on the diagonal, SaturationCross off it).
   size_t (*saturateBGR24)(uint8_t* picture, size_t pixels, const uint8_t (*curves)[256]);
+  // Adds curve[B], curve[G] and curve[R] of the leading pixels to sums[0], [1] and [2].
+  size_t (*curveSumsBGR24)(const uint8_t* pixels, size_t count, const uint8_t* curve, uint64_t* sums);
 };
 PostProcessKernels PostProcessKernelsFor(uint32_t features);
 extern PostProcessKernels PostProcessDsp;  // filled from CpuFeatures() at start-up
@@ -23,7 +25,8 @@ void InitPostProcessKernels();
 
 // Works in place on width x height BGR24 pixels. Lowers decoder->autoLevelThreshold by 10 (to 0 at
 // 10 or less) and clears decoder->colorEnhance on a cast. Pictures of fewer than 2 pixels are left
-// as they are.
+// as they are. When no black point is sought the level counts pick nothing, so the fast forms take
+// only the sums of the toned levels and leave decoder->levelCounts cleared.
 void PostProcessBGR24(QJPGDecoder* decoder, uint8_t* picture, int32_t width, int32_t height);
 // PostProcessBGR24 of a picture whose rows are stored bottom-up: the bytes of PostProcessBGR24 followed
 // by FlipImageRows (the levels are counted over the same pixels; the rest is pixel by pixel).

@@ -131,7 +131,8 @@ TEST(PostProcess, SampleWindow) {
 
 // The fast and the bottom-up forms against the plain one: random pictures (odd sample counts too, the
 // sample window starting and ending inside rows), every tone level segment, thresholds on and off,
-// enhancement on and off; the decoder fields must agree as well.
+// enhancement on and off; the decoder fields must agree as well (the level counts, which the fast forms
+// take only to seek a black point, are left cleared without one).
 TEST(PostProcess, FastMatchesPlain) {
   const int sizes[][2] = {{2, 1}, {1, 5}, {3, 3}, {13, 7}, {64, 48}};
   uint32_t seed = 0;
@@ -148,7 +149,8 @@ TEST(PostProcess, FastMatchesPlain) {
           a.autoLevelThreshold = threshold;
           a.colorEnhance = enhance;
           a.frameFlags = 2;
-          QJPGDecoder b = a, c = a;
+          std::memset(a.levelCounts, 0xA5, sizeof(a.levelCounts));
+          QJPGDecoder b = a, c = a, none{};
           Bytes fast = src, plain = src, flipped = src;
           PostProcessBGR24(&a, fast.data(), w, h);
           PostProcessBGR24Plain(&b, plain.data(), w, h);
@@ -162,7 +164,11 @@ TEST(PostProcess, FastMatchesPlain) {
                                   << (d == &a ? "" : " bottom-up");
             ASSERT_EQ(d->autoLevelThreshold, b.autoLevelThreshold);
             ASSERT_EQ(d->colorEnhance, b.colorEnhance);
-            ASSERT_EQ(std::memcmp(d->levelCounts, b.levelCounts, sizeof(b.levelCounts)), 0);
+            if (threshold != 0) {
+              ASSERT_EQ(std::memcmp(d->levelCounts, b.levelCounts, sizeof(b.levelCounts)), 0);
+            } else {
+              ASSERT_EQ(std::memcmp(d->levelCounts, none.levelCounts, sizeof(none.levelCounts)), 0);
+            }
             ASSERT_EQ(std::memcmp(d->levelSums, b.levelSums, sizeof(b.levelSums)), 0);
             ASSERT_EQ(std::memcmp(d->channelCurves, b.channelCurves, sizeof(b.channelCurves)), 0);
           }
@@ -205,6 +211,7 @@ TEST_P(PostProcessTiers, MatchPlain) {
       PostProcessBGR24Plain(&b, plain.data(), c.w, c.h);
       ASSERT_EQ(a.colorEnhance, enhance) << "the picture was to keep its saturation";
       ASSERT_EQ(fast, plain) << c.w << "x" << c.h << " tone " << c.tone << " t " << c.threshold << " e " << enhance;
+      ASSERT_EQ(std::memcmp(a.levelSums, b.levelSums, sizeof(b.levelSums)), 0) << c.w << "x" << c.h;
     }
 }
 NORVEX_INSTANTIATE_TIERS(PostProcessTiers);

@@ -1,6 +1,6 @@
-// AVX-512 (F, BW, VBMI) forms of PostProcessBGR24's last pass, 64 pixels a step: the channels split,
-// each byte looked up in its 256-entry curve by two two-register byte permutes, and the saturation
-// matrix in 32-bit sums. Each saturation entry is split into step × level plus a byte taken from a table
+// AVX-512 (F, BW, VBMI) forms of PostProcessBGR24's last pass and of its level sums, 64 pixels a step:
+// the channels split, each byte looked up in its 256-entry curve by two two-register byte permutes, the
+// sums by byte sums of absolute differences, and the saturation matrix in 32-bit sums. Each saturation entry is split into step × level plus a byte taken from a table
 // made of the entries themselves, so every sum is the plain form's sum.
 #include "codec/camera/pipeline/x86/post_process_simd.h"
 
@@ -74,6 +74,25 @@ NORVEX_AVX512_ATTR size_t CurvesBGR24Avx512(uint8_t* picture, size_t pixels, con
     __m512i ch[3];
     bgr_store512::LoadBgr64(q, ch);
     bgr_store512::StoreBgr64(q, Look(t[0], ch[0]), Look(t[1], ch[1]), Look(t[2], ch[2]));
+  }
+  return i;
+}
+
+NORVEX_AVX512_ATTR size_t CurveSumsBGR24Avx512(const uint8_t* pixels, size_t count, const uint8_t* curve,
+                                               uint64_t* sums) {
+  const byte_table512::ByteTable t = LoadTable(curve);
+  const __m512i zero = _mm512_setzero_si512();
+  __m512i acc[3] = {zero, zero, zero};
+  size_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    __m512i ch[3];
+    bgr_store512::LoadBgr64(pixels + 3 * i, ch);
+    for (int c = 0; c < 3; ++c) acc[c] = _mm512_add_epi64(acc[c], _mm512_sad_epu8(Look(t, ch[c]), zero));
+  }
+  for (int c = 0; c < 3; ++c) {
+    alignas(64) uint64_t lanes[8];
+    _mm512_store_si512(lanes, acc[c]);
+    for (const uint64_t lane : lanes) sums[c] += lane;
   }
   return i;
 }
