@@ -107,8 +107,7 @@ int32_t MosaicFullSize(QJPGDecoder* d, uint8_t* out) {
   if (r != 0) return r;
   uint8_t* A = d->bufferA;
   uint8_t* B = d->bufferB;
-  MosaicToBayer(d, B, A, W, H);
-  FlipImageRows(B, W, H, 1);
+  MosaicToBayerBottomUp(d, B, A, W, H);
   if (d->highQuality) {
     const size_t luma = size_t(W) * H, quarter = luma / 4;
     DemosaicEdgeDirected(d, A, B, W, H, kFlippedBayerPhase);

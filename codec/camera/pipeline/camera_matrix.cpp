@@ -3,19 +3,23 @@
 #include <cstddef>
 
 #include "codec/camera/frame/qjpg_tables.h"
+#include "codec/core/color_tables.h"
 
 namespace norvex {
 
-void MosaicToBayerWith(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
-                       int32_t width, int32_t height) {
+namespace {
+
+// bottomUp: row y goes to row height - 1 - y of dst.
+void BayerRows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+               int32_t width, int32_t height, bool bottomUp) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width < 2 || height < 2) return;
   const size_t w = size_t(width), cells = size_t(width / 2);
   for (int32_t cy = 0; cy < height / 2; ++cy) {
     const uint8_t* s0 = src + 2 * size_t(cy) * w;
     const uint8_t* s1 = s0 + w;
-    uint8_t* d0 = dst + 2 * size_t(cy) * w;
-    uint8_t* d1 = d0 + w;
+    uint8_t* d0 = dst + (bottomUp ? size_t(height - 1 - 2 * cy) : 2 * size_t(cy)) * w;
+    uint8_t* d1 = bottomUp ? d0 - w : d0 + w;
     for (size_t cx = kernels.mosaicRowsToBayer(d0, d1, s0, s1, cells); cx < cells; ++cx) {
       const int y1 = s0[2 * cx], cb = s0[2 * cx + 1], cr = s1[2 * cx], y2 = s1[2 * cx + 1];
       const uint8_t r = CameraRed(clamp, y1, cb, cr), b = CameraBlue(clamp, y1, cb);
@@ -25,6 +29,25 @@ void MosaicToBayerWith(const YccConvertKernels& kernels, const QJPGDecoder* deco
       d1[2 * cx + 1] = CameraSecondGreen(clamp, y2, r, b);
     }
   }
+}
+
+}  // namespace
+
+void MosaicToBayerWith(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                       int32_t width, int32_t height) {
+  BayerRows(kernels, decoder, dst, src, width, height, false);
+}
+
+// With an odd width or height some bytes are not written, and the flip moves them too: those sizes are
+// converted top-down and then flipped.
+void MosaicToBayerBottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                           int32_t height) {
+  if (width >= 2 && height >= 2 && ((width | height) & 1) == 0) {
+    BayerRows(YccConvertDsp, decoder, dst, src, width, height, true);
+    return;
+  }
+  MosaicToBayer(decoder, dst, src, width, height);
+  FlipImageRows(dst, width, height, 1);
 }
 
 void MosaicToBayer(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
