@@ -2,6 +2,7 @@
 
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/demosaic.h"
+#include "codec/camera/pipeline/mirror_rotate.h"
 #include "codec/camera/pipeline/plane_filter.h"
 #include "codec/camera/pipeline/post_process.h"
 #include "codec/camera/pipeline/ycc_convert.h"
@@ -22,6 +23,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
     norvex::InitYuvRowKernels();
     norvex::InitYccConvertKernels();
     norvex::InitDemosaicKernels();
+    norvex::InitMirrorKernels();
     norvex::InitPlaneFilterKernels();
     norvex::InitPostProcessKernels();
     norvex::SaveModuleHandle(instance, 0, 0);

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <utility>
 
+#include "codec/camera/pipeline/x86/mirror_rotate_simd.h"
+#include "codec/core/cpu_features.h"
+
 namespace norvex {
 
 namespace {
@@ -30,19 +33,39 @@ void SwapMirroredRows(uint8_t* a, uint8_t* b, size_t pairs) {
   for (size_t p = 0; p < pairs; ++p) SwapMirroredPairs(a + 4 * p, b + 4 * (pairs - 1 - p));
 }
 
+void MirrorBGR24RowC(uint8_t* row, size_t width) {
+  for (size_t l = 0, r = width - 1; l < r; ++l, --r) {
+    std::swap(row[3 * l], row[3 * r]);
+    std::swap(row[3 * l + 1], row[3 * r + 1]);
+    std::swap(row[3 * l + 2], row[3 * r + 2]);
+  }
+}
+
 }  // namespace
 
-void MirrorBGR24(uint8_t* image, int32_t width, int32_t height) {
+MirrorKernels MirrorKernelsFor(uint32_t features) {
+  MirrorKernels k{MirrorBGR24RowC};
+#if defined(__x86_64__)
+  if (features & kCpuAvx512) k.mirrorBGR24Row = MirrorBGR24RowAvx512;
+#endif
+  (void)features;
+  return k;
+}
+
+MirrorKernels MirrorDsp = {MirrorBGR24RowC};
+
+void InitMirrorKernels() { MirrorDsp = MirrorKernelsFor(CpuFeatures()); }
+
+void MirrorBGR24With(const MirrorKernels& kernels, uint8_t* image, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
   const size_t w = size_t(width);
-  for (size_t y = 0; y < size_t(height); ++y) {
-    uint8_t* row = image + 3 * w * y;
-    for (size_t l = 0, r = w - 1; l < r; ++l, --r) {
-      std::swap(row[3 * l], row[3 * r]);
-      std::swap(row[3 * l + 1], row[3 * r + 1]);
-      std::swap(row[3 * l + 2], row[3 * r + 2]);
-    }
-  }
+  for (size_t y = 0; y < size_t(height); ++y) kernels.mirrorBGR24Row(image + 3 * w * y, w);
+}
+
+void MirrorBGR24(uint8_t* image, int32_t width, int32_t height) { MirrorBGR24With(MirrorDsp, image, width, height); }
+
+void MirrorBGR24C(uint8_t* image, int32_t width, int32_t height) {
+  MirrorBGR24With(MirrorKernelsFor(0), image, width, height);
 }
 
 void MirrorYUY2(uint8_t* image, int32_t width, int32_t height) {

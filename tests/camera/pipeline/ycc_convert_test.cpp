@@ -203,7 +203,7 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
 }
 NORVEX_INSTANTIATE_TIERS(YccConvertTiers);
 
-// The bottom-up forms leave the bytes of the conversion followed by the flip, the buffer's old bytes
+// The bottom-up forms (and the Bayer cells' one) leave the bytes of the conversion followed by the flip, the buffer's old bytes
 // included where a column or row is not converted (odd and too small sizes).
 TEST(YccConvert, BottomUpEqualsConvertThenFlip) {
   const int sizes[][2] = {{1, 3}, {2, 1}, {2, 2}, {3, 4}, {4, 3}, {5, 5}, {64, 6}, {130, 4}, {146, 7}, {66, 1}};
@@ -222,6 +222,11 @@ TEST(YccConvert, BottomUpEqualsConvertThenFlip) {
       pairs[k].second(&d, actual.data(), src.data(), w, h);
       EXPECT_EQ(actual, expected) << "conversion " << k << ", " << w << "x" << h;
     }
+    Bytes expected(old.begin(), old.begin() + pixels), actual = expected;
+    MosaicToBayer(&d, expected.data(), src.data(), w, h);
+    FlipImageRows(expected.data(), w, h, 1);
+    MosaicToBayerBottomUp(&d, actual.data(), src.data(), w, h);
+    EXPECT_EQ(actual, expected) << "Bayer cells, " << w << "x" << h;
   }
 }
 
@@ -283,6 +288,26 @@ TEST(MirrorRotate, MirrorBGR24ReversesRows) {
         for (int k = 0; k < 3; ++k) ASSERT_EQ(img[3 * (y * w + x) + k], src[3 * (y * w + w - 1 - x) + k]) << w;
   }
 }
+
+// Every tier's row mirror against the C one: every width up to six blocks and a few more, also beside
+// 1024 pixels, where the AVX-512 form stops copying the row aside.
+class MirrorTiers : public ::testing::TestWithParam<test::CpuTier> {};
+
+TEST_P(MirrorTiers, MatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const MirrorKernels k = MirrorKernelsFor(GetParam().word);
+  std::vector<int> widths;
+  for (int w = 1; w <= 130; ++w) widths.push_back(w);
+  widths.insert(widths.end(), {320, 640, 1023, 1024, 1025, 1080});
+  for (int w : widths) {
+    const Bytes src = RandomBytes(3 * w * 3, w + 40);
+    Bytes fast = src, ref = src;
+    MirrorBGR24With(k, fast.data(), w, 3);
+    MirrorBGR24C(ref.data(), w, 3);
+    ASSERT_EQ(fast, ref) << w;
+  }
+}
+NORVEX_INSTANTIATE_TIERS(MirrorTiers);
 
 TEST(MirrorRotate, MirrorYuy2ThreePairs) {
   Bytes row = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
