@@ -102,21 +102,24 @@ void InverseDctStore8x8Twice(const int32_t a[64], uint8_t* outA, size_t strideA,
 #endif
 
 InverseDctKernels InverseDctKernelsFor(uint32_t features) {
-  InverseDctKernels k{InverseDct8x8C, InverseDctStore8x8C, InverseDctStore8x8PairC};
+  InverseDctKernels k{InverseDct8x8C, InverseDctStore8x8C, InverseDctStore8x8PairC, InverseDctStore8x8PairC};
 #if defined(__x86_64__)
   if (features & kCpuSse2) {
     k.inverseDctStore8x8 = InverseDctStore8x8Packed<InverseDct8x8C>;
     k.inverseDctStore8x8Pair = InverseDctStore8x8Twice<InverseDctStore8x8Packed<InverseDct8x8C>>;
+    k.inverseDctStore8x8PairCorner = k.inverseDctStore8x8Pair;
   }
   if (features & kCpuAvx2) {
-    k = {InverseDct8x8Avx2, InverseDctStore8x8Packed<InverseDct8x8Avx2>, InverseDctStore8x8PairAvx2};
+    k = {InverseDct8x8Avx2, InverseDctStore8x8Packed<InverseDct8x8Avx2>, InverseDctStore8x8PairAvx2,
+         InverseDctStore8x8PairCornerAvx2};
   }
 #endif
   (void)features;
   return k;
 }
 
-InverseDctKernels InverseDctDsp = {InverseDct8x8C, InverseDctStore8x8C, InverseDctStore8x8PairC};
+InverseDctKernels InverseDctDsp = {InverseDct8x8C, InverseDctStore8x8C, InverseDctStore8x8PairC,
+                                   InverseDctStore8x8PairC};
 
 void InitInverseDctKernels() { InverseDctDsp = InverseDctKernelsFor(CpuFeatures()); }
 

@@ -19,7 +19,12 @@ struct InverseDctKernels {
   InverseDctForm inverseDct8x8;
   InverseDctStoreForm inverseDctStore8x8;
   InverseDctPairStoreForm inverseDctStore8x8Pair;
+  // The pair form for two blocks coded only within their 4 x 4 corner (every coefficient outside the
+  // first four rows and columns zero, as for blocks coded up to zig-zag position kCornerLast).
+  InverseDctPairStoreForm inverseDctStore8x8PairCorner;
 };
+
+constexpr int32_t kCornerLast = 9;
 
 // The table for a feature word (the forms of the highest tier it allows).
 InverseDctKernels InverseDctKernelsFor(uint32_t features);

@@ -181,6 +181,64 @@ TEST_P(InverseDctTiers, PairMatchesC) {
     ASSERT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0) << "pair " << n;
   }
 }
+// The corner pair form of every tier against the C form, on blocks coded only within their 4 x 4 corner:
+// every corner place alone at the 16-bit limit, the limit +-2 spread over the corner, all sixteen places
+// coded, random dequantised values, and wild values (a block over the limit takes the 32-bit form).
+TEST_P(InverseDctTiers, CornerPairMatchesC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const InverseDctPairStoreForm corner = InverseDctKernelsFor(GetParam().word).inverseDctStore8x8PairCorner;
+  std::mt19937 rng(2468);
+  auto uniform = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  auto place = [&] { return 8 * uniform(0, 3) + uniform(0, 3); };
+  const int32_t limit = kInverseDct16Limit;
+  auto check = [&](const Block& a, const Block& b) {
+    constexpr size_t kStride = 24;
+    uint8_t bytes[16 * kStride], expected[16 * kStride];
+    std::memset(bytes, 0xA5, sizeof bytes);
+    std::memset(expected, 0xA5, sizeof expected);
+    InverseDctStore8x8C(a.v, expected + 2, kStride);
+    InverseDctStore8x8C(b.v, expected + 8 * kStride + 15, kStride);
+    corner(a.v, bytes + 2, kStride, b.v, bytes + 8 * kStride + 15, kStride);
+    return std::memcmp(bytes, expected, sizeof bytes) == 0;
+  };
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      for (int32_t v : {limit, -limit, limit + 1, 1, -1}) {
+        ASSERT_TRUE(check(Only(8 * r + c, v), Only(8 * (3 - r) + c, -v))) << r << "," << c << " " << v;
+      }
+    }
+  }
+  for (int n = 0; n < 60000; ++n) {
+    Block in[2];
+    for (Block& b : in) {
+      switch (uniform(0, 4)) {
+        case 0:  // the limit +-2 over a few places
+          for (int32_t i = 0, count = uniform(1, 5), total = limit + uniform(-2, 2); i < count && total > 0; ++i) {
+            const int32_t part = i + 1 == count ? total : uniform(0, total);
+            b.v[place()] += uniform(0, 1) ? part : -part;
+            total -= part;
+          }
+          break;
+        case 1:  // every corner place coded, the sum up to twice the limit
+          for (int i = 0; i < 16; ++i) b.v[8 * (i / 4) + i % 4] = uniform(1, limit / 8) * (uniform(0, 1) ? 1 : -1);
+          break;
+        case 2:
+          for (int i = 0; i < 16; ++i) {
+            if (uniform(0, 2) == 0) b.v[8 * (i / 4) + i % 4] = uniform(-2047, 2047) * uniform(1, 16);
+          }
+          break;
+        case 3:
+          b.v[place()] = uniform(0, 1) ? INT32_MIN : uniform(0, 1) ? 32768 : -32769;
+          b.v[place()] = uniform(-limit, limit);
+          break;
+        default:
+          b.v[0] = uniform(-limit, limit);
+          break;
+      }
+    }
+    ASSERT_TRUE(check(in[0], in[1])) << "pair " << n;
+  }
+}
 NORVEX_INSTANTIATE_TIERS(InverseDctTiers);
 
 TEST(InverseDct, SixteenBitRuleAtItsEdges) {

@@ -144,13 +144,14 @@ inline void ClearCoded(int32_t* coef, int32_t last) {
   for (int32_t k = 0; k <= last; ++k) coef[ZigzagOrder[k]] = 0;
 }
 
-// The same, by rows of four: zig-zag positions 0-11 lie in the first four columns of the first five
-// rows, and blocks coded further are cleared whole.
+// The same, by rows of four: zig-zag positions 0-9 lie in the first four columns of the first four rows,
+// 0-11 in those of the first five, and blocks coded further are cleared whole.
 inline void ClearBlock(int32_t* coef, int32_t last) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   if (last < 12) {
-    for (int r = 0; r < 5; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + 8 * r), zero);
+    for (int r = 0; r < 4; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + 8 * r), zero);
+    if (last > kCornerLast) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + 32), zero);
     return;
   }
   for (int i = 0; i < 64; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + i), zero);
@@ -296,14 +297,19 @@ constexpr int32_t kPlainStored = -1;  // last[] of a block that the plain form d
   return i;
 }
 
-// The blocks of the fast form that wait for their inverse DCT: each with the next one, two at a time.
+// The blocks of the fast form that wait for their inverse DCT: each with the next one of its kind, two
+// at a time; blocks coded only within their 4 x 4 corner go with each other.
 struct PendingBlocks {
+  struct Waiting {
+    int32_t* coef = nullptr;
+    uint8_t* out = nullptr;
+    uint32_t stride = 0;
+    int32_t last = 0;
+  };
   InverseDctStoreForm store;
   InverseDctPairStoreForm storePair;
-  int32_t* coef = nullptr;
-  uint8_t* out = nullptr;
-  uint32_t stride = 0;
-  int32_t last = 0;
+  InverseDctPairStoreForm storeCornerPair;
+  Waiting full, corner;
 
   // Transforms block coef (coded up to zig-zag position last) into out, or keeps it for the next one;
   // the coefficients are cleared once transformed.
@@ -314,26 +320,26 @@ struct PendingBlocks {
       for (size_t i = 0; i < 8; ++i) std::memset(o + i * st, flat, 8);
       return;
     }
-    if (out == nullptr) {
-      coef = c;
-      out = o;
-      stride = st;
-      last = l;
+    const bool inCorner = l <= kCornerLast;
+    Waiting& w = inCorner ? corner : full;
+    if (w.out == nullptr) {
+      w = {c, o, st, l};
       return;
     }
-    storePair(coef, out, stride, c, o, st);
-    ClearBlock(coef, last);
+    (inCorner ? storeCornerPair : storePair)(w.coef, w.out, w.stride, c, o, st);
+    ClearBlock(w.coef, w.last);
     ClearBlock(c, l);
-    out = nullptr;
-    coef = nullptr;
+    w = {};
   }
 
-  void Flush() {
-    if (out == nullptr) return;
-    store(coef, out, stride);
-    ClearBlock(coef, last);
-    out = nullptr;
-    coef = nullptr;
+  // The waiting blocks whose coefficients lie in [from, to) (all by default) transformed.
+  void Flush(const int32_t* from = nullptr, const int32_t* to = nullptr) {
+    for (Waiting* w : {&full, &corner}) {
+      if (w->out == nullptr || (from != nullptr && (w->coef < from || w->coef >= to))) continue;
+      store(w->coef, w->out, w->stride);
+      ClearBlock(w->coef, w->last);
+      *w = {};
+    }
   }
 };
 
@@ -429,7 +435,8 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
   // still waiting for its partner keeps its coefficients while the next MCU is decoded.
   alignas(64) int32_t coef[2][kMaxGroupBlocks][64] = {};
   int32_t last[kMaxGroupBlocks];
-  PendingBlocks pending{InverseDctDsp.inverseDctStore8x8, InverseDctDsp.inverseDctStore8x8Pair};
+  PendingBlocks pending{InverseDctDsp.inverseDctStore8x8, InverseDctDsp.inverseDctStore8x8Pair,
+                        InverseDctDsp.inverseDctStore8x8PairCorner, {}, {}};
   BitWindow w{};
   bool windowed = LoadWindow(s, &w);
   uint32_t mcuCounter = 0, half = 0;
@@ -444,7 +451,7 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
       int32_t* const mcuCoef = coef[half][0];
       half ^= 1;
       // A block left waiting since before a run of flat blocks is in the half this group takes.
-      if (pending.coef >= mcuCoef && pending.coef < mcuCoef + 64 * kMaxGroupBlocks) pending.Flush();
+      pending.Flush(mcuCoef, mcuCoef + 64 * kMaxGroupBlocks);
       uint32_t i = 0;
       int32_t error = kJpgOk;
       while (i < n) {

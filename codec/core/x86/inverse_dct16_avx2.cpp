@@ -30,6 +30,32 @@ NORVEX_AVX2 __m256i Dot(__m256i lo, __m256i hi, __m256i c) {
   return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(lo, c), 9), _mm256_srai_epi32(_mm256_madd_epi16(hi, c), 9));
 }
 
+template <bool kSaturate>
+NORVEX_AVX2 __m256i Add(__m256i x, __m256i y) {
+  return kSaturate ? _mm256_adds_epi16(x, y) : _mm256_add_epi16(x, y);
+}
+template <bool kSaturate>
+NORVEX_AVX2 __m256i Sub(__m256i x, __m256i y) {
+  return kSaturate ? _mm256_subs_epi16(x, y) : _mm256_sub_epi16(x, y);
+}
+
+// The butterfly's second half from the products a0..a3 and b0..b3; the row pass's last sums saturate:
+// beyond 16 bits the sample clamps to 0 or 255 either way.
+template <bool kSaturate>
+NORVEX_AVX2 void Butterfly(__m256i a0, __m256i a1, __m256i a2, __m256i a3, __m256i b0, __m256i b1, __m256i b2,
+                           __m256i b3, __m256i& x0, __m256i& x1, __m256i& x2, __m256i& x3, __m256i& x4, __m256i& x5,
+                           __m256i& x6, __m256i& x7) {
+  const __m256i e0 = _mm256_add_epi16(a0, a2), e1 = _mm256_add_epi16(a1, a3);
+  const __m256i e2 = _mm256_sub_epi16(a1, a3), e3 = _mm256_sub_epi16(a0, a2);
+  const __m256i d02 = _mm256_sub_epi16(b0, b2), d13 = _mm256_sub_epi16(b1, b3);
+  const __m256i s02 = _mm256_add_epi16(b0, b2), s13 = _mm256_add_epi16(b1, b3);
+  const __m256i ld = _mm256_unpacklo_epi16(d02, d13), hd = _mm256_unpackhi_epi16(d02, d13);
+  const __m256i m = Dot(ld, hd, Pair(362, -362));
+  const __m256i n = Dot(ld, hd, Pair(362, 362));
+  x0 = Add<kSaturate>(e0, s02), x1 = Add<kSaturate>(e1, n), x2 = Add<kSaturate>(e2, m), x3 = Add<kSaturate>(e3, s13);
+  x4 = Sub<kSaturate>(e3, s13), x5 = Sub<kSaturate>(e2, m), x6 = Sub<kSaturate>(e1, n), x7 = Sub<kSaturate>(e0, s02);
+}
+
 // Eight butterflies per block side by side, the steps of the plain form; K = 4 for the column pass.
 template <int16_t K>
 NORVEX_AVX2 void Idct8(__m256i& x0, __m256i& x1, __m256i& x2, __m256i& x3, __m256i& x4, __m256i& x5, __m256i& x6,
@@ -38,32 +64,11 @@ NORVEX_AVX2 void Idct8(__m256i& x0, __m256i& x1, __m256i& x2, __m256i& x3, __m25
   const __m256i l26 = _mm256_unpacklo_epi16(x2, x6), h26 = _mm256_unpackhi_epi16(x2, x6);
   const __m256i l17 = _mm256_unpacklo_epi16(x1, x7), h17 = _mm256_unpackhi_epi16(x1, x7);
   const __m256i l35 = _mm256_unpacklo_epi16(x3, x5), h35 = _mm256_unpackhi_epi16(x3, x5);
-  const __m256i a0 = Dot(l04, h04, Pair(K * 362, K * 362));
-  const __m256i a1 = Dot(l04, h04, Pair(K * 362, -K * 362));
-  const __m256i a2 = Dot(l26, h26, Pair(K * 473, K * 196));
-  const __m256i a3 = Dot(l26, h26, Pair(K * 196, -K * 473));
-  const __m256i b0 = Dot(l17, h17, Pair(K * 502, K * 100));
-  const __m256i b1 = Dot(l17, h17, Pair(K * 100, -K * 502));
-  const __m256i b2 = Dot(l35, h35, Pair(K * 426, K * 284));
-  const __m256i b3 = Dot(l35, h35, Pair(-K * 284, K * 426));
-  const __m256i e0 = _mm256_add_epi16(a0, a2), e1 = _mm256_add_epi16(a1, a3);
-  const __m256i e2 = _mm256_sub_epi16(a1, a3), e3 = _mm256_sub_epi16(a0, a2);
-  const __m256i d02 = _mm256_sub_epi16(b0, b2), d13 = _mm256_sub_epi16(b1, b3);
-  const __m256i s02 = _mm256_add_epi16(b0, b2), s13 = _mm256_add_epi16(b1, b3);
-  const __m256i ld = _mm256_unpacklo_epi16(d02, d13), hd = _mm256_unpackhi_epi16(d02, d13);
-  const __m256i m = Dot(ld, hd, Pair(362, -362));
-  const __m256i n = Dot(ld, hd, Pair(362, 362));
-  if constexpr (K == 4) {
-    x0 = _mm256_add_epi16(e0, s02), x1 = _mm256_add_epi16(e1, n);
-    x2 = _mm256_add_epi16(e2, m), x3 = _mm256_add_epi16(e3, s13);
-    x4 = _mm256_sub_epi16(e3, s13), x5 = _mm256_sub_epi16(e2, m);
-    x6 = _mm256_sub_epi16(e1, n), x7 = _mm256_sub_epi16(e0, s02);
-  } else {  // the last sums saturate: beyond 16 bits the sample clamps to 0 or 255 either way
-    x0 = _mm256_adds_epi16(e0, s02), x1 = _mm256_adds_epi16(e1, n);
-    x2 = _mm256_adds_epi16(e2, m), x3 = _mm256_adds_epi16(e3, s13);
-    x4 = _mm256_subs_epi16(e3, s13), x5 = _mm256_subs_epi16(e2, m);
-    x6 = _mm256_subs_epi16(e1, n), x7 = _mm256_subs_epi16(e0, s02);
-  }
+  Butterfly<K == 1>(Dot(l04, h04, Pair(K * 362, K * 362)), Dot(l04, h04, Pair(K * 362, -K * 362)),
+                    Dot(l26, h26, Pair(K * 473, K * 196)), Dot(l26, h26, Pair(K * 196, -K * 473)),
+                    Dot(l17, h17, Pair(K * 502, K * 100)), Dot(l17, h17, Pair(K * 100, -K * 502)),
+                    Dot(l35, h35, Pair(K * 426, K * 284)), Dot(l35, h35, Pair(-K * 284, K * 426)), x0, x1, x2, x3,
+                    x4, x5, x6, x7);
 }
 
 // Transpose of the 8 x 8 16-bit values in each half.
@@ -131,13 +136,10 @@ NORVEX_AVX2 void Load(const int32_t a[64], const int32_t b[64], __m256i x[8]) {
   for (int r = 0; r < 8; ++r) x[r] = LoadRows(a + 8 * r, b + 8 * r);
 }
 
-NORVEX_AVX2 void TransformAndStore(__m256i x0, __m256i x1, __m256i x2, __m256i x3, __m256i x4, __m256i x5,
-                                   __m256i x6, __m256i x7, uint8_t* outA, size_t strideA, uint8_t* outB,
-                                   size_t strideB) {
-  Idct8<4>(x0, x1, x2, x3, x4, x5, x6, x7);
-  Transpose(x0, x1, x2, x3, x4, x5, x6, x7);
-  Idct8<1>(x0, x1, x2, x3, x4, x5, x6, x7);
-  // Register j holds output column j of rows 0..7: pack to bytes (the clamp) and transpose back.
+// Register j holds output column j of rows 0..7 before the rounding: round, pack to bytes (the clamp)
+// and transpose back into rows.
+NORVEX_AVX2 void StoreColumns(__m256i x0, __m256i x1, __m256i x2, __m256i x3, __m256i x4, __m256i x5, __m256i x6,
+                              __m256i x7, uint8_t* outA, size_t strideA, uint8_t* outB, size_t strideB) {
   const __m256i c04 = _mm256_packus_epi16(RoundAndShift(x0), RoundAndShift(x4));
   const __m256i c15 = _mm256_packus_epi16(RoundAndShift(x1), RoundAndShift(x5));
   const __m256i c26 = _mm256_packus_epi16(RoundAndShift(x2), RoundAndShift(x6));
@@ -150,6 +152,86 @@ NORVEX_AVX2 void TransformAndStore(__m256i x0, __m256i x1, __m256i x2, __m256i x
   StoreRows(_mm256_unpackhi_epi32(q0, q2), outA + 2 * strideA, strideA, outB + 2 * strideB, strideB);
   StoreRows(_mm256_unpacklo_epi32(q1, q3), outA + 4 * strideA, strideA, outB + 4 * strideB, strideB);
   StoreRows(_mm256_unpackhi_epi32(q1, q3), outA + 6 * strideA, strideA, outB + 6 * strideB, strideB);
+}
+
+NORVEX_AVX2 void TransformAndStore(__m256i x0, __m256i x1, __m256i x2, __m256i x3, __m256i x4, __m256i x5,
+                                   __m256i x6, __m256i x7, uint8_t* outA, size_t strideA, uint8_t* outB,
+                                   size_t strideB) {
+  Idct8<4>(x0, x1, x2, x3, x4, x5, x6, x7);
+  Transpose(x0, x1, x2, x3, x4, x5, x6, x7);
+  Idct8<1>(x0, x1, x2, x3, x4, x5, x6, x7);
+  StoreColumns(x0, x1, x2, x3, x4, x5, x6, x7, outA, strideA, outB, strideB);
+}
+
+// Blocks coded only within their 4 x 4 corner: both passes take four inputs, the products of the zero
+// ones left out. A product (x c) >> 9 that fits 16 bits is mulhi(x, R) + Q x modulo 2^16, with
+// 128 c = 65536 Q + R and R a signed 16-bit value: the high half of x R is floor(x R / 65536).
+constexpr int16_t MulHigh(int32_t c) {
+  const int32_t r = (c * 128) & 0xFFFF;
+  return static_cast<int16_t>(r >= 32768 ? r - 65536 : r);
+}
+constexpr int16_t MulLow(int32_t c) { return static_cast<int16_t>((c * 128 - MulHigh(c)) / 65536); }
+
+// (x c) >> 9 with one constant for every lane.
+template <int32_t C>
+NORVEX_AVX2 __m256i Product(__m256i x) {
+  const __m256i high = _mm256_mulhi_epi16(x, _mm256_set1_epi16(MulHigh(C)));
+  if constexpr (MulLow(C) == 0) return high;
+  if constexpr (MulLow(C) == 1) return _mm256_add_epi16(high, x);
+  if constexpr (MulLow(C) == -1) return _mm256_sub_epi16(high, x);
+  return _mm256_add_epi16(high, _mm256_mullo_epi16(x, _mm256_set1_epi16(MulLow(C))));
+}
+
+// (x c) >> 9 with c0 in the low four lanes of each half and c1 in the high four.
+template <int32_t C0, int32_t C1>
+NORVEX_AVX2 __m256i Product2(__m256i x) {
+  constexpr int16_t h0 = MulHigh(C0), h1 = MulHigh(C1), l0 = MulLow(C0), l1 = MulLow(C1);
+  const __m256i high = _mm256_setr_epi16(h0, h0, h0, h0, h1, h1, h1, h1, h0, h0, h0, h0, h1, h1, h1, h1);
+  const __m256i low = _mm256_setr_epi16(l0, l0, l0, l0, l1, l1, l1, l1, l0, l0, l0, l0, l1, l1, l1, l1);
+  return _mm256_add_epi16(_mm256_mulhi_epi16(x, high), _mm256_mullo_epi16(x, low));
+}
+
+// Rows r and r + 1 of both blocks' first four columns, saturated to 16 bits: a's in the low half, b's in
+// the high half, row r in the low four lanes of each.
+NORVEX_AVX2 __m256i LoadCornerRows(const int32_t* a, const int32_t* b) {
+  const __m256i r0 = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+  const __m256i r1 = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8)), 1);
+  return _mm256_packs_epi32(r0, r1);
+}
+
+NORVEX_AVX2 void CornerTransformAndStore(__m256i x01, __m256i x23, uint8_t* outA, size_t strideA, uint8_t* outB,
+                                         size_t strideB) {
+  // Column pass (constants times 4), each half one block: its rows 0-3 in, rows 0-7 of columns 0-3 out.
+  const __m256i t1 = Product2<4 * 362, 4 * 502>(x01);   // a0 | b0
+  const __m256i t2 = Product2<4 * 362, 4 * 100>(x01);   // a1 = a0 | b1
+  const __m256i t3 = Product2<4 * 473, 4 * 426>(x23);   // a2 | b2
+  const __m256i t4 = Product2<4 * 196, -4 * 284>(x23);  // a3 | b3
+  const __m256i s1 = _mm256_add_epi16(t1, t3), d1 = _mm256_sub_epi16(t1, t3);  // e0 | s02, e3 | d02
+  const __m256i s2 = _mm256_add_epi16(t2, t4), d2 = _mm256_sub_epi16(t2, t4);  // e1 | s13, e2 | d13
+  const __m256i dd = _mm256_unpackhi_epi16(d1, d2);
+  const __m256i n = _mm256_srai_epi32(_mm256_madd_epi16(dd, Pair(362, 362)), 9);
+  const __m256i m = _mm256_srai_epi32(_mm256_madd_epi16(dd, Pair(362, -362)), 9);
+  const __m256i e03 = _mm256_unpacklo_epi64(s1, d1), s0213 = _mm256_unpackhi_epi64(s1, s2);
+  const __m256i e12 = _mm256_unpacklo_epi64(s2, d2), nm = _mm256_packs_epi32(n, m);
+  const __m256i y03 = _mm256_add_epi16(e03, s0213), y74 = _mm256_sub_epi16(e03, s0213);
+  const __m256i y12 = _mm256_add_epi16(e12, nm), y65 = _mm256_sub_epi16(e12, nm);
+  // Columns 0-3 of rows 0-7, each half one block.
+  const __m256i t01 = _mm256_unpacklo_epi16(y03, y12), t23 = _mm256_unpackhi_epi16(y12, y03);
+  const __m256i t45 = _mm256_unpackhi_epi16(y74, y65), t67 = _mm256_unpacklo_epi16(y65, y74);
+  const __m256i u0 = _mm256_unpacklo_epi32(t01, t23), u1 = _mm256_unpackhi_epi32(t01, t23);
+  const __m256i v0 = _mm256_unpacklo_epi32(t45, t67), v1 = _mm256_unpackhi_epi32(t45, t67);
+  const __m256i c0 = _mm256_unpacklo_epi64(u0, v0), c1 = _mm256_unpackhi_epi64(u0, v0);
+  const __m256i c2 = _mm256_unpacklo_epi64(u1, v1), c3 = _mm256_unpackhi_epi64(u1, v1);
+  // Row pass on columns 0-3.
+  const __m256i a0 = Product<362>(c0);
+  __m256i y0, y1, y2, y3, y4, y5, y6, y7;
+  Butterfly<true>(a0, a0, Product<473>(c2), Product<196>(c2), Product<502>(c1), Product<100>(c1), Product<426>(c3),
+                  Product<-284>(c3), y0, y1, y2, y3, y4, y5, y6, y7);
+  StoreColumns(y0, y1, y2, y3, y4, y5, y6, y7, outA, strideA, outB, strideB);
 }
 
 }  // namespace
@@ -187,6 +269,18 @@ __attribute__((target("avx2"))) void InverseDctStore8x8PairAvx2(const int32_t a[
     InverseDct8x8Avx2(b, block);
     Store8x8Sse2(block, outB, strideB);
   }
+}
+
+__attribute__((target("avx2"))) void InverseDctStore8x8PairCornerAvx2(const int32_t a[64], uint8_t* outA,
+                                                                      size_t strideA, const int32_t b[64],
+                                                                      uint8_t* outB, size_t strideB) {
+  const __m256i x01 = LoadCornerRows(a, b), x23 = LoadCornerRows(a + 16, b + 16);
+  __m256i s = _mm256_adds_epu16(_mm256_abs_epi16(x01), _mm256_abs_epi16(x23));
+  s = _mm256_adds_epu16(s, _mm256_srli_si256(s, 8));
+  s = _mm256_adds_epu16(s, _mm256_srli_si256(s, 4));
+  s = _mm256_adds_epu16(s, _mm256_srli_si256(s, 2));
+  if (FitMask(s) == 3) return CornerTransformAndStore(x01, x23, outA, strideA, outB, strideB);
+  InverseDctStore8x8PairAvx2(a, outA, strideA, b, outB, strideB);
 }
 
 #undef NORVEX_AVX2
