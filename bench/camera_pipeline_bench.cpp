@@ -78,11 +78,11 @@ void Memcpy(benchmark::State& state, size_t bytes) {
 constexpr size_t kBgr = 3 * kPixels, kYuy2 = 2 * kPixels, kI420 = kPixels * 3 / 2, kPlane = kPixels;
 
 using PostStep = void (*)(QJPGDecoder*, uint8_t*, int32_t, int32_t);
-void PostProcess(benchmark::State& state, PostStep step, bool enhance) {
+void PostProcess(benchmark::State& state, PostStep step, bool enhance, uint32_t threshold = 30) {
   QJPGDecoder d = Decoder();
   std::vector<uint8_t> picture = Picture(kBgr, 2);
   for (auto _ : state) {
-    d.autoLevelThreshold = 30;
+    d.autoLevelThreshold = threshold;
     d.colorEnhance = enhance;
     step(&d, picture.data(), kW, kH);
     benchmark::DoNotOptimize(picture.data());
@@ -115,6 +115,9 @@ BENCHMARK_CAPTURE(Step, bilinearplain, kPlane, kBgr, kPixels, DemosaicStep<norve
     ->Name("Camera/DemosaicBilinear_plain");
 BENCHMARK_CAPTURE(PostProcess, enhance, norvex::PostProcessBGR24, true)->Name("Camera/PostProcessBGR24_enhance");
 BENCHMARK_CAPTURE(PostProcess, noenhance, norvex::PostProcessBGR24, false)->Name("Camera/PostProcessBGR24_noenhance");
+// Without a black point to seek (threshold 0), as the frames of the QJPGDecode rows.
+BENCHMARK_CAPTURE(PostProcess, enhancenolevels, norvex::PostProcessBGR24, true, 0)
+    ->Name("Camera/PostProcessBGR24_enhance_nolevels");
 BENCHMARK_CAPTURE(PostProcess, enhanceplain, norvex::PostProcessBGR24Plain, true)
     ->Name("Camera/PostProcessBGR24_enhance_plain");
 BENCHMARK_CAPTURE(PostProcess, noenhanceplain, norvex::PostProcessBGR24Plain, false)

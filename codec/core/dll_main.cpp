@@ -1,6 +1,7 @@
 #include "codec/core/dll_main.h"
 
 #include "codec/camera/frame/qjpg_tables.h"
+#include "codec/camera/pipeline/chroma_smooth.h"
 #include "codec/camera/pipeline/demosaic.h"
 #include "codec/camera/pipeline/mirror_rotate.h"
 #include "codec/camera/pipeline/plane_filter.h"
@@ -26,6 +27,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
     norvex::InitMirrorKernels();
     norvex::InitPlaneFilterKernels();
     norvex::InitPostProcessKernels();
+    norvex::InitChromaSmoothKernels();
     norvex::SaveModuleHandle(instance, 0, 0);
     norvex::BuildColorTables();
     norvex::BuildMuLawTable();

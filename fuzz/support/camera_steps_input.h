@@ -89,6 +89,8 @@ inline void Run(const uint8_t* data, size_t size) {
     norvex::PostProcessBGR24(&d, a.data(), w, h);
     norvex::PostProcessBGR24Plain(&d2, b.data(), w, h);
     FUZZ_CHECK(a == b);
+    FUZZ_CHECK(d.autoLevelThreshold == d2.autoLevelThreshold && d.colorEnhance == d2.colorEnhance);
+    FUZZ_CHECK(std::memcmp(d.levelSums, d2.levelSums, sizeof(d.levelSums)) == 0);
   }
   {
     Bytes out(2 * pixels);
@@ -115,7 +117,10 @@ inline void Run(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fast == plain);
     norvex::YUV444ToBGR24(&d, out.data(), bgr.data(), w, h);
     norvex::YUY2ToI420(planar.data(), yuy2.data(), w, h);
+    Bytes smoothed = planar;
     norvex::SmoothChromaI420(&d, planar.data(), i420.data(), w, h);
+    norvex::SmoothChromaI420C(&d, smoothed.data(), i420.data(), w, h);
+    FUZZ_CHECK(planar == smoothed);
     norvex::MirrorBGR24(out.data(), w, h);
     Bytes turn = yuy2;
     norvex::MirrorYUY2(turn.data(), w, h);

@@ -1,14 +1,28 @@
 // Chroma smoothing of an I420 picture (the packed 4:4:4 high-quality path).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "codec/camera/frame/decoder_record.h"
 
 namespace norvex {
 
+// The smoothing's kernel family: d[x] = (above[x] + below[x] + row[x - 1] + row[x] + row[x + 1]) / 5 for
+// the leading x of 0 .. n - 1, returning how many (the caller takes on from there; the C form does none).
+struct ChromaSmoothKernels {
+  size_t (*crossMeans)(uint8_t* d, const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n);
+};
+ChromaSmoothKernels ChromaSmoothKernelsFor(uint32_t features);
+extern ChromaSmoothKernels ChromaSmoothDsp;  // filled from CpuFeatures() at start-up
+void InitChromaSmoothKernels();
+
 // dst = src with the Y plane copied and each chroma plane smoothed: 3-tap means along the first and
 // last rows, 5-point crosses inside, the first and last sample of every row kept.
 void SmoothChromaI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+// The same through a given table; the C form (the reference) through the C table.
+void SmoothChromaI420With(const ChromaSmoothKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+                          const uint8_t* src, int32_t width, int32_t height);
+void SmoothChromaI420C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 }  // namespace norvex

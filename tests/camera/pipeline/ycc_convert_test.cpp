@@ -277,6 +277,28 @@ TEST(ChromaSmooth, KeepsEdgesAndConstantPlanes) {
   EXPECT_EQ(Bytes(dst.begin() + w * h + 12, dst.end()), Bytes(12, 77));
 }
 
+// Each tier's smoothing against the C form: planes whose inner rows leave tails after the 64-sample
+// steps, rows too short for one, random samples and samples near 255 (the largest sums).
+class ChromaSmoothTiers : public ::testing::TestWithParam<test::CpuTier> {};
+
+TEST_P(ChromaSmoothTiers, MatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const ChromaSmoothKernels k = ChromaSmoothKernelsFor(GetParam().word);
+  const int sizes[][2] = {{2, 2}, {4, 6}, {6, 4}, {130, 6}, {132, 14}, {134, 8}, {260, 10}, {400, 6}};
+  uint32_t seed = 40;
+  for (const auto& size : sizes)
+    for (int lo : {0, 240}) {
+      const int w = size[0], h = size[1];
+      const Bytes src = RandomBytes(size_t(w) * h * 3 / 2, ++seed, lo, 255);
+      const QJPGDecoder d = StepDecoder(w, h);
+      Bytes fast(src.size()), plain(src.size());
+      SmoothChromaI420With(k, &d, fast.data(), src.data(), w, h);
+      SmoothChromaI420C(&d, plain.data(), src.data(), w, h);
+      ASSERT_EQ(fast, plain) << w << "x" << h << " from " << lo;
+    }
+}
+NORVEX_INSTANTIATE_TIERS(ChromaSmoothTiers);
+
 TEST(MirrorRotate, MirrorBGR24ReversesRows) {
   for (int w : {1, 5, 12}) {
     const int h = 3;
