@@ -148,21 +148,20 @@ int32_t MosaicHalfSize(QJPGDecoder* d, uint8_t* out) {
   return 0;
 }
 
-// At high quality the last conversion writes the rows bottom-up and PostProcessBGR24BottomUp leaves
-// the flipped picture (the flip is one pass less).
+// The last conversion writes the rows bottom-up and PostProcessBGR24BottomUp leaves the flipped
+// picture (the flip is one pass less).
 int32_t Packed444(QJPGDecoder* d, uint8_t* out) {
   const int32_t w = static_cast<int32_t>(d->outputWidth), h = static_cast<int32_t>(d->outputHeight);
   Decode444Packed(d);
-  PackedYCbCrToBGR24(d, out, d->bufferA, w, h);
   if (d->highQuality) {
+    PackedYCbCrToBGR24(d, out, d->bufferA, w, h);
     BGR24ToI420(d, d->bufferA, out, w, h);
     SmoothChromaI420(d, d->bufferB, d->bufferA, w, h);
     I420ToBGR24BottomUp(d, out, d->bufferB, w, h);
-    PostProcessBGR24BottomUp(d, out, w, h);
   } else {
-    PostProcessBGR24(d, out, w, h);
-    FlipImageRows(out, w, h, 3);
+    PackedYCbCrToBGR24BottomUp(d, out, d->bufferA, w, h);
   }
+  PostProcessBGR24BottomUp(d, out, w, h);
   return 0;
 }
 

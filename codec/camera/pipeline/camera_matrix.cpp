@@ -85,11 +85,9 @@ void MosaicToBGR24HalfC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t*
   MosaicToBGR24HalfWith(YccConvertKernelsFor(0), decoder, dst, src, width, height);
 }
 
-void PackedYCbCrToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
-                            const uint8_t* src, int32_t width, int32_t height) {
-  const uint8_t* clamp = decoder->sampleClamp;
-  if (width <= 0 || height <= 0) return;
-  const size_t n = size_t(width) * size_t(height);
+namespace {
+
+void PackedPixels(const YccConvertKernels& kernels, const uint8_t* clamp, uint8_t* dst, const uint8_t* src, size_t n) {
   const size_t done = kernels.packedYccToBGR24(dst, src, n);
   src += 3 * done;
   dst += 3 * done;
@@ -99,6 +97,22 @@ void PackedYCbCrToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder*
     dst[1] = CameraGreen(clamp, y, cb, cr);
     dst[2] = CameraRed(clamp, y, cb, cr);
   }
+}
+
+}  // namespace
+
+void PackedYCbCrToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+                            const uint8_t* src, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return;
+  PackedPixels(kernels, decoder->sampleClamp, dst, src, size_t(width) * size_t(height));
+}
+
+void PackedYCbCrToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                                int32_t height) {
+  if (width <= 0 || height <= 0) return;
+  const size_t w = size_t(width);
+  for (size_t y = 0; y < size_t(height); ++y)
+    PackedPixels(YccConvertDsp, decoder->sampleClamp, dst + 3 * w * (size_t(height) - 1 - y), src + 3 * w * y, w);
 }
 
 void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {

@@ -28,6 +28,9 @@ void MosaicToBGR24HalfC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t*
 
 // width x height pixels of 3 bytes Y, Cb, Cr to B, G, R through the camera matrix.
 void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+// PackedYCbCrToBGR24 followed by FlipImageRows(dst, width, height, 3), in one pass.
+void PackedYCbCrToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                                int32_t height);
 // The same through a given table of the colour conversion family; the C form through the C table.
 void PackedYCbCrToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
                             const uint8_t* src, int32_t width, int32_t height);

@@ -28,19 +28,26 @@ int BlackLevel(const uint32_t* counts, uint64_t n, uint32_t t) {
 }
 
 // f(p, m) over the n pixels from pixel s on of a width x height picture whose rows are stored bottom-up
-// when asked, in runs of m pixels at p.
+// when asked, in runs of m pixels at p; the counts and sums do not depend on the pixels' order, so the
+// bottom-up rows go as at most three runs: the first row's end, the whole rows between (one block in
+// memory) and the last row's start.
 template <typename F>
 void ForWindow(const uint8_t* picture, uint64_t width, uint64_t height, uint64_t s, uint64_t n, bool bottomUp, F f) {
   if (!bottomUp) {
     f(picture + 3 * s, n);
     return;
   }
-  // The same pixels row by row: picture row y is stored at row height - 1 - y.
-  for (uint64_t i = s, end = s + n; i < end;) {
-    const uint64_t y = i / width, x = i - y * width, m = std::min(end - i, width - x);
-    f(picture + 3 * ((height - 1 - y) * width + x), m);
-    i += m;
+  // Picture row y is stored at row height - 1 - y.
+  const auto at = [&](uint64_t y, uint64_t x) { return picture + 3 * ((height - 1 - y) * width + x); };
+  const uint64_t end = s + n, y0 = s / width, x0 = s - y0 * width, y1 = (end - 1) / width,
+                 x1 = end - y1 * width;  // the last row's pixels
+  if (y0 == y1) {
+    f(at(y0, x0), n);
+    return;
   }
+  f(at(y0, x0), width - x0);
+  if (y1 > y0 + 1) f(at(y1 - 1, 0), (y1 - y0 - 1) * width);
+  f(at(y1, 0), x1);
 }
 
 // Counts of the window's pixels per channel. The fast form counts alternate pixels apart so that
