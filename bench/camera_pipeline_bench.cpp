@@ -133,6 +133,8 @@ BENCHMARK_CAPTURE(Step, bayer, kPlane, kPlane, kPixels, Plain<norvex::MosaicToBa
 BENCHMARK_CAPTURE(Step, packed, kBgr, kBgr, kPixels, Plain<norvex::PackedYCbCrToBGR24>)
     ->Name("Camera/PackedYCbCrToBGR24");
 BENCHMARK_CAPTURE(Step, toi420, kBgr, kI420, kPixels, Plain<norvex::BGR24ToI420>)->Name("Camera/BGR24ToI420");
+BENCHMARK_CAPTURE(Step, toi420plain, kBgr, kI420, kPixels, Plain<norvex::BGR24ToI420C>)
+    ->Name("Camera/BGR24ToI420_plain");
 BENCHMARK_CAPTURE(Step, fromi420, kI420, kBgr, kPixels, Plain<norvex::I420ToBGR24>)->Name("Camera/I420ToBGR24");
 BENCHMARK_CAPTURE(Step, fromyuy2, kYuy2, kBgr, kPixels, Plain<norvex::YUY2ToBGR24>)->Name("Camera/YUY2ToBGR24");
 BENCHMARK_CAPTURE(Step, fromi420plain, kI420, kBgr, kPixels, Plain<norvex::I420ToBGR24C>)
@@ -152,6 +154,9 @@ BENCHMARK_CAPTURE(Step, levels, kYuy2, kYuy2, kPixels, [](QJPGDecoder* d, uint8_
 BENCHMARK_CAPTURE(Step, mirror, 0, kBgr, kPixels, [](QJPGDecoder*, uint8_t* dst, const uint8_t*) {
   norvex::MirrorBGR24(dst, kW, kH);
 })->Name("Camera/MirrorBGR24");
+BENCHMARK_CAPTURE(Step, mirrorplain, 0, kBgr, kPixels, [](QJPGDecoder*, uint8_t* dst, const uint8_t*) {
+  norvex::MirrorBGR24C(dst, kW, kH);
+})->Name("Camera/MirrorBGR24_plain");
 BENCHMARK_CAPTURE(Step, rotate, 0, kYuy2, kPixels, [](QJPGDecoder*, uint8_t* dst, const uint8_t*) {
   norvex::RotateYUY2(dst, kW, kH);
 })->Name("Camera/RotateYUY2");

@@ -1,6 +1,7 @@
 // AVX-512 (F, BW, DQ, VL, VBMI) forms of the camera matrix steps and of BGR24 to I420.
-// Packed Y Cb Cr pixels and BGR24 to I420, 64 pixels a step: each table term split as step × byte +
-// offset + a byte looked up in a table made of the term's own entries, so every sum is the plain form's.
+// Packed Y Cb Cr pixels, 64 a step: each table term split as step × byte + offset + a byte looked up in a
+// table made of the term's own entries, so every sum is the plain form's. BGR24 to I420, 64 pixels a
+// step, the same with each term's byte from a rounding high multiply that gives every entry.
 // The mosaic cells, 64 a step, the same way: the camera matrix, then the second green from its own luma
 // and the cell's clamped R and B bytes. The sums are shifted as in the plain form and the 0..255 clamp
 // is a saturation over their range.
@@ -49,10 +50,48 @@ const Split& CameraMatrixSplit() {
       MakeSplit({{t.B_Y, t.B_Cb, nullptr}, {t.G_Y, t.G_Cb, t.G_Cr}, {t.R_Y, t.R_Cb, t.R_Cr}}, {0, 0, 0});
   return split;
 }
-const Split& RgbToYccSplit() {
-  const RgbToYccTableSet& t = QJPGTables.RgbToYcc;
-  static const Split split =
-      MakeSplit({{t.Y_B, t.Y_G, t.Y_R}, {t.Cb_B, t.Cb_G, t.Cb_R}, {t.Cr_B, t.Cr_G, t.Cr_R}}, {2048, 524288, 524288});
+// BGR24 to I420's terms as step × x + offset + e(x) with e(x) = (x × factor + 2^14) >> 15, the rounding
+// high multiply, each checked against all 256 entries of its table; ok false if a term does not fit.
+struct HighMultiplySplit {
+  ByteMatrix m;  // the steps and offsets (no byte tables)
+  int16_t factor[3][3];
+  bool ok;
+};
+
+bool FitHighMultiply(const int32_t* table, int32_t& step, int16_t& factor) {
+  const int32_t slope = (table[255] - table[0]) / 255;
+  for (int32_t a = slope - 2; a <= slope + 2; ++a) {
+    const int32_t guess = (table[255] - table[0] - 255 * a) * 32768 / 255;
+    for (int32_t f = guess - 64; f <= guess + 64; ++f) {
+      if (f < -32768 || f > 32767) continue;
+      bool all = true;
+      for (int32_t j = 0; j < 256 && all; ++j) all = table[j] - table[0] - a * j == (j * f + 16384) >> 15;
+      if (all) {
+        step = a;
+        factor = static_cast<int16_t>(f);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+const HighMultiplySplit& RgbToYccSplit() {
+  static const HighMultiplySplit split = [] {
+    const RgbToYccTableSet& t = QJPGTables.RgbToYcc;
+    const int32_t* const tables[3][3] = {{t.Y_B, t.Y_G, t.Y_R}, {t.Cb_B, t.Cb_G, t.Cb_R}, {t.Cr_B, t.Cr_G, t.Cr_R}};
+    const int32_t add[3] = {2048, 524288, 524288};
+    HighMultiplySplit s{};
+    s.ok = true;
+    for (int o = 0; o < 3; ++o) {
+      s.m.offset[o] = add[o];
+      for (int i = 0; i < 3; ++i) {
+        s.ok = s.ok && FitHighMultiply(tables[o][i], s.m.step[o][i], s.factor[o][i]);
+        s.m.offset[o] += tables[o][i][0];
+      }
+    }
+    return s;
+  }();
   return split;
 }
 // The second green alone, as output 0 from inputs Y2, R, B.
@@ -109,24 +148,44 @@ NORVEX_AVX512_ATTR size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t*
   return i;
 }
 
+namespace {
+
+// Output o of 64 pixels clamped to 0..255: the e(x) terms summed in words beside the steps' products.
+NORVEX_AVX512 __m512i HighMultiplyOutput(const HighMultiplySplit& s, const MatrixSteps& steps,
+                                         const byte_matrix512::MatrixInputs& x, int o) {
+  __m512i eLow = _mm512_setzero_si512(), eHigh = _mm512_setzero_si512();
+  for (int i = 0; i < 3; ++i) {
+    const __m512i f = _mm512_set1_epi16(s.factor[o][i]);
+    eLow = _mm512_add_epi16(eLow, _mm512_mulhrs_epi16(x.low[i], f));
+    eHigh = _mm512_add_epi16(eHigh, _mm512_mulhrs_epi16(x.high[i], f));
+  }
+  const __m512i low =
+      byte_matrix512::Sums(x.low[0], x.low[1], x.low[2], eLow, steps.first[o], steps.second[o], steps.offset[o]);
+  const __m512i high =
+      byte_matrix512::Sums(x.high[0], x.high[1], x.high[2], eHigh, steps.first[o], steps.second[o], steps.offset[o]);
+  return _mm512_packus_epi16(low, high);  // the 0..255 clamp
+}
+
+}  // namespace
+
+// Tables that do not fit the high multiply go to the AVX2 form.
 NORVEX_AVX512_ATTR size_t BGR24RowsToI420Avx512(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr,
                                                 const uint8_t* src0, const uint8_t* src1, size_t blocks) {
   if (blocks < 32) return 0;
-  const Split& split = RgbToYccSplit();
-  if (!split.ok) return 0;
-  const ByteMatrix& m = split.m;
-  const MatrixSteps steps = byte_matrix512::LoadSteps(m);
+  const HighMultiplySplit& s = RgbToYccSplit();
+  if (!s.ok) return 0;
+  const MatrixSteps steps = byte_matrix512::LoadSteps(s.m);
   size_t c = 0;
   for (; c + 32 <= blocks; c += 32) {
-    __m512i in[3], a[3], b[3];
+    __m512i in[3];
     bgr_store512::LoadBgr64(src0 + 6 * c, in);
-    byte_matrix512::Apply(m, steps, in, a);
+    const byte_matrix512::MatrixInputs a = byte_matrix512::Widen(in);
     bgr_store512::LoadBgr64(src1 + 6 * c, in);
-    byte_matrix512::Apply(m, steps, in, b);
-    _mm512_storeu_si512(y0 + 2 * c, a[0]);
-    _mm512_storeu_si512(y1 + 2 * c, b[0]);
-    StoreMeans(cb + c, a[1], b[1]);
-    StoreMeans(cr + c, a[2], b[2]);
+    const byte_matrix512::MatrixInputs b = byte_matrix512::Widen(in);
+    _mm512_storeu_si512(y0 + 2 * c, HighMultiplyOutput(s, steps, a, 0));
+    _mm512_storeu_si512(y1 + 2 * c, HighMultiplyOutput(s, steps, b, 0));
+    StoreMeans(cb + c, HighMultiplyOutput(s, steps, a, 1), HighMultiplyOutput(s, steps, b, 1));
+    StoreMeans(cr + c, HighMultiplyOutput(s, steps, a, 2), HighMultiplyOutput(s, steps, b, 2));
   }
   return c;
 }
