@@ -189,9 +189,6 @@ struct BlockWalk {
   }
 };
 
-// Blocks coded up to this zig-zag position hold coefficients only in their 4 x 4 corner.
-constexpr int32_t kCornerZigzag = 9;
-
 // Zeroes a block (16-byte aligned) with 16-byte stores, four of them where only its 4 x 4 corner was
 // coded: cheaper than a loop over the coded places or a string store.
 inline void ClearBlock(int32_t* block, bool corner) {
@@ -301,35 +298,51 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
   int32_t(*coefficients)[64] = coefficientHalves[0];
   alignas(16) uint8_t bytes[kMaxMcuBlocks][64];
   uint8_t last[kMaxMcuBlocks];
+  // A block waiting for a partner of its kind: [0] the others, [1] blocks coded only within the corner.
   struct Waiting {
     int32_t* coef;  // null when no block waits
     uint8_t* out;
     size_t stride;
-    bool corner;
-  } waiting{nullptr, nullptr, 0, false};
-  // The waiting block alone: the pair form on the block twice gives the same bytes as the single form.
-  const auto transformWaiting = [&]() {
-    idct.inverseDctStore8x8Pair(waiting.coef, waiting.out, waiting.stride, waiting.coef, waiting.out, waiting.stride);
-    ClearBlock(waiting.coef, waiting.corner);
-    waiting.coef = nullptr;
+  } waiting[2] = {};
+  const InverseDctPairStoreForm pairForm[2] = {idct.inverseDctStore8x8Pair, idct.inverseDctStore8x8PairCorner};
+  // The waiting block of a kind with the other kind's, or alone: the pair form on the block twice
+  // gives the same bytes as the single form.
+  const auto transformWaiting = [&](int kind) {
+    Waiting& w = waiting[kind];
+    Waiting& o = waiting[kind ^ 1];
+    if (o.coef != nullptr) {
+      idct.inverseDctStore8x8Pair(w.coef, w.out, w.stride, o.coef, o.out, o.stride);
+      ClearBlock(o.coef, kind ^ 1);
+      o.coef = nullptr;
+    } else {
+      pairForm[kind](w.coef, w.out, w.stride, w.coef, w.out, w.stride);
+    }
+    ClearBlock(w.coef, kind);
+    w.coef = nullptr;
   };
-  // The pending blocks of slots 0..n-1 two at a time, the first with a block still waiting; keepOdd
-  // leaves a last block without a partner waiting.
+  const auto transformAllWaiting = [&]() {
+    if (waiting[0].coef != nullptr) transformWaiting(0);
+    if (waiting[1].coef != nullptr) transformWaiting(1);
+  };
+  // The pending blocks of slots 0..n-1 two of a kind at a time, the first with a block of its kind
+  // still waiting; keepOdd leaves blocks without a partner waiting.
   const auto transform = [&](int n, bool keepOdd) {
     for (int i = 0; i < n; ++i) {
       Slot& s = slot[i];
       if (!s.pending) continue;
       s.pending = false;
-      if (waiting.coef == nullptr) {
-        waiting = {coefficients[i], s.out, s.stride, s.corner};
+      const int kind = s.corner;
+      Waiting& w = waiting[kind];
+      if (w.coef == nullptr) {
+        w = {coefficients[i], s.out, s.stride};
         continue;
       }
-      idct.inverseDctStore8x8Pair(waiting.coef, waiting.out, waiting.stride, coefficients[i], s.out, s.stride);
-      ClearBlock(waiting.coef, waiting.corner);
-      ClearBlock(coefficients[i], s.corner);
-      waiting.coef = nullptr;
+      pairForm[kind](w.coef, w.out, w.stride, coefficients[i], s.out, s.stride);
+      ClearBlock(w.coef, kind);
+      ClearBlock(coefficients[i], kind);
+      w.coef = nullptr;
     }
-    if (waiting.coef != nullptr && !keepOdd) transformWaiting();
+    if (!keepOdd) transformAllWaiting();
   };
   // Before a failing return: slots 0..n-1 (and a block waiting) into bufferA one by one.
   const auto flush = [&](int n) {
@@ -345,8 +358,10 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
       const auto failed = [lastMcu](int r) { return r != kQJPGOk && !(r == kQJPGOutOfData && lastMcu); };
       coefficients = coefficientHalves[half];
       half ^= 1;
-      // A block waiting since before an MCU without transformed blocks is in the half this MCU takes.
-      if (waiting.coef >= coefficients[0] && waiting.coef < coefficients[kMaxMcuBlocks]) transformWaiting();
+      // A block waiting since before an MCU without transformed blocks of its kind is in the half this
+      // MCU takes.
+      for (int kind = 0; kind < 2; ++kind)
+        if (waiting[kind].coef >= coefficients[0] && waiting[kind].coef < coefficients[kMaxMcuBlocks]) transformWaiting(kind);
       int fastUpTo = 0;  // blocks below it were decoded by the window
       for (int i = 0; i < n; ++i) {
         Slot& s = slot[i];
@@ -382,7 +397,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
           } else {
             coefficients[i][0] = walk.Dequantise(c, dc, 0);
             s.pending = true;
-            s.corner = last[i] <= kCornerZigzag;
+            s.corner = last[i] <= kCornerLast;
           }
           continue;
         }
@@ -430,7 +445,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
     }
     walk.NextRow();
   }
-  if (waiting.coef != nullptr) transformWaiting();
+  transformAllWaiting();
   if (fast) ToExactReader(f, d);
   ToByteBoundary(d);
   return kQJPGOk;
