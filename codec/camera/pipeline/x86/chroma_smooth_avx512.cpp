@@ -1,5 +1,5 @@
-// AVX-512 (F, BW) form of the chroma smoothing's cross means, 64 samples a step in 16-bit lanes: the five
-// samples summed, then divided by 5 as a high multiply by 52429 and a shift by 2.
+// AVX-512 (F, BW) form of the chroma smoothing's cross means, 64 samples a step in 16-bit lanes (the rest
+// in steps of 32): the five samples summed, then divided by 5 as a high multiply by 52429 and a shift by 2.
 #include "codec/camera/pipeline/x86/chroma_smooth_simd.h"
 
 #if defined(__x86_64__)
@@ -39,12 +39,18 @@ NORVEX_AVX512_ATTR inline __m256i Means32(const uint8_t* above, const uint8_t* r
 
 NORVEX_AVX512_ATTR size_t CrossMeansAvx512(uint8_t* d, const uint8_t* above, const uint8_t* row, const uint8_t* below,
                                            size_t n) {
+  if (n < 32) return 0;
   size_t x = 0;
   for (; x + 64 <= n; x += 64) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), Means32(above, row, below, x));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x + 32), Means32(above, row, below, x + 32));
   }
-  return x;
+  // The rest as steps of 32, the last over samples already written (d is not an input).
+  for (; x < n; x += 32) {
+    x = x + 32 <= n ? x : n - 32;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), Means32(above, row, below, x));
+  }
+  return n;
 }
 
 #undef NORVEX_AVX512_ATTR

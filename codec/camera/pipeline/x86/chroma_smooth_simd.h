@@ -7,7 +7,8 @@
 namespace norvex {
 
 #if defined(__x86_64__)
-// Whole steps of 64 samples; returns the samples written.
+// Every sample of rows of at least 32 (none of shorter ones); returns the samples written. d must not
+// overlap the inputs.
 size_t CrossMeansAvx512(uint8_t* d, const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n);
 #endif
 
