@@ -63,6 +63,9 @@ namespace {
 
 size_t Yuy2RowToBGR24C(uint8_t*, const uint8_t*, size_t) { return 0; }
 size_t I420RowToBGR24C(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
+size_t I420RowsToBGR24C(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) {
+  return 0;
+}
 size_t Yuv444RowToBGR24C(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
 size_t PackedYccToBGR24C(uint8_t*, const uint8_t*, size_t) { return 0; }
 size_t BGR24RowsToI420C(uint8_t*, uint8_t*, uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
@@ -77,17 +80,22 @@ void I420Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint
   const size_t w = size_t(width), cw = size_t(width / 2), ch = size_t(height / 2);
   const uint8_t* uPlane = src + w * size_t(height);
   const uint8_t* vPlane = uPlane + cw * ch;
-  for (size_t y = 0; y < 2 * ch; ++y) {
-    const uint8_t* ys = src + y * w;
-    const uint8_t* us = uPlane + (y >> 1) * cw;
-    const uint8_t* vs = vPlane + (y >> 1) * cw;
-    uint8_t* d = dst + 3 * (bottomUp ? 2 * ch - 1 - y : y) * w;
-    const size_t done = kernels.i420RowToBGR24(d, ys, us, vs, cw);
-    d += 6 * done;
-    for (size_t c = done; c < cw; ++c, d += 6) {
-      const ChromaOffsets o(us[c], vs[c]);
-      YccPixel(d, clamp, ys[2 * c], o);
-      YccPixel(d + 3, clamp, ys[2 * c + 1], o);
+  for (size_t r = 0; r < ch; ++r) {
+    const uint8_t* us = uPlane + r * cw;
+    const uint8_t* vs = vPlane + r * cw;
+    uint8_t* rows[2];
+    for (size_t k = 0; k < 2; ++k) rows[k] = dst + 3 * (bottomUp ? 2 * ch - 1 - (2 * r + k) : 2 * r + k) * w;
+    const size_t both = kernels.i420RowsToBGR24(rows[0], rows[1], src + 2 * r * w, src + (2 * r + 1) * w, us, vs, cw);
+    for (size_t k = 0; k < 2; ++k) {
+      const uint8_t* ys = src + (2 * r + k) * w;
+      uint8_t* d = rows[k] + 6 * both;
+      const size_t done = both + kernels.i420RowToBGR24(d, ys + 2 * both, us + both, vs + both, cw - both);
+      d = rows[k] + 6 * done;
+      for (size_t c = done; c < cw; ++c, d += 6) {
+        const ChromaOffsets o(us[c], vs[c]);
+        YccPixel(d, clamp, ys[2 * c], o);
+        YccPixel(d + 3, clamp, ys[2 * c + 1], o);
+      }
     }
   }
 }
@@ -139,8 +147,8 @@ size_t BGR24RowsToI420Wide(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, c
 }  // namespace
 
 YccConvertKernels YccConvertKernelsFor(uint32_t features) {
-  YccConvertKernels k{Yuy2RowToBGR24C,  I420RowToBGR24C,    Yuv444RowToBGR24C,     PackedYccToBGR24C,
-                      BGR24RowsToI420C, MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
+  YccConvertKernels k{Yuy2RowToBGR24C,   I420RowToBGR24C,  I420RowsToBGR24C,   Yuv444RowToBGR24C,
+                      PackedYccToBGR24C, BGR24RowsToI420C, MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
 #if defined(__x86_64__)
   if (features & kCpuAvx2) {
     k.yuy2RowToBGR24 = Yuy2RowToBGR24Avx2;
@@ -152,16 +160,16 @@ YccConvertKernels YccConvertKernelsFor(uint32_t features) {
     k.mosaicRowsToBGR24Half = MosaicRowsToBGR24HalfAvx2;
   }
   if (features & kCpuAvx512) {
-    k = {Yuy2RowToBGR24Wide,  I420RowToBGR24Wide,      Yuv444RowToBGR24Wide,       PackedYccToBGR24Wide,
-         BGR24RowsToI420Wide, MosaicRowsToBayerAvx512, MosaicRowsToBGR24HalfAvx512};
+    k = {Yuy2RowToBGR24Wide,   I420RowToBGR24Wide,  I420RowsToBGR24Avx512,   Yuv444RowToBGR24Wide,
+         PackedYccToBGR24Wide, BGR24RowsToI420Wide, MosaicRowsToBayerAvx512, MosaicRowsToBGR24HalfAvx512};
   }
 #endif
   (void)features;
   return k;
 }
 
-YccConvertKernels YccConvertDsp = {Yuy2RowToBGR24C,  I420RowToBGR24C,    Yuv444RowToBGR24C,     PackedYccToBGR24C,
-                                   BGR24RowsToI420C, MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
+YccConvertKernels YccConvertDsp = {Yuy2RowToBGR24C,   I420RowToBGR24C,  I420RowsToBGR24C,   Yuv444RowToBGR24C,
+                                   PackedYccToBGR24C, BGR24RowsToI420C, MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
 
 void InitYccConvertKernels() { YccConvertDsp = YccConvertKernelsFor(CpuFeatures()); }
 

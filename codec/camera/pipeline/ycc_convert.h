@@ -15,6 +15,9 @@ namespace norvex {
 struct YccConvertKernels {
   size_t (*yuy2RowToBGR24)(uint8_t* dst, const uint8_t* src, size_t pairs);
   size_t (*i420RowToBGR24)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
+  // Both luma rows of one chroma row (I420 rows 2r and 2r + 1), the leading pairs.
+  size_t (*i420RowsToBGR24)(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                            const uint8_t* v, size_t pairs);
   // Planar 4:4:4: the leading pixels (not pairs).
   size_t (*yuv444RowToBGR24)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
   // Packed Y Cb Cr pixels through the camera matrix (PackedYCbCrToBGR24): the leading pixels.

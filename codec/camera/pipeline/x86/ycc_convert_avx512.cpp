@@ -80,15 +80,22 @@ NORVEX_AVX512 __m512i Channel(__m512i ylo, __m512i yhi, __m512i o) {
                              _mm512_add_epi16(yhi, _mm512_unpackhi_epi16(o, o)));
 }
 
-// 64 pixels: luma bytes y, the chroma bytes of their 32 pairs.
-NORVEX_AVX512 void Convert64(uint8_t* dst, __m512i y, __m256i u, __m256i v) {
+// The blue, green and red offsets of 32 pairs from their chroma bytes.
+struct PairOffsets {
+  __m512i blue, green, red;
+};
+NORVEX_AVX512 PairOffsets Offsets(__m256i u, __m256i v) {
   const __m512i bias = _mm512_set1_epi16(128);
   const __m512i du = _mm512_sub_epi16(_mm512_cvtepu8_epi16(u), bias);
   const __m512i dv = _mm512_sub_epi16(_mm512_cvtepu8_epi16(v), bias);
+  return {SignedTerm(du, kBlueFraction), GreenTerms(du, dv), SignedTerm(dv, kRedFraction)};
+}
+
+// 64 pixels: luma bytes y and the offsets of their 32 pairs.
+NORVEX_AVX512 void Convert64(uint8_t* dst, __m512i y, const PairOffsets& o) {
   const __m512i zero = _mm512_setzero_si512();
   const __m512i ylo = _mm512_unpacklo_epi8(y, zero), yhi = _mm512_unpackhi_epi8(y, zero);
-  bgr_store512::StoreBgr64(dst, Channel(ylo, yhi, SignedTerm(du, kBlueFraction)),
-                           Channel(ylo, yhi, GreenTerms(du, dv)), Channel(ylo, yhi, SignedTerm(dv, kRedFraction)));
+  bgr_store512::StoreBgr64(dst, Channel(ylo, yhi, o.blue), Channel(ylo, yhi, o.green), Channel(ylo, yhi, o.red));
 }
 
 }  // namespace
@@ -100,8 +107,8 @@ NORVEX_AVX512_ATTR size_t Yuy2RowToBGR24Avx512(uint8_t* dst, const uint8_t* src,
   for (; p + 32 <= pairs; p += 32) {
     const __m512i a = _mm512_loadu_si512(src + 4 * p), b = _mm512_loadu_si512(src + 4 * p + 64);
     Convert64(dst + 6 * p, _mm512_permutex2var_epi8(a, lumaIdx, b),
-              _mm512_maskz_extracti64x4_epi64(0xF, _mm512_permutex2var_epi8(a, cbIdx, b), 0),
-              _mm512_maskz_extracti64x4_epi64(0xF, _mm512_permutex2var_epi8(a, crIdx, b), 0));
+              Offsets(_mm512_maskz_extracti64x4_epi64(0xF, _mm512_permutex2var_epi8(a, cbIdx, b), 0),
+                      _mm512_maskz_extracti64x4_epi64(0xF, _mm512_permutex2var_epi8(a, crIdx, b), 0)));
   }
   return p;
 }
@@ -110,8 +117,22 @@ NORVEX_AVX512_ATTR size_t I420RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, c
                                                size_t pairs) {
   size_t p = 0;
   for (; p + 32 <= pairs; p += 32) {
-    Convert64(dst + 6 * p, _mm512_loadu_si512(y + 2 * p), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + p)),
-              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + p)));
+    Convert64(dst + 6 * p, _mm512_loadu_si512(y + 2 * p),
+              Offsets(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + p)),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + p))));
+  }
+  return p;
+}
+
+// The two luma rows of one chroma row, the offsets made once for both.
+NORVEX_AVX512_ATTR size_t I420RowsToBGR24Avx512(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1,
+                                                const uint8_t* u, const uint8_t* v, size_t pairs) {
+  size_t p = 0;
+  for (; p + 32 <= pairs; p += 32) {
+    const PairOffsets o = Offsets(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + p)),
+                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + p)));
+    Convert64(d0 + 6 * p, _mm512_loadu_si512(y0 + 2 * p), o);
+    Convert64(d1 + 6 * p, _mm512_loadu_si512(y1 + 2 * p), o);
   }
   return p;
 }

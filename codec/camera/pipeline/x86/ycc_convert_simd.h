@@ -12,6 +12,9 @@ size_t Yuy2RowToBGR24Avx2(uint8_t* dst, const uint8_t* src, size_t pairs);
 size_t I420RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
 size_t Yuy2RowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pairs);
 size_t I420RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
+// Two luma rows of one chroma row, whole steps of 32 pairs; returns the pairs converted.
+size_t I420RowsToBGR24Avx512(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                             const uint8_t* v, size_t pairs);
 // Whole steps of 32 (AVX2) or 64 (AVX-512) pixels; returns the pixels converted.
 size_t Yuv444RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
 size_t Yuv444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
