@@ -34,4 +34,24 @@ void BuildHuffmanLookahead(const HuffmanCodeTable& t, int32_t longest, bool ac,
   }
 }
 
+void BuildHuffmanDcEndEntries(const HuffmanLookEntry dc[1 << kHuffmanLookBits],
+                              const HuffmanLookEntry ac[1 << kHuffmanLookBits],
+                              HuffmanDcEndEntry out[1 << kHuffmanLookBits]) {
+  constexpr uint32_t kMask = (1u << kHuffmanLookBits) - 1;
+  for (uint32_t p = 0; p <= kMask; ++p) {
+    const HuffmanLookEntry& a = dc[p];
+    HuffmanDcEndEntry& e = out[p];
+    e = {0, 0, 0};
+    // A size above 0 without its value in the look-ahead, or no code within it.
+    if (a.length == 0 || (a.symbol != 0 && a.value == 0)) continue;
+    e = {a.value, a.length, 0};
+    // An end of block within the bits after the difference (zero below) does not depend on the bits not known.
+    const HuffmanLookEntry& b = ac[(p << a.length) & kMask];
+    if (b.length != 0 && b.symbol == 0 && b.length <= kHuffmanLookBits - a.length) {
+      e.length = static_cast<uint8_t>(a.length + b.length);
+      e.tail = b.length;
+    }
+  }
+}
+
 }  // namespace norvex

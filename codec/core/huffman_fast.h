@@ -76,6 +76,20 @@ struct HuffmanCodeTable {
 void BuildHuffmanLookahead(const HuffmanCodeTable& table, int32_t longest, bool ac,
                            HuffmanLookEntry out[1 << kHuffmanLookBits]);
 
+// The DC look-ahead with an AC table's end of block: the DC difference (a size 0 difference too) and,
+// where an end of block follows whole within the kHuffmanLookBits bits, that too (the block holds its
+// DC alone).
+struct HuffmanDcEndEntry {
+  int16_t diff;    // the extended difference
+  uint8_t length;  // bits of the DC code and value, plus the end of block's; 0: see the plain look-ahead
+  uint8_t tail;    // bits of the end of block, 0 when the entry holds none
+};
+
+// Each pattern of a DC table's look-ahead, with the end of block of the AC table's look-ahead ac after it.
+void BuildHuffmanDcEndEntries(const HuffmanLookEntry dc[1 << kHuffmanLookBits],
+                              const HuffmanLookEntry ac[1 << kHuffmanLookBits],
+                              HuffmanDcEndEntry out[1 << kHuffmanLookBits]);
+
 // The tables of one block's DC or AC part for the window.
 struct WindowTable {
   const HuffmanLookEntry* look;

@@ -32,25 +32,6 @@ void BuildFrameAcPairs(const HuffmanLookEntry single[1 << kHuffmanLookBits], Fra
   }
 }
 
-void BuildFrameDcEntries(const HuffmanLookEntry dc[1 << kHuffmanLookBits], const HuffmanLookEntry ac[1 << kHuffmanLookBits],
-                         FrameDcEntry out[1 << kHuffmanLookBits]) {
-  constexpr uint32_t kMask = (1u << kHuffmanLookBits) - 1;
-  for (uint32_t p = 0; p <= kMask; ++p) {
-    const HuffmanLookEntry& a = dc[p];
-    FrameDcEntry& e = out[p];
-    e = {0, 0, 0};
-    // A size above 0 without its value in the look-ahead, or no code within it.
-    if (a.length == 0 || (a.symbol != 0 && a.value == 0)) continue;
-    e = {a.value, a.length, 0};
-    // An end of block within the bits after the difference (zero below) does not depend on the bits not known.
-    const HuffmanLookEntry& b = ac[(p << a.length) & kMask];
-    if (b.length != 0 && b.symbol == 0 && b.length <= kHuffmanLookBits - a.length) {
-      e.length = static_cast<uint8_t>(a.length + b.length);
-      e.tail = b.length;
-    }
-  }
-}
-
 int BuildHuffmanTables() {
   // Order DC 0, AC 0, DC 1, AC 1, each derived from the byte layout of the Annex K tables.
   static constexpr int kOrder[4] = {kStdDcLuma, kStdAcLuma, kStdDcChroma, kStdAcChroma};
@@ -72,7 +53,7 @@ int BuildHuffmanTables() {
                           FrameFastTables[id]);
     if (id >= kStdAcLuma) BuildFrameAcPairs(FrameFastTables[id], FrameAcPairs[id - kStdAcLuma]);
   }
-  for (int t = 0; t < 2; ++t) BuildFrameDcEntries(FrameFastTables[t], FrameFastTables[kStdAcLuma + t], FrameDcEntries[t]);
+  for (int t = 0; t < 2; ++t) BuildHuffmanDcEndEntries(FrameFastTables[t], FrameFastTables[kStdAcLuma + t], FrameDcEntries[t]);
   return 0;
 }
 

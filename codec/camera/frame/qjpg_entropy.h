@@ -61,18 +61,8 @@ void BuildFrameAcPairs(const HuffmanLookEntry single[1 << kHuffmanLookBits], Fra
 // The pairs of AC 0 and AC 1; built with FrameFastTables.
 extern FrameAcPair FrameAcPairs[2][1 << kHuffmanLookBits];
 
-// The DC look-ahead of the fast reader with the AC table's end of block: the DC difference (a size 0
-// difference too) and, where an end of block follows whole within the kHuffmanLookBits bits, that too
-// (the block holds its DC alone).
-struct FrameDcEntry {
-  int16_t diff;    // the extended difference
-  uint8_t length;  // bits of the DC code and value, plus the end of block's; 0: see the plain look-ahead
-  uint8_t tail;    // bits of the end of block, 0 when the entry holds none
-};
-
-// Each pattern of a DC table's look-ahead, with the end of block of the AC table ac after it.
-void BuildFrameDcEntries(const HuffmanLookEntry dc[1 << kHuffmanLookBits], const HuffmanLookEntry ac[1 << kHuffmanLookBits],
-                         FrameDcEntry out[1 << kHuffmanLookBits]);
+// The DC look-ahead of the fast reader with the AC table's end of block (see HuffmanDcEndEntry).
+using FrameDcEntry = HuffmanDcEndEntry;
 
 // DC 0 with AC 0, DC 1 with AC 1; built with FrameFastTables.
 extern FrameDcEntry FrameDcEntries[2][1 << kHuffmanLookBits];

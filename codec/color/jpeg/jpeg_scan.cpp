@@ -97,11 +97,13 @@ struct KeptLookahead {
   JpgHuffmanTable table;
   int32_t bound;
   bool ac, valid;
+  uint64_t stamp;  // changes with every rebuild
   ScanLookahead built;
 };
 KeptLookahead KeptLookaheads[4];
+uint64_t LookaheadStamps = 0;
 
-const ScanLookahead* OwnLookahead(int32_t index, const JpgHuffmanTable& t, int32_t bound, bool ac) {
+const KeptLookahead& OwnLookahead(int32_t index, const JpgHuffmanTable& t, int32_t bound, bool ac) {
   KeptLookahead& kept = KeptLookaheads[index];
   if (!kept.valid || kept.bound != bound || kept.ac != ac || std::memcmp(&kept.table, &t, sizeof t) != 0) {
     kept.valid = false;
@@ -109,10 +111,33 @@ const ScanLookahead* OwnLookahead(int32_t index, const JpgHuffmanTable& t, int32
     kept.table = t;
     kept.bound = bound;
     kept.ac = ac;
+    kept.stamp = ++LookaheadStamps;
     kept.valid = true;
   }
-  return &kept.built;
+  return kept;
 }
+
+// The DC-and-end entries of each pair of a picture's own DC and AC tables (slots 0-1 and 2-3), kept
+// while both look-aheads are the ones they were built from.
+struct KeptDcEnd {
+  uint64_t dcStamp = 0, acStamp = 0;
+  HuffmanDcEndEntry entries[1 << kHuffmanLookBits];
+};
+KeptDcEnd KeptDcEnds[2][2];
+
+const HuffmanDcEndEntry* OwnDcEnd(int32_t dcIndex, int32_t acIndex) {
+  const KeptLookahead& dc = KeptLookaheads[dcIndex];
+  const KeptLookahead& ac = KeptLookaheads[acIndex];
+  KeptDcEnd& kept = KeptDcEnds[dcIndex][acIndex - 2];
+  if (kept.dcStamp != dc.stamp || kept.acStamp != ac.stamp) {
+    BuildHuffmanDcEndEntries(dc.built.look, ac.built.look, kept.entries);
+    kept.dcStamp = dc.stamp;
+    kept.acStamp = ac.stamp;
+  }
+  return kept.entries;
+}
+
+const HuffmanDcEndEntry* StdDcEnd(int32_t dcIndex, int32_t acIndex);
 
 int32_t ScanWith(JpgDecodeState* s, const JpgHuffmanTable* const tables[4], const int32_t longest[4],
                  const ScanLookahead* cached) {
@@ -127,10 +152,13 @@ int32_t ScanWith(JpgDecodeState* s, const JpgHuffmanTable* const tables[4], cons
       const JpgHuffmanTable* t = cls == 0 ? scan.dc[c] : scan.ac[c];
       const int32_t index = static_cast<int32_t>(t - tables[0]);
       const int32_t bound = cls == 0 ? scan.dcLongest[c] : 16;
-      const ScanLookahead* built = cached != nullptr ? &cached[index] : OwnLookahead(index, *t, bound, cls == 1);
+      const ScanLookahead* built = cached != nullptr ? &cached[index] : &OwnLookahead(index, *t, bound, cls == 1).built;
       (cls == 0 ? scan.dcWindow[c] : scan.acWindow[c]) = JpgWindowTable(*t, built->look, bound);
       if (cls == 1) scan.acPairs[c] = built->pairs;
     }
+    const int32_t dcIndex = static_cast<int32_t>(scan.dc[c] - tables[0]);
+    const int32_t acIndex = static_cast<int32_t>(scan.ac[c] - tables[0]);
+    scan.dcEnd[c] = cached != nullptr ? StdDcEnd(dcIndex, acIndex) : OwnDcEnd(dcIndex, acIndex);
   }
   return JpgDecodeMcusFast(s, scan);
 }
@@ -143,6 +171,18 @@ const ScanLookahead* StdLookahead() {
     return built;
   }();
   return tables;
+}
+
+const HuffmanDcEndEntry* StdDcEnd(int32_t dcIndex, int32_t acIndex) {
+  using Entries = HuffmanDcEndEntry[2][2][1 << kHuffmanLookBits];
+  static const Entries& entries = []() -> const Entries& {
+    static Entries built;
+    const ScanLookahead* look = StdLookahead();
+    for (int dc = 0; dc < 2; ++dc)
+      for (int ac = 0; ac < 2; ++ac) BuildHuffmanDcEndEntries(look[dc].look, look[2 + ac].look, built[dc][ac]);
+    return built;
+  }();
+  return entries[dcIndex][acIndex - 2];
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ struct JpgScanTables {
   WindowTable dcWindow[4];  // the fast form's tables
   WindowTable acWindow[4];
   const AcPairEntry* acPairs[4];
+  const HuffmanDcEndEntry* dcEnd[4];  // of each component's DC and AC tables
 };
 
 // The look-ahead and code tables of one decoding table for the fast form.
@@ -180,6 +181,7 @@ inline void SaveWindow(const BitWindow& w, JpgDecodeState* s) {
 
 // One block of an MCU for the fast form.
 struct McuBlock {
+  const HuffmanDcEndEntry* dcEnd;
   const HuffmanLookEntry* dcLook;
   const AcPairEntry* acPairs;
   const WindowTable* dc;
@@ -273,13 +275,25 @@ constexpr int32_t kPlainStored = -1;  // last[] of a block that the plain form d
     const WindowRegs start = r;
     // The DC difference.
     if (r.count < kWindowSymbolBits && !RegsReady(r, end)) break;
-    int32_t dc;
-    if (!RegsDcDifference(r, b.dcLook, *b.dc, &dc)) {
-      r = start;
-      break;
-    }
+    const HuffmanDcEndEntry d = b.dcEnd[r.bits >> (64 - kHuffmanLookBits)];
+    int32_t dc = d.diff;
     int32_t k = 1;
-    const bool decoded = RegsAc(r, end, b, c, k);
+    bool decoded = true;
+    if (d.tail != 0 && r.count >= kWindowSymbolBits + d.length - d.tail) {
+      // The DC alone: its end of block as the AC loop's first look-up (no refill due) would take it.
+      r.bits <<= d.length;
+      r.count -= d.length;
+    } else {
+      if (d.length != 0) {
+        const int32_t n = d.length - d.tail;
+        r.bits <<= n;
+        r.count -= n;
+      } else if (!RegsDcDifference(r, b.dcLook, *b.dc, &dc)) {
+        r = start;
+        break;
+      }
+      decoded = RegsAc(r, end, b, c, k);
+    }
     const int32_t top = std::min(k - 1, 63);
     if (!decoded) {
       ClearCoded(c, top);
@@ -419,7 +433,7 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
     for (int k = 0; k < 64; ++k) places[c][k] = static_cast<uint32_t>(ZigzagOrder[k]) | uint32_t{q[ZigzagOrder[k]]} << 8;
     for (uint32_t v = 0; v < s->vFactor[c]; ++v) {
       for (uint32_t h = 0; h < s->hFactor[c]; ++h) {
-        blocks[nb++] = {scan.dcWindow[c].look, scan.acPairs[c], &scan.dcWindow[c], &scan.acWindow[c],
+        blocks[nb++] = {scan.dcEnd[c], scan.dcWindow[c].look, scan.acPairs[c], &scan.dcWindow[c], &scan.acWindow[c],
                         places[c], c, 8 * v * s->stride[c] + 8 * h};
       }
     }
