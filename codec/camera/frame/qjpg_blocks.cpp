@@ -1,5 +1,6 @@
 #include "codec/camera/frame/qjpg_blocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -70,6 +71,7 @@ constexpr ModeLayout kPacked444Layout = {8, 8, 3, false, McuStore::kPacked3,
                                           {1, 1, 1, false, 0, 0, 2, 3, 3, 1}}};
 // clang-format on
 constexpr int kMaxMcuBlocks = 6;
+constexpr int kMaxGroupBlocks = 16;  // blocks of the MCUs the fast members decode in one call
 
 int32_t WrapMul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
@@ -250,9 +252,9 @@ int DecodeBlocksPlain(QJPGDecoder* d, const ModeLayout& m) {
 }
 
 // The fast member: blocks through the fast reader while it can decode them (the plain reader takes
-// over a block it hands back, and gives it back once the data goes on), each MCU's blocks transformed
-// two at a time once the MCU is decoded, then stored as the layout says. A failing block returns with
-// the blocks before it stored, as the reference leaves them.
+// over a block it hands back, and gives it back once the data goes on), a few MCUs of a row at a time;
+// their blocks transformed two at a time once they are decoded, then stored MCU by MCU as the layout
+// says. A failing block returns with the blocks before it stored, as the reference leaves them.
 template <bool kFloat>
 int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
   BlockWalk<kFloat> walk(d, m);
@@ -274,30 +276,36 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
     uint8_t* dst;
     uint8_t* out;  // where the transform stores: dst, or the block's bytes
     size_t stride;
-    bool pending;  // coefficients dequantised, not yet transformed
-    bool corner;   // coded only within the 4 x 4 corner
   };
-  Slot slot[kMaxMcuBlocks];
+  Slot slot[kMaxGroupBlocks];
   using Factor = typename BlockWalk<kFloat>::Factor;
-  FrameMcuBlock<Factor> blocks[kMaxMcuBlocks];
+  FrameMcuBlock<Factor> blocks[kMaxGroupBlocks];
   int n = 0;
   for (uint32_t j = 0; j < m.componentCount; ++j) {
     const QJPGBlockComponent& c = d->components[j];
     for (uint32_t by = 0; by < c.blocksDown; ++by) {
       for (uint32_t bx = 0; bx < c.blocksAcross; ++bx, ++n) {
-        slot[n] = {&c, j, by, bx, nullptr, nullptr, direct ? c.rowStep : 8, false, false};
+        slot[n] = {&c, j, by, bx, nullptr, nullptr, direct ? c.rowStep : 8};
         blocks[n] = {&dcWindow[c.tableId], FrameDcEntries[c.tableId], &acWindow[c.tableId], FrameAcPairs[c.tableId],
                      walk.zigzagQuant[c.quantSelector], j};
       }
     }
   }
+  // MCU g of a group takes slots g n .. g n + n - 1.
+  const int group = kMaxGroupBlocks / n;
+  for (int g = 1; g < group; ++g) {
+    for (int i = 0; i < n; ++i) {
+      slot[g * n + i] = slot[i];
+      blocks[g * n + i] = blocks[i];
+    }
+  }
   const auto dequantise = [](const Factor* q, int32_t v, int32_t k) { return BlockWalk<kFloat>::Dequantise(q, v, k); };
-  // Coefficients, kept clear between blocks. The MCUs take the two halves in turn: where the blocks go
-  // straight into the planes, a block left without a partner waits for the next MCU's first one.
-  alignas(32) int32_t coefficientHalves[2][kMaxMcuBlocks][64] = {};
+  // Coefficients, kept clear between blocks. The groups take the two halves in turn: where the blocks
+  // go straight into the planes, a block left without a partner waits for the next group's first one.
+  alignas(32) int32_t coefficientHalves[2][kMaxGroupBlocks][64] = {};
   int32_t(*coefficients)[64] = coefficientHalves[0];
-  alignas(16) uint8_t bytes[kMaxMcuBlocks][64];
-  uint8_t last[kMaxMcuBlocks];
+  alignas(16) uint8_t bytes[kMaxGroupBlocks][64];
+  uint8_t last[kMaxGroupBlocks];
   // A block waiting for a partner of its kind: [0] the others, [1] blocks coded only within the corner.
   struct Waiting {
     int32_t* coef;  // null when no block waits
@@ -324,46 +332,61 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
     if (waiting[0].coef != nullptr) transformWaiting(0);
     if (waiting[1].coef != nullptr) transformWaiting(1);
   };
-  // The pending blocks of slots 0..n-1 two of a kind at a time, the first with a block of its kind
-  // still waiting; keepOdd leaves blocks without a partner waiting.
-  const auto transform = [&](int n, bool keepOdd) {
-    for (int i = 0; i < n; ++i) {
-      Slot& s = slot[i];
-      if (!s.pending) continue;
-      s.pending = false;
-      const int kind = s.corner;
-      Waiting& w = waiting[kind];
-      if (w.coef == nullptr) {
-        w = {coefficients[i], s.out, s.stride};
-        continue;
-      }
-      pairForm[kind](w.coef, w.out, w.stride, coefficients[i], s.out, s.stride);
+  // The slots whose coefficients wait for the transform, by kind, in the order decoded: listing them
+  // takes no branch on the kind, and each kind's blocks then go through its form in a row.
+  int pending[2][kMaxGroupBlocks];
+  int pendingCount[2] = {0, 0};
+  const auto transformKind = [&](int kind, InverseDctPairStoreForm form) {
+    const int* const list = pending[kind];
+    const int count = pendingCount[kind];
+    pendingCount[kind] = 0;
+    int p = 0;
+    Waiting& w = waiting[kind];
+    if (w.coef != nullptr && count > 0) {
+      const Slot& s = slot[list[0]];
+      form(w.coef, w.out, w.stride, coefficients[list[0]], s.out, s.stride);
       ClearBlock(w.coef, kind);
-      ClearBlock(coefficients[i], kind);
+      ClearBlock(coefficients[list[0]], kind);
       w.coef = nullptr;
+      p = 1;
     }
+    for (; p + 1 < count; p += 2) {
+      const Slot& a = slot[list[p]];
+      const Slot& b = slot[list[p + 1]];
+      form(coefficients[list[p]], a.out, a.stride, coefficients[list[p + 1]], b.out, b.stride);
+      ClearBlock(coefficients[list[p]], kind);
+      ClearBlock(coefficients[list[p + 1]], kind);
+    }
+    if (p < count) w = {coefficients[list[p]], slot[list[p]].out, slot[list[p]].stride};
+  };
+  // The pending blocks two of a kind at a time, the first with a block of its kind still waiting;
+  // keepOdd leaves blocks without a partner waiting.
+  const auto transform = [&](bool keepOdd) {
+    transformKind(0, idct.inverseDctStore8x8Pair);
+    transformKind(1, idct.inverseDctStore8x8PairCorner);
     if (!keepOdd) transformAllWaiting();
   };
-  // Before a failing return: slots 0..n-1 (and a block waiting) into bufferA one by one.
+  // Before a failing return: slots 0..n-1 (and a block waiting) into bufferA one by one (the whole
+  // MCUs among them too: their blocks cover their bytes once each).
   const auto flush = [&](int n) {
-    transform(n, false);
+    transform(false);
     if (direct) return;
     for (int i = 0; i < n; ++i) StoreBytesC(bytes[i], slot[i].dst, slot[i].c->step, slot[i].c->rowStep);
   };
 
   int half = 0;
   for (uint32_t my = 0; my < d->mcuRows; ++my) {
-    for (uint32_t mx = 0; mx < d->mcusPerRow; ++mx) {
-      const bool lastMcu = my + 1 == d->mcuRows && mx + 1 == d->mcusPerRow;
-      const auto failed = [lastMcu](int r) { return r != kQJPGOk && !(r == kQJPGOutOfData && lastMcu); };
+    for (uint32_t mx = 0; mx < d->mcusPerRow;) {
+      const uint32_t mcus = std::min(static_cast<uint32_t>(group), d->mcusPerRow - mx);
+      const int count = static_cast<int>(mcus) * n;
       coefficients = coefficientHalves[half];
       half ^= 1;
-      // A block waiting since before an MCU without transformed blocks of its kind is in the half this
-      // MCU takes.
+      // A block waiting since before a group without transformed blocks of its kind is in the half this
+      // group takes.
       for (int kind = 0; kind < 2; ++kind)
-        if (waiting[kind].coef >= coefficients[0] && waiting[kind].coef < coefficients[kMaxMcuBlocks]) transformWaiting(kind);
+        if (waiting[kind].coef >= coefficients[0] && waiting[kind].coef < coefficients[kMaxGroupBlocks]) transformWaiting(kind);
       int fastUpTo = 0;  // blocks below it were decoded by the window
-      for (int i = 0; i < n; ++i) {
+      for (int i = 0; i < count; ++i) {
         Slot& s = slot[i];
         const QJPGBlockComponent& c = *s.c;
         const uint32_t j = s.component;
@@ -380,9 +403,9 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
             std::memset(bytes[i], value, 64);
         };
         if (fast && i >= fastUpTo) {
-          fastUpTo = static_cast<int>(FrameDecodeMcu(f, blocks, static_cast<uint32_t>(i), static_cast<uint32_t>(n),
+          fastUpTo = static_cast<int>(FrameDecodeMcu(f, blocks, static_cast<uint32_t>(i), static_cast<uint32_t>(count),
                                                      coefficients, last, d->predictor, dequantise));
-          if (fastUpTo < n) {  // the plain reader decodes that block from its start
+          if (fastUpTo < count) {  // the plain reader decodes that block from its start
             std::memset(coefficients[fastUpTo], 0, sizeof coefficients[fastUpTo]);
             ToExactReader(f, d);
             fast = false;
@@ -396,12 +419,14 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
             fill(walk.DcOnlyValueLookedUp(c, dc));
           } else {
             coefficients[i][0] = walk.Dequantise(c, dc, 0);
-            s.pending = true;
-            s.corner = last[i] <= kCornerLast;
+            const int kind = last[i] <= kCornerLast;
+            pending[kind][pendingCount[kind]++] = i;
           }
           continue;
         }
         ++d->plainBlocks;
+        const bool lastMcu = my + 1 == d->mcuRows && mx + static_cast<uint32_t>(i / n) + 1 == d->mcusPerRow;
+        const auto failed = [lastMcu](int r) { return r != kQJPGOk && !(r == kQJPGOutOfData && lastMcu); };
         int r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
         walk.AppendThumbnail(c, d->coefficients[0]);
         if (failed(r)) {
@@ -427,21 +452,26 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
         idct.inverseDctStore8x8(d->coefficients, s.out, s.stride);
         walk.ClearPlain();
       }
-      transform(n, direct);
-      switch (m.store) {
-        case McuStore::kDirect:
-          break;
-        case McuStore::kAlternate:
-          stores.storeAlternate(bytes[0], bytes[1], slot[0].dst, slot[0].c->rowStep);
-          stores.storeAlternate(bytes[2], bytes[3], slot[2].dst, slot[2].c->rowStep);
-          break;
-        case McuStore::kYuy2:
-          stores.storeYuy2(bytes[0], bytes[1], bytes[2], bytes[3], slot[0].dst, slot[0].c->rowStep);
-          break;
-        case McuStore::kPacked3:
-          stores.storePacked3(bytes[0], bytes[1], bytes[2], slot[0].dst, slot[0].c->rowStep);
-          break;
+      transform(direct);
+      for (int g = 0; g < count && !direct; g += n) {
+        const uint8_t(*b)[64] = bytes + g;
+        const Slot* const t = slot + g;
+        switch (m.store) {
+          case McuStore::kDirect:
+            break;
+          case McuStore::kAlternate:
+            stores.storeAlternate(b[0], b[1], t[0].dst, t[0].c->rowStep);
+            stores.storeAlternate(b[2], b[3], t[2].dst, t[2].c->rowStep);
+            break;
+          case McuStore::kYuy2:
+            stores.storeYuy2(b[0], b[1], b[2], b[3], t[0].dst, t[0].c->rowStep);
+            break;
+          case McuStore::kPacked3:
+            stores.storePacked3(b[0], b[1], b[2], t[0].dst, t[0].c->rowStep);
+            break;
+        }
       }
+      mx += mcus;
     }
     walk.NextRow();
   }
