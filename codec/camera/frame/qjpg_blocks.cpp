@@ -306,6 +306,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
   int32_t(*coefficients)[64] = coefficientHalves[0];
   alignas(16) uint8_t bytes[kMaxGroupBlocks][64];
   uint8_t last[kMaxGroupBlocks];
+  int32_t dcs[kMaxGroupBlocks];
   // A block waiting for a partner of its kind: [0] the others, [1] blocks coded only within the corner.
   struct Waiting {
     int32_t* coef;  // null when no block waits
@@ -397,14 +398,18 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
         s.dst = c.position + 8 * s.by * c.rowStep + 8 * s.bx * c.step;
         s.out = direct ? s.dst : bytes[i];
         const auto fill = [&](uint8_t value) {
-          if (direct)
-            stores.fillInGroup(value, s.dst, c.step, c.rowStep, walk.phase[j]);
-          else
+          if (!direct) {
             std::memset(bytes[i], value, 64);
+          } else if (c.step == 1) {  // eight rows of eight bytes in place of a call
+            const uint64_t v = 0x0101010101010101ull * value;
+            for (size_t r = 0; r < 8; ++r) std::memcpy(s.dst + r * c.rowStep, &v, 8);
+          } else {
+            stores.fillInGroup(value, s.dst, c.step, c.rowStep, walk.phase[j]);
+          }
         };
         if (fast && i >= fastUpTo) {
           fastUpTo = static_cast<int>(FrameDecodeMcu(f, blocks, static_cast<uint32_t>(i), static_cast<uint32_t>(count),
-                                                     coefficients, last, d->predictor, dequantise));
+                                                     coefficients, dcs, last, d->predictor, dequantise));
           if (fastUpTo < count) {  // the plain reader decodes that block from its start
             std::memset(coefficients[fastUpTo], 0, sizeof coefficients[fastUpTo]);
             ToExactReader(f, d);
@@ -412,13 +417,12 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
           }
         }
         if (i < fastUpTo) {
-          const int32_t dc = coefficients[i][0];
+          const int32_t dc = dcs[i];
           walk.AppendThumbnail(c, dc);
           if (last[i] == 0) {
             coefficients[i][0] = 0;
             fill(walk.DcOnlyValueLookedUp(c, dc));
           } else {
-            coefficients[i][0] = walk.Dequantise(c, dc, 0);
             const int kind = last[i] <= kCornerLast;
             pending[kind][pendingCount[kind]++] = i;
           }

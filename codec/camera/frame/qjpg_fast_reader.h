@@ -137,14 +137,15 @@ template <typename Put>
 }
 
 // Decodes blocks from..n-1 of an MCU through the window, with its bits, count and next byte held in
-// registers, as DecodeDC and DecodeAC would decode them when they return 0 or 15: coef[i][0] gets the
-// predictor + difference (the predictor is updated), the AC coefficients go to their natural positions
+// registers, as DecodeDC and DecodeAC would decode them when they return 0 or 15: dc[i] gets the
+// predictor + difference (the predictor is updated) and coef[i][0] its dequantised value, the AC
+// coefficients go to their natural positions
 // already dequantised (dequantise(factors, value, zig-zag position)), last[i] is a zig-zag position no
 // coefficient after it was coded, 0 where DecodeAC would return 15 (the block holds its DC alone). Returns the first block handed back (n when none): the window is then at that
 // block's start, and its coefficients 1..63 may hold values that must be cleared.
 template <typename Factor, typename Dequantise>
 [[gnu::noinline]] uint32_t FrameDecodeMcu(BitWindow& window, const FrameMcuBlock<Factor>* blocks, uint32_t from,
-                                          uint32_t n, int32_t (*coef)[64], uint8_t* last, int32_t* predictor,
+                                          uint32_t n, int32_t (*coef)[64], int32_t* dc, uint8_t* last, int32_t* predictor,
                                           Dequantise dequantise) {
   WindowRegs r{window.bits, window.count, window.next};
   int32_t look = window.lookCount;
@@ -189,7 +190,8 @@ template <typename Factor, typename Dequantise>
     }
     int32_t& p = predictor[b.component];
     p = static_cast<int32_t>(static_cast<uint32_t>(p) + static_cast<uint32_t>(diff));
-    coef[i][0] = p;
+    dc[i] = p;
+    coef[i][0] = dequantise(b.quant, p, 0);
     last[i] = static_cast<uint8_t>(ended == kFrameAcDcOnly ? 0 : acLast);
   }
   window.bits = r.bits;
