@@ -57,6 +57,33 @@ NORVEX_AVX512 V InSiteOrder(V green, V redBlue, bool greenEven) {
                    : _mm512_or_si512(redBlue, _mm512_slli_epi16(green, 8));
 }
 
+// The defect tests of sites x .. x + 63 (p: the row at x) in bytes, the green and the red or blue sites
+// at once: byte max and min are the word ones, and the saturating +-48 gives the same answers (no
+// sample lies above 255 or below 0). Red and blue sites take the corners too. Returns the even
+// sites' tests and the odd ones'.
+template <bool kGreenEven>
+NORVEX_AVX512 void DefectTests(const uint8_t* p, ptrdiff_t stride, M& even, M& odd) {
+  const int near[12][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}, {0, -2}, {0, 2},
+                           {-2, 0},  {2, 0},  {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+  const int corners[4][2] = {{-2, -2}, {-2, 2}, {2, -2}, {2, 2}};
+  V s[12], corner[4];
+  for (int k = 0; k < 12; ++k) s[k] = _mm512_loadu_si512(p + near[k][0] * stride + near[k][1]);
+  for (int k = 0; k < 4; ++k) corner[k] = _mm512_loadu_si512(p + corners[k][0] * stride + corners[k][1]);
+  V hi = s[0], lo = s[0];
+  for (int k = 1; k < 12; ++k) hi = _mm512_max_epu8(hi, s[k]), lo = _mm512_min_epu8(lo, s[k]);
+  constexpr __mmask64 kRedBlue = kGreenEven ? 0xAAAAAAAAAAAAAAAAull : 0x5555555555555555ull;
+  hi = _mm512_mask_max_epu8(hi, kRedBlue, hi,
+                            _mm512_max_epu8(_mm512_max_epu8(corner[0], corner[1]), _mm512_max_epu8(corner[2], corner[3])));
+  lo = _mm512_mask_min_epu8(lo, kRedBlue, lo,
+                            _mm512_min_epu8(_mm512_min_epu8(corner[0], corner[1]), _mm512_min_epu8(corner[2], corner[3])));
+  const V c = _mm512_loadu_si512(p), margin = _mm512_set1_epi8(48);
+  // Non-zero where c > hi + 48 or lo - 48 > c.
+  const V out = _mm512_or_si512(_mm512_subs_epu8(c, _mm512_adds_epu8(hi, margin)),
+                                _mm512_subs_epu8(_mm512_subs_epu8(lo, margin), c));
+  even = _mm512_test_epi16_mask(out, _mm512_set1_epi16(0x00FF));
+  odd = _mm512_test_epi16_mask(out, _mm512_set1_epi16(static_cast<int16_t>(0xFF00)));
+}
+
 // Sites x .. x + 63 (x even): the even sites and the odd ones as two windows of 32, each through its
 // own kernel only; the words even | odd << 8 are the bytes in site order. The row's colours are
 // template arguments so that the windows and the channels are picked at compile time and stay in
@@ -71,8 +98,10 @@ NORVEX_AVX512 void EdgeStep(uint8_t* out, const uint8_t* row, size_t x, ptrdiff_
       odd.v[dy + 2][dx + 2] = r.c[dx + 3];
     }
   }
-  const Green g = GreenSites(kGreenEven ? even : odd);
-  const RedBlue rb = RedBlueSites(kGreenEven ? odd : even);
+  M evenDefect, oddDefect;
+  DefectTests<kGreenEven>(row + x, stride, evenDefect, oddDefect);
+  const Green g = GreenSitesWith(kGreenEven ? even : odd, kGreenEven ? evenDefect : oddDefect);
+  const RedBlue rb = RedBlueSitesWith(kGreenEven ? odd : even, kGreenEven ? oddDefect : evenDefect);
   const V own = InSiteOrder(g.horizontal, rb.c, kGreenEven);
   const V green = InSiteOrder(g.c, rb.green, kGreenEven);
   const V opposite = InSiteOrder(g.vertical, rb.opposite, kGreenEven);

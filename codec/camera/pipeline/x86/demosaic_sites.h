@@ -11,9 +11,7 @@ struct Window {
 };
 
 // A sample more than 48 above the largest or below the smallest neighbour is replaced.
-NORVEX_SITES V Defect(V c, V hi, V lo, V replacement) {
-  return Pick(c, replacement, Gt(c, Add(hi, Set(48))) | Gt(Sub(lo, Set(48)), c));
-}
+NORVEX_SITES M Defect(V c, V hi, V lo) { return Gt(c, Add(hi, Set(48))) | Gt(Sub(lo, Set(48)), c); }
 
 struct Green {
   V c, horizontal, vertical;
@@ -22,15 +20,10 @@ struct RedBlue {
   V c, green, opposite;
 };
 
-NORVEX_SITES Green GreenSites(const Window& s) {
-  V hi = Max(Max(s(-1, -1), s(-1, 1)), Max(s(1, -1), s(1, 1)));
-  V lo = Min(Min(s(-1, -1), s(-1, 1)), Min(s(1, -1), s(1, 1)));
-  hi = Max(hi, Max(Max(s(0, -2), s(0, 2)), Max(s(-2, 0), s(2, 0))));
-  lo = Min(lo, Min(Min(s(0, -2), s(0, 2)), Min(s(-2, 0), s(2, 0))));
-  hi = Max(hi, Max(Max(s(0, -1), s(0, 1)), Max(s(-1, 0), s(1, 0))));
-  lo = Min(lo, Min(Min(s(0, -1), s(0, 1)), Min(s(-1, 0), s(1, 0))));
+// The green sites with their defect test given (true where the sample is replaced).
+NORVEX_SITES Green GreenSitesWith(const Window& s, M defect) {
   const V M4 = Shr(Add(Add(s(-1, -1), s(-1, 1)), Add(s(1, -1), s(1, 1))), 2);
-  const V c = Defect(s(0, 0), hi, lo, M4);
+  const V c = Pick(s(0, 0), M4, defect);
   const V S8 = Shr(
       Add(Add(Add(s(0, -2), s(0, 2)), Add(s(-2, 0), s(2, 0))), Add(Add(s(-2, -2), s(-2, 2)), Add(s(2, -2), s(2, 2)))),
       3);
@@ -42,19 +35,12 @@ NORVEX_SITES Green GreenSites(const Window& s) {
   return {c, Clamp(Add(h, detail), 0, 255), Clamp(Add(v, detail), 0, 255)};
 }
 
-NORVEX_SITES RedBlue RedBlueSites(const Window& s) {
+// The red or blue sites with their defect test given.
+NORVEX_SITES RedBlue RedBlueSitesWith(const Window& s, M defect) {
   const V diag[4] = {s(-1, -1), s(-1, 1), s(1, -1), s(1, 1)};
   const V corner[4] = {s(-2, -2), s(-2, 2), s(2, -2), s(2, 2)};
-  V hi = Max(Max(s(0, -2), s(0, 2)), Max(s(-2, 0), s(2, 0)));
-  V lo = Min(Min(s(0, -2), s(0, 2)), Min(s(-2, 0), s(2, 0)));
-  hi = Max(hi, Max(Max(diag[0], diag[1]), Max(diag[2], diag[3])));
-  lo = Min(lo, Min(Min(diag[0], diag[1]), Min(diag[2], diag[3])));
-  hi = Max(hi, Max(Max(s(0, -1), s(0, 1)), Max(s(-1, 0), s(1, 0))));
-  lo = Min(lo, Min(Min(s(0, -1), s(0, 1)), Min(s(-1, 0), s(1, 0))));
-  hi = Max(hi, Max(Max(corner[0], corner[1]), Max(corner[2], corner[3])));
-  lo = Min(lo, Min(Min(corner[0], corner[1]), Min(corner[2], corner[3])));
   const V Cm = Shr(Add(Add(s(0, -2), s(0, 2)), Add(s(-2, 0), s(2, 0))), 2);
-  const V c = Defect(s(0, 0), hi, lo, Cm);
+  const V c = Pick(s(0, 0), Cm, defect);
 
   const V Hs = Add(s(0, -1), s(0, 1)), Vs = Add(s(-1, 0), s(1, 0));
   const V knights =
@@ -90,3 +76,25 @@ NORVEX_SITES RedBlue RedBlueSites(const Window& s) {
   return {c, Clamp(G, 0, 255), opposite};
 }
 
+// Green sites weigh twelve neighbours in their defect test, red and blue ones those and the corners.
+NORVEX_SITES Green GreenSites(const Window& s) {
+  V hi = Max(Max(s(-1, -1), s(-1, 1)), Max(s(1, -1), s(1, 1)));
+  V lo = Min(Min(s(-1, -1), s(-1, 1)), Min(s(1, -1), s(1, 1)));
+  hi = Max(hi, Max(Max(s(0, -2), s(0, 2)), Max(s(-2, 0), s(2, 0))));
+  lo = Min(lo, Min(Min(s(0, -2), s(0, 2)), Min(s(-2, 0), s(2, 0))));
+  hi = Max(hi, Max(Max(s(0, -1), s(0, 1)), Max(s(-1, 0), s(1, 0))));
+  lo = Min(lo, Min(Min(s(0, -1), s(0, 1)), Min(s(-1, 0), s(1, 0))));
+  return GreenSitesWith(s, Defect(s(0, 0), hi, lo));
+}
+
+NORVEX_SITES RedBlue RedBlueSites(const Window& s) {
+  V hi = Max(Max(s(0, -2), s(0, 2)), Max(s(-2, 0), s(2, 0)));
+  V lo = Min(Min(s(0, -2), s(0, 2)), Min(s(-2, 0), s(2, 0)));
+  hi = Max(hi, Max(Max(s(-1, -1), s(-1, 1)), Max(s(1, -1), s(1, 1))));
+  lo = Min(lo, Min(Min(s(-1, -1), s(-1, 1)), Min(s(1, -1), s(1, 1))));
+  hi = Max(hi, Max(Max(s(0, -1), s(0, 1)), Max(s(-1, 0), s(1, 0))));
+  lo = Min(lo, Min(Min(s(0, -1), s(0, 1)), Min(s(-1, 0), s(1, 0))));
+  hi = Max(hi, Max(Max(s(-2, -2), s(-2, 2)), Max(s(2, -2), s(2, 2))));
+  lo = Min(lo, Min(Min(s(-2, -2), s(-2, 2)), Min(s(2, -2), s(2, 2))));
+  return RedBlueSitesWith(s, Defect(s(0, 0), hi, lo));
+}
