@@ -119,14 +119,17 @@ TEST(PlaneFilter, LumaDetailLimits) {
         {0, 0, 11, 255, 0}},
        11},
   };
-  const int w = 24, h = 9;
+  const int h = 9;
+  // Inside the vector steps and in the plain tail; the row steps of the widest forms; their strips.
+  const int places[][2] = {{24, 4}, {24, 12}, {24, 19}, {48, 4}, {48, 30}, {48, 43}, {80, 4}, {80, 40}, {80, 75}};
   for (const auto& c : cases)
-    for (int cx : {4, 12, 19}) {  // inside the vector steps and in the plain tail
+    for (const auto& place : places) {
+      const int w = place[0], cx = place[1];
       Bytes src(w * h, 90);
       for (int dy = 0; dy < 5; ++dy)
         for (int dx = 0; dx < 5; ++dx) src[(2 + dy) * w + cx - 2 + dx] = c.patch[dy][dx];
-      EXPECT_EQ(Filtered(FilterLumaPlane, src, w, h)[4 * w + cx], c.centre) << cx;
-      EXPECT_EQ(Filtered(FilterLumaPlaneC, src, w, h)[4 * w + cx], c.centre) << cx;
+      EXPECT_EQ(Filtered(FilterLumaPlane, src, w, h)[4 * w + cx], c.centre) << w << " " << cx;
+      EXPECT_EQ(Filtered(FilterLumaPlaneC, src, w, h)[4 * w + cx], c.centre) << w << " " << cx;
     }
 }
 

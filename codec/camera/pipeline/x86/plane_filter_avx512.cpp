@@ -29,29 +29,25 @@ NORVEX_AVX512 __m512i Taps(__m512i a, __m512i b, __m512i c, __m512i d, __m512i e
   return _mm512_sub_epi16(sum, _mm512_add_epi16(a, e));
 }
 
-// The smoothing sum (wrapped) divided by 144, truncating toward zero.
+// The smoothing sum (wrapped, -14280..51000) divided by 144, truncating toward zero: negative sums
+// take 143 more, so that the floor of (sum + 14400) / 144, less 100, truncates.
 NORVEX_AVX512 __m512i Smooth(__m512i sum) {
-  const __m512i offset = _mm512_set1_epi16(14280);
-  const __m512i u = _mm512_add_epi16(sum, offset);  // 0..65280
-  const __mmask32 negative = _mm512_cmplt_epu16_mask(u, offset);
-  const __m512i magnitude = _mm512_mask_sub_epi16(_mm512_sub_epi16(u, offset), negative, offset, u);
-  const __m512i q = _mm512_mulhi_epu16(_mm512_srli_epi16(magnitude, 4), _mm512_set1_epi16(7282));
-  return _mm512_mask_sub_epi16(q, negative, _mm512_setzero_si512(), q);
+  const __m512i bias = _mm512_set1_epi16(14400);
+  const __m512i u = _mm512_add_epi16(sum, bias);  // 120..65400
+  const __m512i t = _mm512_mask_add_epi16(u, _mm512_cmplt_epu16_mask(u, bias), u, _mm512_set1_epi16(143));
+  const __m512i q = _mm512_mulhi_epu16(_mm512_srli_epi16(t, 4), _mm512_set1_epi16(7282));
+  return _mm512_sub_epi16(q, _mm512_set1_epi16(100));
 }
 
-// n (within +-8160) divided by 24, truncating toward zero.
-NORVEX_AVX512 __m512i Over24(__m512i n) {
+// The cored detail of n (within +-8160) / 24, the division truncating toward zero: with q = |n| / 24,
+// 0 while q <= 10, else (q - 10) >> 1 = (q >> 1) - 5 up to 127 for positive n and 10 - q down to -128
+// for negative ones.
+NORVEX_AVX512 __m512i CoredOver24(__m512i n) {
   const __m512i q = _mm512_mulhi_epu16(_mm512_srli_epi16(_mm512_abs_epi16(n), 3), _mm512_set1_epi16(21846));
-  return _mm512_mask_sub_epi16(q, _mm512_movepi16_mask(n), _mm512_setzero_si512(), q);
-}
-
-// 0 within +-10; positive detail (x - 10) >> 1 up to 127, negative x + 10 down to -128.
-NORVEX_AVX512 __m512i Core(__m512i x) {
-  const __m512i ten = _mm512_set1_epi16(10);
-  const __m512i pos = _mm512_min_epi16(_mm512_srai_epi16(_mm512_sub_epi16(x, ten), 1), _mm512_set1_epi16(127));
-  const __m512i neg = _mm512_max_epi16(_mm512_add_epi16(x, ten), _mm512_set1_epi16(-128));
-  __m512i r = _mm512_maskz_mov_epi16(_mm512_cmpgt_epi16_mask(x, ten), pos);
-  return _mm512_mask_mov_epi16(r, _mm512_cmplt_epi16_mask(x, _mm512_set1_epi16(-10)), neg);
+  const __m512i pos =
+      _mm512_min_epu16(_mm512_subs_epu16(_mm512_srli_epi16(q, 1), _mm512_set1_epi16(5)), _mm512_set1_epi16(127));
+  const __m512i neg = _mm512_min_epu16(_mm512_subs_epu16(q, _mm512_set1_epi16(10)), _mm512_set1_epi16(128));
+  return _mm512_mask_sub_epi16(pos, _mm512_movepi16_mask(n), _mm512_setzero_si512(), neg);
 }
 
 NORVEX_AVX512 void Step(uint8_t* dst, const uint8_t* src, ptrdiff_t W, bool detail) {
@@ -67,7 +63,7 @@ NORVEX_AVX512 void Step(uint8_t* dst, const uint8_t* src, ptrdiff_t W, bool deta
   if (detail) {
     const __m512i vertical = _mm512_sub_epi16(_mm512_slli_epi16(rows[2], 1), _mm512_add_epi16(rows[0], rows[4]));
     const __m512i horizontal = _mm512_sub_epi16(_mm512_slli_epi16(cols[2], 1), _mm512_add_epi16(cols[0], cols[4]));
-    v = _mm512_add_epi16(v, _mm512_add_epi16(Core(Over24(vertical)), Core(Over24(horizontal))));
+    v = _mm512_add_epi16(v, _mm512_add_epi16(CoredOver24(vertical), CoredOver24(horizontal)));
   }
   // -355..608 clamped to 0..255.
   const __m512i clamped = _mm512_max_epi16(v, _mm512_setzero_si512());
@@ -112,7 +108,7 @@ NORVEX_AVX512 __m512i Filtered(const RowTerms& r0, const RowTerms& r1, const Row
   if constexpr (kDetail) {
     const __m512i vertical = _mm512_sub_epi16(_mm512_slli_epi16(r2.taps[p], 1), _mm512_add_epi16(r0.taps[p], r4.taps[p]));
     const __m512i horizontal = Taps(r0.detail[p], r1.detail[p], r2.detail[p], r3.detail[p], r4.detail[p]);
-    v = _mm512_add_epi16(v, _mm512_add_epi16(Core(Over24(vertical)), Core(Over24(horizontal))));
+    v = _mm512_add_epi16(v, _mm512_add_epi16(CoredOver24(vertical), CoredOver24(horizontal)));
   }
   return _mm512_min_epi16(_mm512_max_epi16(v, _mm512_setzero_si512()), _mm512_set1_epi16(255));
 }
