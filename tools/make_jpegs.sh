@@ -49,6 +49,7 @@ c restart-100x75.jpg 100x75.ppm -sample 2x2 -restart 1B
 c restart422-wizard.jpg wizard.ppm -sample 2x1 -restart 3B
 c restartgrey-100x75.jpg 100x75.ppm -grayscale -restart 3B
 c restart444-100x75.jpg 100x75.ppm -sample 1x1 -restart 5B
+c restart422-100x75.jpg 100x75.ppm -sample 2x1 -restart 3B
 for q in 5 25 50 100; do c q$q-wizard.jpg wizard.ppm -baseline -quality $q; done
 
 # Optimised tables (DHT of the file's own): for the file decoder.

@@ -53,16 +53,20 @@ int32_t LoadFirstByte(JpgDecodeState* s) {
 uint32_t RoundedWidth(uint32_t w) { return (w + 3) & ~3u; }
 uint32_t RoundedHeight(uint32_t h) { return (h + 1) & ~1u; }
 
+// The layout of the planes: the picture's kind, or 4:2:0 where the scan reduced the chroma.
+int32_t PlaneKind(const JpgDecodeState* s) { return s->reducedChroma ? 0 : s->kind; }
+
 // Moves the planes together so that their rows are exactly the output width (W x H picture).
 void CompactPlanes(JpgDecodeState* s, uint32_t W, uint32_t H) {
   if (s->bufW == W && s->bufH == H) return;
   uint8_t* dst = s->planeBuffer;
   const uint32_t first = s->firstId;
+  const int32_t kind = PlaneKind(s);
   for (uint32_t c = first; c < first + s->componentCount; ++c) {
     // Output plane size: chroma of kinds 0 and 1 is half width, of kind 0 half height.
-    const bool chroma = c != first && (s->kind == 0 || s->kind == 1);
+    const bool chroma = c != first && (kind == 0 || kind == 1);
     const uint32_t w = chroma ? W / 2 : W;
-    const uint32_t h = chroma && s->kind == 0 ? H / 2 : H;
+    const uint32_t h = chroma && kind == 0 ? H / 2 : H;
     const uint8_t* src = s->plane[c];
     for (uint32_t r = 0; r < h; ++r) {
       std::memmove(dst, src + size_t{r} * s->stride[c], w);
@@ -105,7 +109,10 @@ void ClearUnstoredMcus(JpgDecodeState* s) {
   if (s->planeBuffer == nullptr || s->mcusStored >= total) return;
   const uint32_t row = s->mcusStored / s->mcuCols, col = s->mcusStored % s->mcuCols;
   for (uint32_t c = s->firstId; c < s->firstId + s->componentCount; ++c) {
-    const size_t w = size_t{8} * s->hFactor[c], h = size_t{8} * s->vFactor[c], stride = s->stride[c];
+    // A reduced chroma block (one an MCU) is 8 x 4 of 4:2:2, 4 x 4 of 4:4:4.
+    const bool reduced = s->reducedChroma && c != s->firstId;
+    const size_t w = reduced ? (s->kind == 1 ? 8 : 4) : size_t{8} * s->hFactor[c];
+    const size_t h = reduced ? 4 : size_t{8} * s->vFactor[c], stride = s->stride[c];
     uint8_t* rows = s->plane[c] + row * h * stride;
     for (size_t r = 0; r < h; ++r) std::memset(rows + r * stride + col * w, 0, stride - col * w);
     std::memset(rows + h * stride, 0, (s->mcuRows - row - 1) * h * stride);
@@ -125,15 +132,16 @@ int32_t Finish(JpgDecodeState* s, Entry entry, const Output& out) {
     CompactPlanes(s, W, H);
     const uint8_t* planes = s->planeBuffer;
     const int32_t w = static_cast<int32_t>(W), h = static_cast<int32_t>(H);
-    const size_t raw = JpgOutputSize(kind, kJpgOutRaw, W, H);
+    const int32_t planeKind = PlaneKind(s);
+    const size_t raw = JpgOutputSize(planeKind, kJpgOutRaw, W, H);
     const int32_t mode = entry == Entry::kFile && out.mode != 0 ? kJpgOutRaw : out.mode;
     switch (mode) {
       case kJpgOutBGR24:
         kToBGR24ByKind[kind](out.dst, planes, w, h);
         break;
       case kJpgOutI420:
-        if (kToI420ByKind[kind] != nullptr) {
-          kToI420ByKind[kind](out.dst, planes, w, h);
+        if (kToI420ByKind[planeKind] != nullptr) {
+          kToI420ByKind[planeKind](out.dst, planes, w, h);
         } else {
           std::memcpy(out.dst, planes, raw);
         }
@@ -187,7 +195,7 @@ int32_t RunMarkers(JpgDecodeState* s, Entry entry, const Output& out) {
                             s->kind, 0};
           }
         }
-        if (e == kJpgOk) e = JpgAllocatePlanes(s);
+        if (e == kJpgOk) e = JpgAllocatePlanes(s, entry == Entry::kMemory && out.mode == kJpgOutI420 && s->bulkFill);
       } else if (code == kMarkerDHT) {
         if (entry == Entry::kMemory) {
           // A picture's own tables replace the standard ones they redefine.

@@ -102,19 +102,31 @@ int32_t ParseJpgFrameHeader(JpgDecodeState* s) {
   return kJpgOk;
 }
 
-int32_t JpgAllocatePlanes(JpgDecodeState* s) {
-  const uint64_t bytes = JpgPlaneBufferSize(s->kind, s->bufW, s->bufH);
+int32_t JpgAllocatePlanes(JpgDecodeState* s, bool reduce) {
+  const uint32_t first = s->firstId;
+  // Chroma blocks one per MCU: luma 2 x 1 (4:2:2) or 1 x 1 (4:4:4).
+  const bool reduced = reduce && (s->kind == 1 || s->kind == 2) && s->vFactor[first] == 1 &&
+                       s->hFactor[first] == (s->kind == 1 ? 2 : 1) && s->hFactor[first + 1] == 1 &&
+                       s->vFactor[first + 1] == 1;
+  s->reducedChroma = reduced;
+  const uint64_t band = reduced ? uint64_t{2} * 8 * s->mcuCols * 8 : 0;
+  const uint64_t bytes = JpgPlaneBufferSize(reduced ? 0 : s->kind, s->bufW, s->bufH) + band;
   // Not cleared here: the scans store every block, and Finish clears what no scan stored.
   s->planeBuffer = static_cast<uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
   if (s->planeBuffer == nullptr) return kJpgNoMemory;
   s->mcusStored = 0;
-  const uint32_t first = s->firstId;
   uint8_t* p = s->planeBuffer;
   for (uint32_t c = first; c < first + s->componentCount; ++c) {
     s->plane[c] = p;
-    s->stride[c] = s->hFactor[c] * s->bufW / s->Hmax;
-    const uint32_t rows = s->vFactor[c] * s->bufH / s->Vmax;
+    const bool chroma = reduced && c != first;
+    s->stride[c] = chroma ? s->bufW / 2 : s->hFactor[c] * s->bufW / s->Hmax;
+    const uint32_t rows = chroma ? s->bufH / 2 : s->vFactor[c] * s->bufH / s->Vmax;
     p += size_t{s->stride[c]} * rows;
+  }
+  s->bandStride = 8 * s->mcuCols;
+  for (uint32_t c = first + 1; reduced && c < first + 3; ++c) {
+    s->band[c] = p;
+    p += size_t{8} * s->bandStride;
   }
   return kJpgOk;
 }

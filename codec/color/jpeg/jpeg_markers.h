@@ -13,7 +13,9 @@ namespace norvex {
 int32_t ParseJpgFrameHeader(JpgDecodeState* state);
 
 // Allocates the cleared plane buffer of the parsed frame and points the planes into it; 0 or 10.
-int32_t JpgAllocatePlanes(JpgDecodeState* state);
+// reduce: I420 output through the fast scan, which then reduces the chroma of 4:2:2 and 4:4:4
+// pictures as it goes (see JpgDecodeState::reducedChroma).
+int32_t JpgAllocatePlanes(JpgDecodeState* state, bool reduce);
 
 // DHT (file decoder): reads tables until a marker follows; 13 (its code is next), 12, 99 or 999.
 int32_t ParseJpgHuffmanTables(JpgDecodeState* state);

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "codec/color/convert/yuv_rows.h"
 #include "codec/color/jpeg/jpeg_input.h"
 #include "codec/color/jpeg/jpeg_scan.h"
 #include "codec/core/block_store.h"
@@ -375,6 +376,24 @@ inline int32_t ReadRestartPoint(JpgDecodeState* s) {
   return kJpgOk;
 }
 
+// The chroma band's first mcus MCUs of MCU row my reduced into the chroma planes (see
+// JpgDecodeState::reducedChroma).
+inline void ReduceChromaRow(const JpgDecodeState* s, uint32_t my, uint32_t mcus) {
+  const size_t bs = s->bandStride;
+  for (uint32_t c = s->firstId + 1; c < s->firstId + 3u; ++c) {
+    const size_t stride = s->stride[c];
+    uint8_t* out = s->plane[c] + size_t{4} * my * stride;
+    for (size_t k = 0; k < 4; ++k, out += stride) {
+      const uint8_t* even = s->band[c] + 2 * k * bs;
+      if (s->kind == 1) {
+        std::memcpy(out, even, size_t{8} * mcus);
+      } else {
+        Mean2x2Row(out, even, even + bs, size_t{8} * mcus);
+      }
+    }
+  }
+}
+
 }  // namespace scan_detail
 
 // The plain form: every block decoded, transformed and stored as it comes.
@@ -419,6 +438,8 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
   for (uint32_t c = first; c < first + ns; ++c) nb += uint32_t{s->hFactor[c]} * s->vFactor[c];
   if (nb > kMaxMcuBlocks) return JpgDecodeMcusPlain(s, scan);
   uint8_t* rowStart[4] = {};
+  uint32_t stride[4] = {};
+  const bool reduced = s->reducedChroma;
   // For each zig-zag position: its natural index and quantisation factor.
   uint32_t places[4][64];
   // MCUs are decoded a few at a time (one call for up to kMaxGroupBlocks blocks): the blocks of
@@ -428,13 +449,15 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
   const uint32_t mcuBlocks = nb;
   nb = 0;
   for (uint32_t c = first; c < first + ns; ++c) {
-    rowStart[c] = s->plane[c];
+    const bool banded = reduced && c != first;
+    rowStart[c] = banded ? s->band[c] : s->plane[c];
+    stride[c] = banded ? s->bandStride : s->stride[c];
     const uint8_t* q = s->quant[s->quantId[c] & 3];
     for (int k = 0; k < 64; ++k) places[c][k] = static_cast<uint32_t>(ZigzagOrder[k]) | uint32_t{q[ZigzagOrder[k]]} << 8;
     for (uint32_t v = 0; v < s->vFactor[c]; ++v) {
       for (uint32_t h = 0; h < s->hFactor[c]; ++h) {
         blocks[nb++] = {scan.dcEnd[c], scan.dcWindow[c].look, scan.acPairs[c], &scan.dcWindow[c], &scan.acWindow[c],
-                        places[c], c, 8 * v * s->stride[c] + 8 * h};
+                        places[c], c, 8 * v * stride[c] + 8 * h};
       }
     }
   }
@@ -477,7 +500,7 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
         ++s->plainBlocks;
         const McuBlock& b = blocks[i];
         last[i] = kPlainStored;
-        error = DecodeBlockPlain(s, scan, b.component, corner[b.component] + b.offset, s->stride[b.component]);
+        error = DecodeBlockPlain(s, scan, b.component, corner[b.component] + b.offset, stride[b.component]);
         if (error != kJpgOk) break;
         windowed = LoadWindow(s, &w);
         ++i;
@@ -485,7 +508,7 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
       for (uint32_t j = 0; j < i; ++j) {
         if (last[j] == kPlainStored) continue;
         const McuBlock& b = blocks[j];
-        pending.Add(mcuCoef + 64 * j, last[j], corner[b.component] + b.offset, s->stride[b.component]);
+        pending.Add(mcuCoef + 64 * j, last[j], corner[b.component] + b.offset, stride[b.component]);
       }
       if (error != kJpgOk) {
         pending.Flush();
@@ -500,12 +523,19 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
         if (windowed) SaveWindow(w, s);
         if (int32_t e = ReadRestartPoint(s)) {
           pending.Flush();
+          if (reduced) ReduceChromaRow(s, my, mx);
           return e;
         }
         windowed = LoadWindow(s, &w);
       }
     }
-    for (uint32_t c = first; c < first + ns; ++c) rowStart[c] += size_t{s->vFactor[c]} * 8 * s->stride[c];
+    if (reduced) {
+      pending.Flush();
+      ReduceChromaRow(s, my, s->mcuCols);
+    }
+    for (uint32_t c = first; c < first + ns; ++c) {
+      if (!reduced || c == first) rowStart[c] += size_t{s->vFactor[c]} * 8 * stride[c];
+    }
   }
   pending.Flush();
   s->mcusStored = std::max(s->mcusStored, s->mcuRows * s->mcuCols);

@@ -92,7 +92,7 @@ TEST(JpegFileDecoder, RoundedSizesAndHeaders) {
 
 // The memory decoder's modes 1 and 2 are its raw planes rearranged: I420 and YUY2 of the kind.
 TEST(JpegMemoryDecoder, ModesOneAndTwoFollowTheRawPlanes) {
-  for (const char* file : {"s420-100x75.jpg", "s422-100x75.jpg", "ff444-100x75.jpg", "grey-30x15.jpg"}) {
+  for (const char* file : {"s420-100x75.jpg", "s422-100x75.jpg", "ff444-100x75.jpg", "s444-100x75.jpg", "grey-30x15.jpg"}) {
     SCOPED_TRACE(file);
     const Bytes jpeg = ReadFile(DataPath(file));
     norvex::JpgPicture pic{};
@@ -127,6 +127,18 @@ TEST(JpegMemoryDecoder, ModesOneAndTwoFollowTheRawPlanes) {
       for (int r = 0; r < H / 2; ++r) {
         EXPECT_TRUE(std::equal(cb + 2 * r * cw, cb + 2 * r * cw + W / 2, i420.begin() + W * H + r * W / 2)) << r;
       }
+    } else if (pic.kind == 2) {  // the truncated mean of each 2 x 2 cell
+      for (int p = 0; p < 2; ++p) {
+        const uint8_t* in = p == 0 ? cb : cr;
+        const uint8_t* out = i420.data() + W * H + p * (W / 2) * (H / 2);
+        for (int r = 0; r < H / 2; ++r) {
+          for (int k = 0; k < W / 2; ++k) {
+            const uint8_t* a = in + 2 * r * W + 2 * k;
+            bad += out[r * (W / 2) + k] != (a[0] + a[1] + a[W] + a[W + 1]) / 4;
+          }
+        }
+      }
+      EXPECT_EQ(bad, 0) << "I420 chroma";
     }
   }
 }

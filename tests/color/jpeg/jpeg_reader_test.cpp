@@ -129,9 +129,19 @@ TEST(JpegReader, InputEndingInFFIsNotReadPast) {
 // The fast reader loads several bytes at once and decodes small MCUs a few at a time: at every place of
 // the entropy data, the data cut there, a stuffed FF 00, a restart marker and the end of the picture put
 // there give the plain reader's result and bytes (also grey, with restart intervals that end inside a
-// group of MCUs and inside a row).
+// group of MCUs and inside a row). To I420, the fast reader reduces the chroma of 4:2:2 and 4:4:4 MCU
+// rows as it goes, also of a row that a marker at a restart point leaves unfinished (the markers only).
 TEST(JpegReader, FastAndPlainAgreeWithAnFFAnywhere) {
-  for (const char* file : {"s420-100x75.jpg", "restart-100x75.jpg", "restartgrey-100x75.jpg"}) {
+  const struct {
+    const char* file;
+    int32_t mode;
+    int firstVariant;
+  } cases[] = {{"s420-100x75.jpg", 3, 0},
+               {"restart-100x75.jpg", 3, 0},
+               {"restartgrey-100x75.jpg", 3, 0},
+               {"restart422-100x75.jpg", norvex::kJpgOutI420, 2},
+               {"restart444-100x75.jpg", norvex::kJpgOutI420, 2}};
+  for (const auto& [file, mode, firstVariant] : cases) {
     const Bytes jpeg = ReadFile(DataPath(file));
     const size_t room = OutputRoom(jpeg);
     const size_t sos = FindMarker(jpeg, 0xDA);
@@ -139,7 +149,7 @@ TEST(JpegReader, FastAndPlainAgreeWithAnFFAnywhere) {
     const size_t data = sos + 2 + (size_t(jpeg[sos + 2]) << 8 | jpeg[sos + 3]);
     int decoded = 0;
     for (size_t at = data; at + 2 < jpeg.size(); ++at) {
-      for (int variant = 0; variant < 4; ++variant) {
+      for (int variant = firstVariant; variant < 4; ++variant) {
         Bytes damaged(jpeg);
         if (variant == 0) {
           damaged.resize(at);
@@ -147,14 +157,42 @@ TEST(JpegReader, FastAndPlainAgreeWithAnFFAnywhere) {
           damaged[at] = 0xFF;
           damaged[at + 1] = variant == 1 ? 0x00 : variant == 2 ? 0xD0 : 0xD9;
         }
-        const Result fast = Decode(damaged, 3, norvex::JpgReader::kFast, room);
-        const Result plain = Decode(damaged, 3, norvex::JpgReader::kPlain, room);
+        const Result fast = Decode(damaged, mode, norvex::JpgReader::kFast, room);
+        const Result plain = Decode(damaged, mode, norvex::JpgReader::kPlain, room);
         ASSERT_EQ(fast.code, plain.code) << file << " at " << at << " variant " << variant;
         ASSERT_TRUE(fast.out == plain.out) << file << " at " << at << " variant " << variant;
         decoded += fast.code == 0;
       }
     }
     EXPECT_GT(decoded, 100) << file;
+  }
+}
+
+// A second scan over the whole picture that stops at a restart point (the end of the picture there):
+// the MCUs after it keep the first scan's samples, also where the second scan stopped inside an MCU
+// row whose chroma the fast reader reduces to I420.
+TEST(JpegReader, ASecondScanThatStopsAtARestartPoint) {
+  for (const char* file : {"restart422-100x75.jpg", "restart444-100x75.jpg"}) {
+    const Bytes jpeg = ReadFile(DataPath(file));
+    const size_t sos = FindMarker(jpeg, 0xDA), eoi = jpeg.size() - 2;
+    ASSERT_NE(sos, std::string::npos);
+    const size_t data = sos + 2 + (size_t(jpeg[sos + 2]) << 8 | jpeg[sos + 3]);
+    int stops = 0;
+    for (size_t at = data; at + 1 < eoi; ++at) {
+      if (jpeg[at] != 0xFF || (jpeg[at + 1] & 0xF8) != 0xD0) continue;
+      ++stops;
+      Bytes twice(jpeg.begin(), jpeg.begin() + eoi);
+      twice.insert(twice.end(), jpeg.begin() + sos, jpeg.begin() + at);
+      twice.insert(twice.end(), {0xFF, 0xD9});
+      for (const int32_t mode : {int32_t{norvex::kJpgOutI420}, int32_t{3}}) {
+        const Result fast = Decode(twice, mode, norvex::JpgReader::kFast, OutputRoom(jpeg));
+        const Result plain = Decode(twice, mode, norvex::JpgReader::kPlain, OutputRoom(jpeg));
+        ASSERT_EQ(fast.code, 0) << file << " at " << at;
+        ASSERT_EQ(plain.code, 0) << file << " at " << at;
+        ASSERT_TRUE(fast.out == plain.out) << file << " at " << at << " mode " << mode;
+      }
+    }
+    EXPECT_GT(stops, 10) << file;
   }
 }
 
