@@ -1,7 +1,8 @@
 // AVX-512 (F, BW, DQ, VL, VBMI) forms of the camera matrix steps and of BGR24 to I420.
-// Packed Y Cb Cr pixels, 64 a step: each table term split as step × byte + offset + a byte looked up in a
-// table made of the term's own entries, so every sum is the plain form's. BGR24 to I420, 64 pixels a
-// step, the same with each term's byte from a rounding high multiply that gives every entry.
+// Packed Y Cb Cr pixels, 64 a step: each table term split as step × byte + offset + a residue, the luma
+// residues from a rounding high multiply, the chroma ones looked up in byte tables made of the term's own
+// entries and summed in one byte, so every sum is the plain form's. BGR24 to I420, 64 pixels a step, the
+// same with each term's residue from the rounding high multiply.
 // The mosaic cells, 64 a step, the same way: the camera matrix, then the second green from its own luma
 // and the cell's clamped R and B bytes. The sums are shifted as in the plain form and the 0..255 clamp
 // is a saturation over their range.
@@ -132,18 +133,105 @@ NORVEX_AVX512 void StorePairs(uint8_t* p, __m512i first, __m512i second) {
 
 }  // namespace
 
+namespace {
+
+// The packed conversion's terms: each luma term by the rounding high multiply, each chroma term as
+// step × byte + offset + a byte of its narrowest step, and an output's chroma bytes summed in one byte
+// (ok only when every luma term fits and each output's chroma bytes span at most 0..255 together).
+struct PackedSplit {
+  ByteMatrix m;  // steps, offsets and the chroma bytes (blue has no Cr term: its bytes stay zero)
+  int16_t lumaFactor[3];
+  bool ok;
+};
+
+// The step of slope - 2 .. slope + 2 leaving the narrowest span of bytes; returns the span.
+int32_t SplitNarrowest(const int32_t* table, uint8_t* bytes, int32_t& step, int32_t& offset) {
+  const int32_t slope = (table[255] - table[0]) / 255;
+  int32_t best = -1;
+  for (int32_t a = slope - 2; a <= slope + 2; ++a) {
+    int32_t low = table[0], high = table[0];
+    for (int32_t j = 1; j < 256; ++j) {
+      low = table[j] - a * j < low ? table[j] - a * j : low;
+      high = table[j] - a * j > high ? table[j] - a * j : high;
+    }
+    if (a < -32768 || a > 32767 || (best >= 0 && high - low >= best)) continue;
+    best = high - low;
+    step = a;
+    offset = low;
+  }
+  if (best < 0 || best > 255) return 256;
+  for (int32_t j = 0; j < 256; ++j) bytes[j] = static_cast<uint8_t>(table[j] - step * j - offset);
+  return best;
+}
+
+const PackedSplit& PackedYccSplit() {
+  static const PackedSplit split = [] {
+    const CameraMatrixTableSet& t = QJPGTables.CameraMatrix;
+    const int32_t* const tables[3][3] = {{t.B_Y, t.B_Cb, nullptr}, {t.G_Y, t.G_Cb, t.G_Cr}, {t.R_Y, t.R_Cb, t.R_Cr}};
+    PackedSplit s{};
+    s.ok = true;
+    for (int o = 0; o < 3; ++o) {
+      s.ok = s.ok && FitHighMultiply(tables[o][0], s.m.step[o][0], s.lumaFactor[o]);
+      s.m.offset[o] = tables[o][0][0];
+      int32_t span = 0;
+      for (int i = 1; i < 3; ++i) {
+        if (tables[o][i] == nullptr) continue;
+        int32_t offset = 0;
+        span += SplitNarrowest(tables[o][i], s.m.bytes[o][i], s.m.step[o][i], offset);
+        s.m.offset[o] += offset;
+      }
+      s.ok = s.ok && span <= 255;
+    }
+    return s;
+  }();
+  return split;
+}
+
+// Output o of 64 pixels clamped to 0..255 from the steps' products and the byte terms e (in words, in
+// the unpacks' order).
+NORVEX_AVX512 __m512i TermsOutput(const MatrixSteps& steps, const byte_matrix512::MatrixInputs& x, __m512i eLow,
+                                  __m512i eHigh, int o) {
+  const __m512i low =
+      byte_matrix512::Sums(x.low[0], x.low[1], x.low[2], eLow, steps.first[o], steps.second[o], steps.offset[o]);
+  const __m512i high =
+      byte_matrix512::Sums(x.high[0], x.high[1], x.high[2], eHigh, steps.first[o], steps.second[o], steps.offset[o]);
+  return _mm512_packus_epi16(low, high);  // the 0..255 clamp
+}
+
+// 64 pixels of output o: the luma residue in words beside the chroma bytes' sum.
+NORVEX_AVX512 __m512i PackedOutput(const MatrixSteps& steps, const byte_matrix512::MatrixInputs& x,
+                                   const __m512i lumaFactor, __m512i bytes, int o) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i eLow = _mm512_add_epi16(_mm512_unpacklo_epi8(bytes, zero), _mm512_mulhrs_epi16(x.low[0], lumaFactor));
+  const __m512i eHigh = _mm512_add_epi16(_mm512_unpackhi_epi8(bytes, zero), _mm512_mulhrs_epi16(x.high[0], lumaFactor));
+  return TermsOutput(steps, x, eLow, eHigh, o);
+}
+
+}  // namespace
+
+// Tables that do not fit go to the AVX2 form.
 NORVEX_AVX512_ATTR size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pixels) {
   if (pixels < 64) return 0;
-  const Split& split = CameraMatrixSplit();
-  if (!split.ok) return 0;
-  const ByteMatrix& m = split.m;
-  const MatrixSteps steps = byte_matrix512::LoadSteps(m);
+  const PackedSplit& s = PackedYccSplit();
+  if (!s.ok) return 0;
+  const MatrixSteps steps = byte_matrix512::LoadSteps(s.m);
+  const byte_table512::ByteTable blueCb = byte_table512::LoadTable(s.m.bytes[0][1]);
+  const byte_table512::ByteTable greenCb = byte_table512::LoadTable(s.m.bytes[1][1]);
+  const byte_table512::ByteTable greenCr = byte_table512::LoadTable(s.m.bytes[1][2]);
+  const byte_table512::ByteTable redCb = byte_table512::LoadTable(s.m.bytes[2][1]);
+  const byte_table512::ByteTable redCr = byte_table512::LoadTable(s.m.bytes[2][2]);
+  const __m512i blueF = _mm512_set1_epi16(s.lumaFactor[0]), greenF = _mm512_set1_epi16(s.lumaFactor[1]),
+                redF = _mm512_set1_epi16(s.lumaFactor[2]);
   size_t i = 0;
   for (; i + 64 <= pixels; i += 64) {
-    __m512i in[3], out[3];
+    __m512i in[3];
     bgr_store512::LoadBgr64(src + 3 * i, in);  // Y, Cb, Cr
-    byte_matrix512::Apply(m, steps, in, out);
-    bgr_store512::StoreBgr64(dst + 3 * i, out[0], out[1], out[2]);
+    const byte_matrix512::MatrixInputs x = byte_matrix512::Widen(in);
+    using byte_table512::Look;
+    const __m512i b = PackedOutput(steps, x, blueF, Look(blueCb, in[1]), 0);
+    const __m512i g = PackedOutput(steps, x, greenF, _mm512_add_epi8(Look(greenCb, in[1]), Look(greenCr, in[2])), 1);
+    const __m512i r = PackedOutput(steps, x, redF, _mm512_add_epi8(Look(redCb, in[1]), Look(redCr, in[2])), 2);
+    bgr_store512::StoreBgr64(dst + 3 * i, b, g, r);
   }
   return i;
 }
@@ -159,11 +247,7 @@ NORVEX_AVX512 __m512i HighMultiplyOutput(const HighMultiplySplit& s, const Matri
     eLow = _mm512_add_epi16(eLow, _mm512_mulhrs_epi16(x.low[i], f));
     eHigh = _mm512_add_epi16(eHigh, _mm512_mulhrs_epi16(x.high[i], f));
   }
-  const __m512i low =
-      byte_matrix512::Sums(x.low[0], x.low[1], x.low[2], eLow, steps.first[o], steps.second[o], steps.offset[o]);
-  const __m512i high =
-      byte_matrix512::Sums(x.high[0], x.high[1], x.high[2], eHigh, steps.first[o], steps.second[o], steps.offset[o]);
-  return _mm512_packus_epi16(low, high);  // the 0..255 clamp
+  return TermsOutput(steps, x, eLow, eHigh, o);
 }
 
 }  // namespace
