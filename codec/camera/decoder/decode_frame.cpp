@@ -149,15 +149,17 @@ int32_t MosaicHalfSize(QJPGDecoder* d, uint8_t* out) {
 }
 
 // The last conversion writes the rows bottom-up and PostProcessBGR24BottomUp leaves the flipped
-// picture (the flip is one pass less).
+// picture (the flip is one pass less). At high quality the smoothed chroma goes to bufferB and the
+// last conversion reads the luma where BGR24ToI420 left it in bufferA (no copy of the Y plane).
 int32_t Packed444(QJPGDecoder* d, uint8_t* out) {
   const int32_t w = static_cast<int32_t>(d->outputWidth), h = static_cast<int32_t>(d->outputHeight);
   Decode444Packed(d);
   if (d->highQuality) {
+    const size_t luma = size_t(w) * size_t(h), quarter = size_t(w / 2) * size_t(h / 2);
     PackedYCbCrToBGR24(d, out, d->bufferA, w, h);
     BGR24ToI420(d, d->bufferA, out, w, h);
-    SmoothChromaI420(d, d->bufferB, d->bufferA, w, h);
-    I420ToBGR24BottomUp(d, out, d->bufferB, w, h);
+    SmoothChromaI420Planes(d, d->bufferB, d->bufferA, w, h);
+    I420PlanesToBGR24BottomUp(d, out, d->bufferA, d->bufferB + luma, d->bufferB + luma + quarter, w, h);
   } else {
     PackedYCbCrToBGR24BottomUp(d, out, d->bufferA, w, h);
   }

@@ -45,14 +45,28 @@ ChromaSmoothKernels ChromaSmoothDsp = {CrossMeansC};
 
 void InitChromaSmoothKernels() { ChromaSmoothDsp = ChromaSmoothKernelsFor(CpuFeatures()); }
 
-void SmoothChromaI420With(const ChromaSmoothKernels& kernels, const QJPGDecoder* /*decoder*/, uint8_t* dst,
-                          const uint8_t* src, int32_t width, int32_t height) {
+namespace {
+
+void SmoothChroma(const ChromaSmoothKernels& kernels, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+                  bool copyLuma) {
   if (width < 2 || height < 2) return;
   const size_t luma = size_t(width) * size_t(height);
   const size_t cw = size_t(width / 2), ch = size_t(height / 2);
-  std::memcpy(dst, src, luma);
+  if (copyLuma) std::memcpy(dst, src, luma);
   SmoothPlane(kernels, dst + luma, src + luma, cw, ch);
   SmoothPlane(kernels, dst + luma + cw * ch, src + luma + cw * ch, cw, ch);
+}
+
+}  // namespace
+
+void SmoothChromaI420With(const ChromaSmoothKernels& kernels, const QJPGDecoder* /*decoder*/, uint8_t* dst,
+                          const uint8_t* src, int32_t width, int32_t height) {
+  SmoothChroma(kernels, dst, src, width, height, true);
+}
+
+void SmoothChromaI420Planes(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_t* src, int32_t width,
+                            int32_t height) {
+  SmoothChroma(ChromaSmoothDsp, dst, src, width, height, false);
 }
 
 void SmoothChromaI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {

@@ -20,6 +20,9 @@ void InitChromaSmoothKernels();
 // dst = src with the Y plane copied and each chroma plane smoothed: 3-tap means along the first and
 // last rows, 5-point crosses inside, the first and last sample of every row kept.
 void SmoothChromaI420(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+// SmoothChromaI420 without the Y plane: dst's chroma planes only (its Y plane is not written).
+void SmoothChromaI420Planes(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
+                            int32_t height);
 // The same through a given table; the C form (the reference) through the C table.
 void SmoothChromaI420With(const ChromaSmoothKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
                           const uint8_t* src, int32_t width, int32_t height);

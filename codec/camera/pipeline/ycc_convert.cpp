@@ -73,13 +73,11 @@ size_t MosaicRowsToBayerC(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, si
 size_t MosaicRowsToBGR24HalfC(uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
 
 // bottomUp: row y goes to row 2 * (height / 2) - 1 - y of dst.
-void I420Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
-              int32_t width, int32_t height, bool bottomUp = false) {
+void I420PlaneRows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+                   const uint8_t* uPlane, const uint8_t* vPlane, int32_t width, int32_t height, bool bottomUp) {
   const uint8_t* clamp = decoder->sampleClamp;
   if (width < 2 || height < 2) return;
   const size_t w = size_t(width), cw = size_t(width / 2), ch = size_t(height / 2);
-  const uint8_t* uPlane = src + w * size_t(height);
-  const uint8_t* vPlane = uPlane + cw * ch;
   for (size_t r = 0; r < ch; ++r) {
     const uint8_t* us = uPlane + r * cw;
     const uint8_t* vs = vPlane + r * cw;
@@ -98,6 +96,15 @@ void I420Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint
       }
     }
   }
+}
+
+// The planes of one I420 picture: Y, then U and V of (width / 2) x (height / 2).
+void I420Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
+              int32_t width, int32_t height, bool bottomUp = false) {
+  if (width < 2 || height < 2) return;
+  const uint8_t* uPlane = src + size_t(width) * size_t(height);
+  I420PlaneRows(kernels, decoder, dst, src, uPlane, uPlane + size_t(width / 2) * size_t(height / 2), width, height,
+                bottomUp);
 }
 
 void Yuy2Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
@@ -249,14 +256,21 @@ void YUV444ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8
 
 // Where a column or a row is left unconverted, the flip moves the buffer's old bytes with the rest:
 // those sizes are converted top-down and then flipped.
+void I420PlanesToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* y, const uint8_t* u,
+                               const uint8_t* v, int32_t width, int32_t height) {
+  const bool whole = width >= 2 && height >= 2 && ((width | height) & 1) == 0;
+  I420PlaneRows(YccConvertDsp, decoder, dst, y, u, v, width, height, whole);
+  if (!whole) FlipImageRows(dst, width, height, 3);
+}
+
 void I420ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
                          int32_t height) {
-  if (width >= 2 && height >= 2 && ((width | height) & 1) == 0) {
-    I420Rows(YccConvertDsp, decoder, dst, src, width, height, true);
+  if (width < 2 || height < 2) {
+    FlipImageRows(dst, width, height, 3);  // nothing is converted
     return;
   }
-  I420ToBGR24(decoder, dst, src, width, height);
-  FlipImageRows(dst, width, height, 3);
+  const uint8_t* u = src + size_t(width) * size_t(height);
+  I420PlanesToBGR24BottomUp(decoder, dst, src, u, u + size_t(width / 2) * size_t(height / 2), width, height);
 }
 
 void YUY2ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,

@@ -167,6 +167,12 @@ TEST(FrameRelations, PostProcessedFramesEndWithThePlainStepsAndTheFlip) {
       std::vector<uint8_t> want(3 * size_t(w) * h);
       if (c.mode == 4 && !c.quality) {
         norvex::PackedYCbCrToBGR24C(&ref, want.data(), ref.bufferA, w, h);
+      } else if (c.mode == 4) {
+        // The luma where BGR24ToI420 left it (bufferA), the smoothed chroma in bufferB.
+        const size_t luma = size_t(w) * h, chroma = 2 * size_t(w / 2) * (h / 2);
+        std::vector<uint8_t> i420(ref.bufferA, ref.bufferA + luma);
+        i420.insert(i420.end(), ref.bufferB + luma, ref.bufferB + luma + chroma);
+        norvex::I420ToBGR24C(&ref, want.data(), i420.data(), w, h);
       } else {
         norvex::I420ToBGR24C(&ref, want.data(), ref.bufferB, w, h);
       }
