@@ -87,32 +87,37 @@ void MosaicToBGR24HalfC(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t*
 
 namespace {
 
-void PackedPixels(const YccConvertKernels& kernels, const uint8_t* clamp, uint8_t* dst, const uint8_t* src, size_t n) {
-  const size_t done = kernels.packedYccToBGR24(dst, src, n);
-  src += 3 * done;
-  dst += 3 * done;
-  for (size_t i = done; i < n; ++i, src += 3, dst += 3) {
-    const int y = src[0], cb = src[1], cr = src[2];
-    dst[0] = CameraBlue(clamp, y, cb);
-    dst[1] = CameraGreen(clamp, y, cb, cr);
-    dst[2] = CameraRed(clamp, y, cb, cr);
+// rows rows of width pixels; bottomUp: row y goes to row rows - 1 - y of dst.
+void PackedRows(const YccConvertKernels& kernels, const uint8_t* clamp, uint8_t* dst, const uint8_t* src, size_t width,
+                size_t rows, bool bottomUp) {
+  const ptrdiff_t stride = bottomUp ? -ptrdiff_t(3 * width) : ptrdiff_t(3 * width);
+  uint8_t* first = bottomUp ? dst + 3 * width * (rows - 1) : dst;
+  const size_t done = kernels.packedYccRowsToBGR24(first, stride, src, width, rows);
+  for (size_t y = 0; y < rows; ++y) {
+    const uint8_t* s = src + 3 * (width * y + done);
+    uint8_t* d = first + ptrdiff_t(y) * stride + 3 * done;
+    for (size_t i = done; i < width; ++i, s += 3, d += 3) {
+      const int luma = s[0], cb = s[1], cr = s[2];
+      d[0] = CameraBlue(clamp, luma, cb);
+      d[1] = CameraGreen(clamp, luma, cb, cr);
+      d[2] = CameraRed(clamp, luma, cb, cr);
+    }
   }
 }
 
 }  // namespace
 
+// Top-down the picture is one row of width x height pixels.
 void PackedYCbCrToBGR24With(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
                             const uint8_t* src, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
-  PackedPixels(kernels, decoder->sampleClamp, dst, src, size_t(width) * size_t(height));
+  PackedRows(kernels, decoder->sampleClamp, dst, src, size_t(width) * size_t(height), 1, false);
 }
 
 void PackedYCbCrToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
                                 int32_t height) {
   if (width <= 0 || height <= 0) return;
-  const size_t w = size_t(width);
-  for (size_t y = 0; y < size_t(height); ++y)
-    PackedPixels(YccConvertDsp, decoder->sampleClamp, dst + 3 * w * (size_t(height) - 1 - y), src + 3 * w * y, w);
+  PackedRows(YccConvertDsp, decoder->sampleClamp, dst, src, size_t(width), size_t(height), true);
 }
 
 void PackedYCbCrToBGR24(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {

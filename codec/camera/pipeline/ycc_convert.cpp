@@ -67,7 +67,7 @@ size_t I420RowsToBGR24C(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, cons
   return 0;
 }
 size_t Yuv444RowToBGR24C(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
-size_t PackedYccToBGR24C(uint8_t*, const uint8_t*, size_t) { return 0; }
+size_t PackedYccRowsToBGR24C(uint8_t*, ptrdiff_t, const uint8_t*, size_t, size_t) { return 0; }
 size_t BGR24RowsToI420C(uint8_t*, uint8_t*, uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
 size_t MosaicRowsToBayerC(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
 size_t MosaicRowsToBGR24HalfC(uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
@@ -140,9 +140,20 @@ size_t Yuv444RowToBGR24Wide(uint8_t* dst, const uint8_t* y, const uint8_t* u, co
   const size_t n = Yuv444RowToBGR24Avx512(dst, y, u, v, width);
   return n + Yuv444RowToBGR24Avx2(dst + 3 * n, y + n, u + n, v + n, width - n);
 }
-size_t PackedYccToBGR24Wide(uint8_t* dst, const uint8_t* src, size_t pixels) {
-  const size_t n = PackedYccRowToBGR24Avx512(dst, src, pixels);
-  return n + PackedYccRowToBGR24Avx2(dst + 3 * n, src + 3 * n, pixels - n);
+// The AVX2 row form over the first count pixels of each row, the source rows width pixels apart.
+size_t PackedYccAvx2Rows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, size_t width, size_t count,
+                         size_t rows) {
+  size_t n = 0;
+  for (size_t y = 0; y < rows; ++y) n = PackedYccRowToBGR24Avx2(dst + ptrdiff_t(y) * dstStride, src + 3 * width * y, count);
+  return n;
+}
+size_t PackedYccRowsToBGR24Avx2(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, size_t width, size_t rows) {
+  return PackedYccAvx2Rows(dst, dstStride, src, width, width, rows);
+}
+size_t PackedYccRowsToBGR24Wide(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, size_t width, size_t rows) {
+  const size_t n = PackedYccRowsToBGR24Avx512(dst, dstStride, src, width, rows);
+  if (width - n < 16) return n;
+  return n + PackedYccAvx2Rows(dst + 3 * n, dstStride, src + 3 * n, width, width - n, rows);
 }
 size_t BGR24RowsToI420Wide(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
                            const uint8_t* src1, size_t blocks) {
@@ -155,20 +166,20 @@ size_t BGR24RowsToI420Wide(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, c
 
 YccConvertKernels YccConvertKernelsFor(uint32_t features) {
   YccConvertKernels k{Yuy2RowToBGR24C,   I420RowToBGR24C,  I420RowsToBGR24C,   Yuv444RowToBGR24C,
-                      PackedYccToBGR24C, BGR24RowsToI420C, MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
+                      PackedYccRowsToBGR24C, BGR24RowsToI420C, MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
 #if defined(__x86_64__)
   if (features & kCpuAvx2) {
     k.yuy2RowToBGR24 = Yuy2RowToBGR24Avx2;
     k.i420RowToBGR24 = I420RowToBGR24Avx2;
     k.yuv444RowToBGR24 = Yuv444RowToBGR24Avx2;
-    k.packedYccToBGR24 = PackedYccRowToBGR24Avx2;
+    k.packedYccRowsToBGR24 = PackedYccRowsToBGR24Avx2;
     k.bgr24RowsToI420 = BGR24RowsToI420Avx2;
     k.mosaicRowsToBayer = MosaicRowsToBayerAvx2;
     k.mosaicRowsToBGR24Half = MosaicRowsToBGR24HalfAvx2;
   }
   if (features & kCpuAvx512) {
     k = {Yuy2RowToBGR24Wide,   I420RowToBGR24Wide,  I420RowsToBGR24Avx512,   Yuv444RowToBGR24Wide,
-         PackedYccToBGR24Wide, BGR24RowsToI420Wide, MosaicRowsToBayerAvx512, MosaicRowsToBGR24HalfAvx512};
+         PackedYccRowsToBGR24Wide, BGR24RowsToI420Wide, MosaicRowsToBayerAvx512, MosaicRowsToBGR24HalfAvx512};
   }
 #endif
   (void)features;
@@ -176,7 +187,7 @@ YccConvertKernels YccConvertKernelsFor(uint32_t features) {
 }
 
 YccConvertKernels YccConvertDsp = {Yuy2RowToBGR24C,   I420RowToBGR24C,  I420RowsToBGR24C,   Yuv444RowToBGR24C,
-                                   PackedYccToBGR24C, BGR24RowsToI420C, MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
+                                   PackedYccRowsToBGR24C, BGR24RowsToI420C, MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
 
 void InitYccConvertKernels() { YccConvertDsp = YccConvertKernelsFor(CpuFeatures()); }
 

@@ -20,8 +20,10 @@ struct YccConvertKernels {
                             const uint8_t* v, size_t pairs);
   // Planar 4:4:4: the leading pixels (not pairs).
   size_t (*yuv444RowToBGR24)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
-  // Packed Y Cb Cr pixels through the camera matrix (PackedYCbCrToBGR24): the leading pixels.
-  size_t (*packedYccToBGR24)(uint8_t* dst, const uint8_t* src, size_t pixels);
+  // Packed Y Cb Cr pixels through the camera matrix (PackedYCbCrToBGR24): the leading pixels of each of
+  // rows rows (the source rows one after another, the destination rows dstStride bytes apart), the same
+  // count in every row.
+  size_t (*packedYccRowsToBGR24)(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, size_t width, size_t rows);
   // BGR24ToI420: two rows to two luma rows and a chroma row, the leading 2 x 2 blocks.
   size_t (*bgr24RowsToI420)(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
                             const uint8_t* src1, size_t blocks);

@@ -1,5 +1,8 @@
 #include "codec/camera/pipeline/ycc_convert.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "codec/camera/frame/qjpg_tables.h"
@@ -190,6 +193,21 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
       ExpectAsC(MosaicToBGR24HalfWith, MosaicToBGR24HalfC, k, in, tw, 4);
     }
   }
+  // The packed rows entry over rows written bottom-up (a negative stride), against the C form flipped:
+  // the leading pixels it reports, the same in every row.
+  for (int w : {64, 100, 150}) {
+    const int h = 5;
+    const QJPGDecoder d = StepDecoder(w, h);
+    const Bytes in = RandomBytes(3 * w * h, w + 9);
+    Bytes ref(3 * w * h), fast(3 * w * h);
+    PackedYCbCrToBGR24C(&d, ref.data(), in.data(), w, h);
+    FlipImageRows(ref.data(), w, h, 3);
+    const size_t done = k.packedYccRowsToBGR24(fast.data() + 3 * w * (h - 1), -3 * w, in.data(), w, h);
+    ASSERT_LE(done, size_t(w));
+    for (int y = 0; y < h; ++y)
+      EXPECT_TRUE(std::equal(ref.begin() + 3 * w * y, ref.begin() + 3 * (w * y + done), fast.begin() + 3 * w * y))
+          << "packed rows, width " << w << ", row " << y;
+  }
   // Widths that leave tails.
   for (int w : {1, 3, 15, 17, 33, 63, 65, 130}) {
     const Bytes in = RandomBytes(3 * w * 3, w + 5);
@@ -214,8 +232,9 @@ TEST(YccConvert, BottomUpEqualsConvertThenFlip) {
     using Convert = void (*)(const QJPGDecoder*, uint8_t*, const uint8_t*, int32_t, int32_t);
     const std::pair<Convert, Convert> pairs[] = {{I420ToBGR24, I420ToBGR24BottomUp},
                                                  {YUY2ToBGR24, YUY2ToBGR24BottomUp},
-                                                 {YUV444ToBGR24, YUV444ToBGR24BottomUp}};
-    for (size_t k = 0; k < 3; ++k) {
+                                                 {YUV444ToBGR24, YUV444ToBGR24BottomUp},
+                                                 {PackedYCbCrToBGR24, PackedYCbCrToBGR24BottomUp}};
+    for (size_t k = 0; k < std::size(pairs); ++k) {
       Bytes expected = old, actual = old;
       pairs[k].first(&d, expected.data(), src.data(), w, h);
       FlipImageRows(expected.data(), w, h, 3);

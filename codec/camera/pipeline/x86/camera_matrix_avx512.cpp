@@ -210,8 +210,9 @@ NORVEX_AVX512 __m512i PackedOutput(const MatrixSteps& steps, const byte_matrix51
 }  // namespace
 
 // Tables that do not fit go to the AVX2 form.
-NORVEX_AVX512_ATTR size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pixels) {
-  if (pixels < 64) return 0;
+NORVEX_AVX512_ATTR size_t PackedYccRowsToBGR24Avx512(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
+                                                     size_t width, size_t rows) {
+  if (width < 64) return 0;
   const PackedSplit& s = PackedYccSplit();
   if (!s.ok) return 0;
   const MatrixSteps steps = byte_matrix512::LoadSteps(s.m);
@@ -222,18 +223,22 @@ NORVEX_AVX512_ATTR size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t*
   const byte_table512::ByteTable redCr = byte_table512::LoadTable(s.m.bytes[2][2]);
   const __m512i blueF = _mm512_set1_epi16(s.lumaFactor[0]), greenF = _mm512_set1_epi16(s.lumaFactor[1]),
                 redF = _mm512_set1_epi16(s.lumaFactor[2]);
-  size_t i = 0;
-  for (; i + 64 <= pixels; i += 64) {
-    __m512i in[3];
-    bgr_store512::LoadBgr64(src + 3 * i, in);  // Y, Cb, Cr
-    const byte_matrix512::MatrixInputs x = byte_matrix512::Widen(in);
-    using byte_table512::Look;
-    const __m512i b = PackedOutput(steps, x, blueF, Look(blueCb, in[1]), 0);
-    const __m512i g = PackedOutput(steps, x, greenF, _mm512_add_epi8(Look(greenCb, in[1]), Look(greenCr, in[2])), 1);
-    const __m512i r = PackedOutput(steps, x, redF, _mm512_add_epi8(Look(redCb, in[1]), Look(redCr, in[2])), 2);
-    bgr_store512::StoreBgr64(dst + 3 * i, b, g, r);
+  const size_t n = width / 64 * 64;
+  for (size_t y = 0; y < rows; ++y) {
+    const uint8_t* from = src + 3 * width * y;
+    uint8_t* to = dst + ptrdiff_t(y) * dstStride;
+    for (size_t i = 0; i < n; i += 64) {
+      __m512i in[3];
+      bgr_store512::LoadBgr64(from + 3 * i, in);  // Y, Cb, Cr
+      const byte_matrix512::MatrixInputs x = byte_matrix512::Widen(in);
+      using byte_table512::Look;
+      const __m512i b = PackedOutput(steps, x, blueF, Look(blueCb, in[1]), 0);
+      const __m512i g = PackedOutput(steps, x, greenF, _mm512_add_epi8(Look(greenCb, in[1]), Look(greenCr, in[2])), 1);
+      const __m512i r = PackedOutput(steps, x, redF, _mm512_add_epi8(Look(redCb, in[1]), Look(redCr, in[2])), 2);
+      bgr_store512::StoreBgr64(to + 3 * i, b, g, r);
+    }
   }
-  return i;
+  return n;
 }
 
 namespace {

@@ -19,9 +19,10 @@ size_t I420RowsToBGR24Avx512(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const 
 size_t Yuv444RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
 size_t Yuv444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
 // Packed Y Cb Cr pixels through the camera matrix, whole steps of 16 (AVX2) or 64 (AVX-512) pixels;
-// returns the pixels converted.
+// returns the pixels converted (AVX-512: in each of rows rows, the source rows width pixels apart, the
+// destination rows dstStride bytes apart).
 size_t PackedYccRowToBGR24Avx2(uint8_t* dst, const uint8_t* src, size_t pixels);
-size_t PackedYccRowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t pixels);
+size_t PackedYccRowsToBGR24Avx512(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, size_t width, size_t rows);
 // Mosaic cells (rows Y1 Cb ... and Cr Y2 ...) to Bayer rows (G R ... and B G ...) or to BGR24 pixels,
 // whole steps of 16 (AVX2) or 64 (AVX-512, which finishes with the AVX2 form) cells; returns the cells
 // converted.
