@@ -272,7 +272,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
   struct Slot {
     const QJPGBlockComponent* c;
     uint32_t component;
-    uint32_t by, bx;  // the block's row and column within its component's part of the MCU
+    size_t place;  // from the component's place in bufferA at the group's first MCU
     uint8_t* dst;
     uint8_t* out;  // where the transform stores: dst, or the block's bytes
     size_t stride;
@@ -285,7 +285,7 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
     const QJPGBlockComponent& c = d->components[j];
     for (uint32_t by = 0; by < c.blocksDown; ++by) {
       for (uint32_t bx = 0; bx < c.blocksAcross; ++bx, ++n) {
-        slot[n] = {&c, j, by, bx, nullptr, nullptr, direct ? c.rowStep : 8};
+        slot[n] = {&c, j, 8 * by * c.rowStep + 8 * bx * c.step, nullptr, nullptr, direct ? c.rowStep : 8};
         blocks[n] = {&dcWindow[c.tableId], FrameDcEntries[c.tableId], &acWindow[c.tableId], FrameAcPairs[c.tableId],
                      walk.zigzagQuant[c.quantSelector], j};
       }
@@ -295,16 +295,20 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
   const int group = kMaxGroupBlocks / n;
   for (int g = 1; g < group; ++g) {
     for (int i = 0; i < n; ++i) {
-      slot[g * n + i] = slot[i];
+      Slot& t = slot[g * n + i];
+      t = slot[i];
+      t.place += g * walk.mcuAdvance[t.component];
       blocks[g * n + i] = blocks[i];
     }
   }
+  alignas(16) uint8_t bytes[kMaxGroupBlocks][64];
+  if (!direct)
+    for (int i = 0; i < kMaxGroupBlocks; ++i) slot[i].out = bytes[i];
   const auto dequantise = [](const Factor* q, int32_t v, int32_t k) { return BlockWalk<kFloat>::Dequantise(q, v, k); };
   // Coefficients, kept clear between blocks. The groups take the two halves in turn: where the blocks
   // go straight into the planes, a block left without a partner waits for the next group's first one.
   alignas(32) int32_t coefficientHalves[2][kMaxGroupBlocks][64] = {};
   int32_t(*coefficients)[64] = coefficientHalves[0];
-  alignas(16) uint8_t bytes[kMaxGroupBlocks][64];
   uint8_t last[kMaxGroupBlocks];
   int32_t dcs[kMaxGroupBlocks];
   // A block waiting for a partner of its kind: [0] the others, [1] blocks coded only within the corner.
@@ -386,25 +390,29 @@ int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
       // group takes.
       for (int kind = 0; kind < 2; ++kind)
         if (waiting[kind].coef >= coefficients[0] && waiting[kind].coef < coefficients[kMaxGroupBlocks]) transformWaiting(kind);
+      uint8_t* corner[4];  // each component's place at the group's first MCU
+      for (uint32_t j = 0; j < m.componentCount; ++j) {
+        corner[j] = d->bufferA + walk.offset[j];
+        walk.offset[j] += mcus * walk.mcuAdvance[j];
+        d->components[j].position = d->bufferA + walk.offset[j] - walk.mcuAdvance[j];
+      }
       int fastUpTo = 0;  // blocks below it were decoded by the window
       for (int i = 0; i < count; ++i) {
         Slot& s = slot[i];
         const QJPGBlockComponent& c = *s.c;
         const uint32_t j = s.component;
-        if (s.by == 0 && s.bx == 0) {  // the component's first block of the MCU
-          d->components[j].position = d->bufferA + walk.offset[j];
-          walk.offset[j] += walk.mcuAdvance[j];
-        }
-        s.dst = c.position + 8 * s.by * c.rowStep + 8 * s.bx * c.step;
-        s.out = direct ? s.dst : bytes[i];
+        uint8_t* const dst = corner[j] + s.place;
+        s.dst = dst;
+        if (direct) s.out = dst;
         const auto fill = [&](uint8_t value) {
           if (!direct) {
             std::memset(bytes[i], value, 64);
           } else if (c.step == 1) {  // eight rows of eight bytes in place of a call
             const uint64_t v = 0x0101010101010101ull * value;
-            for (size_t r = 0; r < 8; ++r) std::memcpy(s.dst + r * c.rowStep, &v, 8);
+            const size_t rowStep = c.rowStep;
+            for (size_t r = 0; r < 8; ++r) std::memcpy(dst + r * rowStep, &v, 8);
           } else {
-            stores.fillInGroup(value, s.dst, c.step, c.rowStep, walk.phase[j]);
+            stores.fillInGroup(value, dst, c.step, c.rowStep, walk.phase[j]);
           }
         };
         if (fast && i >= fastUpTo) {

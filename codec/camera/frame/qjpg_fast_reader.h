@@ -74,8 +74,9 @@ struct FrameMcuBlock {
 enum FrameAcEnd : int { kFrameAcHandBack = -1, kFrameAcCoded = 0, kFrameAcDcOnly = 1 };
 
 // The AC symbols of one block through the pairs (up to two a look-up), put(k, value) for each
-// coefficient at zig-zag position k. look ends as the count at the look-up of the block's last symbol;
-// last as a zig-zag position no coefficient after it was coded.
+// coefficient at zig-zag position k. look ends as the count at the look-up of the block's last symbol
+// (set only where a block can end: a look-up whose pair stays within the block leaves it); last as a
+// zig-zag position no coefficient after it was coded.
 template <typename Put>
 [[gnu::always_inline]] inline int FrameAcCoefficients(WindowRegs& r, int32_t& look, int32_t& last, const uint8_t* end,
                                                       const WindowTable& acTable, const FrameAcPair* pairs,
@@ -84,7 +85,6 @@ template <typename Put>
   last = 63;
   while (k < 64) {
     if (r.count < kWindowSymbolBits && !RegsReady(r, end)) return kFrameAcHandBack;
-    look = r.count;
     const FrameAcPair e = pairs[r.bits >> (64 - kHuffmanLookBits)];
     if (e.value1 != 0) {
       const int32_t k1 = k + e.run;
@@ -98,6 +98,7 @@ template <typename Put>
         k = kn;
         continue;
       }
+      look = r.count;
       if (k1 > 63) return kFrameAcHandBack;
       put(k1, static_cast<int32_t>(e.value1));
       if (kn == 64 || (e.next == kFramePairEnd && k1 < 63)) {  // the block ends with the entry
@@ -116,6 +117,7 @@ template <typename Put>
       continue;
     }
     // No value in the look-ahead: a longer code, a run of sixteen zeros or the end of block.
+    look = r.count;
     uint32_t symbol;
     int32_t v;
     if (!RegsSymbol(r, acTable.look[r.bits >> (64 - kHuffmanLookBits)], acTable, true, &symbol, &v))
