@@ -51,10 +51,40 @@ NORVEX_AVX512 ColumnsOfRow LoadColumns(const uint8_t* p) {
   return r;
 }
 
-// The green sites' and the red or blue sites' words as bytes in site order.
-NORVEX_AVX512 V InSiteOrder(V green, V redBlue, bool greenEven) {
-  return greenEven ? _mm512_or_si512(green, _mm512_slli_epi16(redBlue, 8))
-                   : _mm512_or_si512(redBlue, _mm512_slli_epi16(green, 8));
+// The green sites' and the red or blue sites' words saturated to bytes, the even sites' and the odd
+// ones' eight by eight: site j at byte 16 (j >> 4) + 8 (j & 1) + ((j >> 1) & 7).
+NORVEX_AVX512 V Packed(V green, V redBlue, bool greenEven) {
+  return greenEven ? _mm512_packus_epi16(green, redBlue) : _mm512_packus_epi16(redBlue, green);
+}
+
+// StoreBgr64's byte picks for channels in Packed's order.
+struct PackedInterleave {
+  alignas(64) uint8_t blueGreen[3][64], red[3][64];
+  uint64_t redMask[3];
+};
+constexpr PackedInterleave kPacked = [] {
+  PackedInterleave t{};
+  for (int k = 0; k < 3; ++k)
+    for (int b = 0; b < 64; ++b) {
+      const int j = (64 * k + b) / 3, c = (64 * k + b) % 3;
+      const int at = 16 * (j >> 4) + 8 * (j & 1) + ((j >> 1) & 7);
+      if (c == 2) {
+        t.red[k][b] = static_cast<uint8_t>(at);
+        t.redMask[k] |= uint64_t{1} << b;
+      } else {
+        t.blueGreen[k][b] = static_cast<uint8_t>(at + 64 * c);
+      }
+    }
+  return t;
+}();
+
+// 64 sites' B, G, R in Packed's order as 192 bytes B G R B G R ...
+NORVEX_AVX512 void StorePackedBgr64(uint8_t* dst, V b, V g, V r) {
+  for (int k = 0; k < 3; ++k) {
+    const V bg = _mm512_permutex2var_epi8(b, _mm512_load_si512(kPacked.blueGreen[k]), g);
+    _mm512_storeu_si512(dst + 64 * k,
+                        _mm512_mask_permutexvar_epi8(bg, kPacked.redMask[k], _mm512_load_si512(kPacked.red[k]), r));
+  }
 }
 
 // The defect tests of sites x .. x + 63 (p: the row at x) in bytes, the green and the red or blue sites
@@ -85,7 +115,7 @@ NORVEX_AVX512 void DefectTests(const uint8_t* p, ptrdiff_t stride, M& even, M& o
 }
 
 // Sites x .. x + 63 (x even): the even sites and the odd ones as two windows of 32, each through its
-// own kernel only; the words even | odd << 8 are the bytes in site order. The row's colours are
+// own kernel only; their words are saturated to bytes and stored in site order. The row's colours are
 // template arguments so that the windows and the channels are picked at compile time and stay in
 // registers.
 template <int kRbColor, bool kGreenEven>
@@ -102,13 +132,13 @@ NORVEX_AVX512 void EdgeStep(uint8_t* out, const uint8_t* row, size_t x, ptrdiff_
   DefectTests<kGreenEven>(row + x, stride, evenDefect, oddDefect);
   const Green g = GreenSitesWith(kGreenEven ? even : odd, kGreenEven ? evenDefect : oddDefect);
   const RedBlue rb = RedBlueSitesWith(kGreenEven ? odd : even, kGreenEven ? oddDefect : evenDefect);
-  const V own = InSiteOrder(g.horizontal, rb.c, kGreenEven);
-  const V green = InSiteOrder(g.c, rb.green, kGreenEven);
-  const V opposite = InSiteOrder(g.vertical, rb.opposite, kGreenEven);
+  const V own = Packed(g.horizontal, rb.c, kGreenEven);
+  const V green = Packed(g.c, rb.green, kGreenEven);
+  const V opposite = Packed(g.vertical, rb.opposite, kGreenEven);
   if constexpr (kRbColor == 0) {
-    bgr_store512::StoreBgr64(out + 3 * x, own, green, opposite);
+    StorePackedBgr64(out + 3 * x, own, green, opposite);
   } else {
-    bgr_store512::StoreBgr64(out + 3 * x, opposite, green, own);
+    StorePackedBgr64(out + 3 * x, opposite, green, own);
   }
 }
 

@@ -1,4 +1,5 @@
 // The edge-directed kernel's arithmetic on one vector of sites, shared by the AVX2 and AVX-512 forms.
+// The outputs are words that the forms saturate to bytes (the 0..255 clamp).
 // Include inside the form's own namespace after defining: V (16-bit lanes), M (what comparisons give),
 // Add, Sub, Max, Min, Gt, Ge, AbsDiff, Set, Times3, Shr, Shl1, Pick(no, yes, M), Clamp, and the
 // NORVEX_SITES attribute (the form's target, inline).
@@ -32,7 +33,7 @@ NORVEX_SITES Green GreenSitesWith(const Window& s, M defect) {
   const V detail = Clamp(Sub(c, low), -128, 128);
   const V h = Shr(Add(Shl1(Add(s(0, -1), s(0, 1))), Add(Add(s(-2, -1), s(-2, 1)), Add(s(2, -1), s(2, 1)))), 3);
   const V v = Shr(Add(Shl1(Add(s(-1, 0), s(1, 0))), Add(Add(s(-1, -2), s(-1, 2)), Add(s(1, -2), s(1, 2)))), 3);
-  return {c, Clamp(Add(h, detail), 0, 255), Clamp(Add(v, detail), 0, 255)};
+  return {c, Add(h, detail), Add(v, detail)};
 }
 
 // The red or blue sites with their defect test given.
@@ -72,8 +73,7 @@ NORVEX_SITES RedBlue RedBlueSitesWith(const Window& s, M defect) {
   G = Pick(G, vHalf, Gt(Xh, Shr(Times3(Yv), 1)));
   G = Pick(G, hHalf, Gt(Yv, Shr(Times3(Xh), 1)));
   G = Pick(G, firstG, unbalanced & steady);
-  const V opposite = Clamp(Add(Dm, Clamp(Sub(G, Gm), -128, 128)), 0, 255);
-  return {c, Clamp(G, 0, 255), opposite};
+  return {c, G, Add(Dm, Clamp(Sub(G, Gm), -128, 128))};
 }
 
 // Green sites weigh twelve neighbours in their defect test, red and blue ones those and the corners.
