@@ -12,7 +12,8 @@ namespace norvex {
 // address), 12, or a read error. The planes are allocated by JpgAllocatePlanes.
 int32_t ParseJpgFrameHeader(JpgDecodeState* state);
 
-// Allocates the cleared plane buffer of the parsed frame and points the planes into it; 0 or 10.
+// Allocates the plane buffer of the parsed frame (not cleared: Finish clears what no scan stored) and
+// points the planes into it; 0 or 10.
 // reduce: I420 output through the fast scan, which then reduces the chroma of 4:2:2 and 4:4:4
 // pictures as it goes (see JpgDecodeState::reducedChroma).
 int32_t JpgAllocatePlanes(JpgDecodeState* state, bool reduce);
