@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio.h"
 #include "codec/camera/frame/qjpg_format.h"
 #include "codec/jpegenc/jpeg_encoder.h"
 #include "codec/norvex.h"
@@ -254,3 +255,13 @@ NORVEX_ENCODE_BENCH(BM_TurboYuy2, "JpegEncode/turbojpeg_q90_422_planes");
 NORVEX_ENCODE_BENCH(BM_TurboBgr, "JpegEncode/turbojpeg_q90_bgr24");
 NORVEX_ENCODE_BENCH(BM_TurboGrey, "JpegEncode/turbojpeg_q90_grey");
 #endif
+
+// Each layout against libjpeg-turbo coding the same picture with the same tables.
+const bool kEncodeRatios = [] {
+  const char* layouts[][2] = {{"i420", "i420"}, {"yuy2", "422_planes"}, {"bgr24", "bgr24"}, {"grey", "grey"}};
+  for (const auto& l : layouts)
+    for (const char* size : {"/0", "/1"})
+      norvex_bench::AddRatio(std::string("JpegEncode/norvex_") + l[0] + size,
+                             std::string("JpegEncode/libjpeg_same_tables_") + l[1] + size);
+  return true;
+}();

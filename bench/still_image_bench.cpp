@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio.h"
 #include "codec/camera/still/segment_decoder.h"
 #include "codec/camera/still/still_steps.h"
 #include "codec/norvex.h"
@@ -245,8 +246,9 @@ const bool kRegistered = [] {
       benchmark::RegisterBenchmark(Name("BM_StillStep", kStepNames[step], s).c_str(), BM_Step, StepId(step), s);
     for (const auto& l : kLayouts) {
       benchmark::RegisterBenchmark(Name("BM_StillSegment", l.name, s).c_str(), BM_Segment, l.layout, l.kind, s);
-      if (l.layout != kLayoutMosaic)
-        benchmark::RegisterBenchmark(Name("BM_StillSegmentLibjpeg", l.name, s).c_str(), BM_LibjpegRaw, l.kind, s);
+      if (l.layout == kLayoutMosaic) continue;
+      benchmark::RegisterBenchmark(Name("BM_StillSegmentLibjpeg", l.name, s).c_str(), BM_LibjpegRaw, l.kind, s);
+      norvex_bench::AddRatio(Name("BM_StillSegment", l.name, s), Name("BM_StillSegmentLibjpeg", l.name, s));
     }
   }
   return true;
