@@ -208,12 +208,28 @@ void MotionCompensate(H263DecoderState& s, int32_t row, int32_t col, Vector v) {
   }
 }
 
-// Reads one code through a decode table; false when the bits are no code.
+// Why the bits at the reader are no code of the table: incomplete when the data ends inside them and
+// some continuation would still be a code, else corrupt.
 template <int Bits>
-bool ReadCode(BitReader& rd, const DecodeTable<Bits>& table, int32_t* value) {
-  const VlcDecode e = table.e[rd.Peek(Bits)];
-  if (e.length == 0) return false;
-  rd.Skip(e.length);
+int32_t NoCodeStatus(const BitReader& rd, const DecodeTable<Bits>& table) {
+  if (rd.pos + Bits <= rd.Bits()) return kH263DecCorrupt;
+  if (rd.pos >= rd.Bits()) return kH263DecIncomplete;
+  const int known = static_cast<int>(rd.Bits() - rd.pos);
+  const uint32_t base = rd.Peek(Bits);  // the known bits, zeros after them
+  for (uint32_t i = 0; i < (1u << (Bits - known)); ++i)
+    if (table.e[base | i].length != 0) return kH263DecIncomplete;
+  return kH263DecCorrupt;
+}
+
+// Reads one code through a decode table; false when the bits are no code (s.refused says why).
+template <int Bits>
+bool ReadCode(H263DecoderState& s, const DecodeTable<Bits>& table, int32_t* value) {
+  const VlcDecode e = table.e[s.rd.Peek(Bits)];
+  if (e.length == 0) {
+    s.refused = NoCodeStatus(s.rd, table);
+    return false;
+  }
+  s.rd.Skip(e.length);
   *value = e.value;
   return true;
 }
@@ -227,7 +243,10 @@ bool DecodeCoefficients(H263DecoderState& s, int32_t start) {
   int32_t p = start - 1;
   for (;;) {
     const VlcDecode e = kTcoefDecode.e[rd.Peek(kTcoefPeekBits)];
-    if (e.length == 0) return false;
+    if (e.length == 0) {
+      s.refused = NoCodeStatus(rd, kTcoefDecode);
+      return false;
+    }
     int32_t last, run, level;
     if (e.value == kTcoefEscapeValue) {
       rd.Skip(7);
@@ -320,10 +339,7 @@ bool DecodeMacroblock(H263DecoderState& s, bool pPicture, int32_t row, int32_t c
       KeepReference(s, row * s.mbColumns + col, row * s.mbColumns + col + 1);
       return true;
     }
-    if (!ReadCode(rd, pPicture ? kMcbpcInterDecode : kMcbpcIntraDecode, &mcbpc)) {
-      s.refused = kH263DecCorrupt;
-      return false;
-    }
+    if (!ReadCode(s, pPicture ? kMcbpcInterDecode : kMcbpcIntraDecode, &mcbpc)) return false;
     if (mcbpc != kMcbpcStuffingValue) break;
     if (rd.PastEnd()) return false;
   }
@@ -333,27 +349,15 @@ bool DecodeMacroblock(H263DecoderState& s, bool pPicture, int32_t row, int32_t c
     return false;
   }
   int32_t cbpy = 0;
-  if (!ReadCode(rd, kCbpyDecode, &cbpy)) {
-    s.refused = kH263DecCorrupt;
-    return false;
-  }
+  if (!ReadCode(s, kCbpyDecode, &cbpy)) return false;
   const bool intra = type == kMbIntra || type == kMbIntraQ;
   if (!intra) cbpy = 15 - cbpy;
   if (type == kMbInterQ || type == kMbIntraQ) ApplyDquant(s);
   const BlockTargets t = Targets(s, row, col);
   const int32_t pattern = cbpy * 4 + cbpc;
-  if (intra) {
-    if (!DecodeIntraBlocks(s, pattern, t)) {
-      s.refused = kH263DecCorrupt;
-      return false;
-    }
-    return true;
-  }
+  if (intra) return DecodeIntraBlocks(s, pattern, t);
   int32_t mvdX = 0, mvdY = 0;
-  if (!ReadCode(rd, kMvdDecode, &mvdX) || !ReadCode(rd, kMvdDecode, &mvdY)) {
-    s.refused = kH263DecCorrupt;
-    return false;
-  }
+  if (!ReadCode(s, kMvdDecode, &mvdX) || !ReadCode(s, kMvdDecode, &mvdY)) return false;
   const Vector left = col > 0 ? curRow[col - 1] : Vector{0, 0};
   Vector pred = left;
   if (!s.firstRow) {
@@ -365,11 +369,7 @@ bool DecodeMacroblock(H263DecoderState& s, bool pPicture, int32_t row, int32_t c
   const Vector v = {DecodeVectorComponent(mvdX, pred.x, s.umv != 0), DecodeVectorComponent(mvdY, pred.y, s.umv != 0)};
   curRow[col] = v;
   MotionCompensate(s, row, col, v);
-  if (!DecodeInterBlocks(s, pattern, t)) {
-    s.refused = kH263DecCorrupt;
-    return false;
-  }
-  return true;
+  return DecodeInterBlocks(s, pattern, t);
 }
 
 // A start code (16 zeros and a one) begins at the next byte boundary.
@@ -391,7 +391,7 @@ LoopResult DecodeRows(H263DecoderState& s, bool pPicture, int32_t* undecoded) {
       const bool ok = DecodeMacroblock(s, pPicture, row, col);
       // Bits taken or looked at past the end mean the data ran out inside this macroblock.
       if (rd.PastEnd()) return kOutOfData;
-      if (!ok) return rd.pos + 32 > rd.Bits() ? kOutOfData : kRefused;
+      if (!ok) return s.refused == kH263DecIncomplete ? kOutOfData : kRefused;
     }
     *undecoded = (row + 1) * s.mbColumns;
     std::swap(s.vectorRows[0], s.vectorRows[1]);
@@ -448,7 +448,6 @@ int32_t H263DecDecodeToRgb(H263DecoderState* s, const uint8_t* data, size_t size
   const int32_t tr = static_cast<int32_t>(rd.Get(8));
   const int32_t ptype = static_cast<int32_t>(rd.Get(13));
   const uint32_t format = (static_cast<uint32_t>(ptype) & kPtypeFormat) >> kPtypeFormatShift;
-  if (format == 0 || format == 7) return kH263DecUnsupported;
   const int32_t pquant = static_cast<int32_t>(rd.Get(5));
   const int32_t cpm = static_cast<int32_t>(rd.Get(1));
   if (cpm) rd.Skip(2);  // PSBI
@@ -462,6 +461,8 @@ int32_t H263DecDecodeToRgb(H263DecoderState* s, const uint8_t* data, size_t size
     if (rd.PastEnd()) return kH263DecIncomplete;
   }
   if (rd.PastEnd()) return kH263DecIncomplete;
+  if ((ptype & kPtypeMarker) == 0 || (ptype & kPtypeZero) != 0) return kH263DecCorrupt;
+  if (format == 0 || format == 7) return kH263DecUnsupported;
   if (ptype & (kPtypePbFrames | kPtypeSac | kPtypeAdvancedPrediction)) return kH263DecUnsupported;
   if (pquant == 0) return kH263DecCorrupt;
   if (out != nullptr && outSize < H263DecRgbBytes(static_cast<int32_t>(format))) return kH263DecOutputTooSmall;
@@ -491,6 +492,7 @@ int32_t H263DecDecodeToRgb(H263DecoderState* s, const uint8_t* data, size_t size
     if (s->cpm) rd.Skip(2);
     s->gfid = static_cast<int32_t>(rd.Get(2));
     const int32_t gquant = static_cast<int32_t>(rd.Get(5));
+    if (rd.PastEnd()) break;  // the data ended inside the GOB header
     // The next picture's start code (GN 0), a row already decoded or past the last one ends the picture.
     if (gn < s->gob || gn >= s->mbRows) break;
     if (gquant == 0) {

@@ -14,7 +14,7 @@ enum H263DecStatus : int32_t {
   kH263DecNoPicture = 1,       // the data does not begin with a picture start code
   kH263DecUnsupported = 2,     // source format 0 or 7, PB-frames, arithmetic coding, advanced prediction
                                // or four vectors in a macroblock
-  kH263DecCorrupt = 3,         // a quantiser of 0 or bits that are no code
+  kH263DecCorrupt = 3,         // a quantiser of 0, bits that are no code or PTYPE fixed bits that are wrong
   kH263DecIncomplete = 4,      // the data ended, or a GOB number ended the picture, before its last row
   kH263DecNoMemory = 5,        // the frames of a new picture size could not be allocated
   kH263DecOutputTooSmall = 6,  // out holds fewer bytes than the picture needs
