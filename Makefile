@@ -40,6 +40,7 @@ DEPS := \
   libx11-dev:/usr/include/X11/Xlib.h \
   xvfb:/usr/bin/Xvfb \
   xdotool:/usr/bin/xdotool \
+  xdg-utils:/usr/bin/xdg-open \
   imagemagick:/usr/bin/import \
   g++-mingw-w64-x86-64:/usr/bin/x86_64-w64-mingw32-g++-win32 \
   binutils-mingw-w64-x86-64:/usr/bin/x86_64-w64-mingw32-objdump \

@@ -81,7 +81,19 @@ bool InstanceId(HDEVINFO set, SP_DEVINFO_DATA* device, std::string& id) {
 }  // namespace
 
 bool IsDeviceSearchText(const std::string& searchText) {
-  return framework::UpperAscii(searchText).find("VID_") != std::string::npos;
+  const std::string text = framework::UpperAscii(searchText);
+  const auto hex = [&](size_t at) {
+    for (size_t i = at; i < at + 4; ++i) {
+      if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F'))) return false;
+    }
+    return true;
+  };
+  // "VID_" 4 digits "&PID_" 4 digits: 17 characters.
+  for (size_t at = text.find("VID_"); at != std::string::npos && at + 17 <= text.size();
+       at = text.find("VID_", at + 1)) {
+    if (hex(at + 4) && text.compare(at + 8, 5, "&PID_") == 0 && hex(at + 13)) return true;
+  }
+  return false;
 }
 
 BOOL FindPresentDevice(const std::string& searchText, std::string& hardwareId) {

@@ -8,8 +8,9 @@
 
 namespace padrigo {
 
-// A search text that can name a camera: it holds "VID_" (any letter case). Anything else would match
-// nearly every device and INF copy, so it finds and deletes nothing.
+// A search text that can name one device: it holds "VID_" and four hexadecimal digits, then "&PID_"
+// and four more (any letter case). Anything else could match many devices and INF copies, so it finds
+// and deletes nothing.
 bool IsDeviceSearchText(const std::string& searchText);
 
 // The first hardware id of the first present device whose instance id holds searchText (letter

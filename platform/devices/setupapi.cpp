@@ -1,5 +1,6 @@
 #include "platform/devices/setupapi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "platform/devices/device_file.h"
 #include "platform/framework/text.h"
+#include "platform/framework/text_file.h"
 #include "platform/system/store.h"
 #include "platform/system/system.h"
 
@@ -57,35 +59,65 @@ bool ReadBytes(const std::string& hostPath, std::string& bytes) {
   return !in.bad();
 }
 
-// Copies an INF into the Windows directory's inf folder as oemN.inf with an oemN.pnf beside it, or
-// finds the copy made before; the file name, or empty with the error set.
+// Reads the INF to install as the system does: ERROR_FILE_NOT_FOUND when nothing is there,
+// ERROR_ACCESS_DENIED for a folder or a file that cannot be read; 0 on success.
+DWORD ReadSourceInf(const std::string& hostPath, std::string& bytes) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(hostPath, ec);
+  if (!std::filesystem::exists(status)) return ERROR_FILE_NOT_FOUND;
+  if (!std::filesystem::is_regular_file(status)) return ERROR_ACCESS_DENIED;
+  return framework::ReadWholeFile(hostPath, bytes) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// The numbers N of the folder's oemN.inf files, in increasing order.
+std::vector<int> OemInfNumbers(const std::string& folder) {
+  std::vector<int> numbers;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 8 || name.compare(0, 3, "oem") != 0 || name.compare(name.size() - 4, 4, ".inf") != 0) continue;
+    const std::string digits = name.substr(3, name.size() - 7);
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (digits.size() > 1 && digits[0] == '0') continue;
+    numbers.push_back(std::stoi(digits));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+// Copies an INF into the Windows directory's inf folder as oemN.inf with an oemN.pnf beside it (the
+// first free N), or finds an identical copy made before under any number; the file name, or empty
+// with the error set and nothing written.
 std::string CopyIntoInfFolder(const std::string& windowsSource) {
   const std::string root = platform::StoreRoot();
   std::string source;
-  if (root.empty() || !ReadBytes(platform::HostPath(windowsSource), source)) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+  const DWORD readError =
+      root.empty() ? ERROR_FILE_NOT_FOUND : ReadSourceInf(platform::HostPath(windowsSource), source);
+  if (readError != ERROR_SUCCESS) {
+    SetLastError(readError);
     return {};
   }
   const std::string folder = root + "/windows/inf";
+  const std::vector<int> taken = OemInfNumbers(folder);
+  for (int n : taken) {
+    std::string existing;
+    const std::string name = "oem" + std::to_string(n) + ".inf";
+    if (ReadBytes(folder + "/" + name, existing) && existing == source) return name;
+  }
+  int free = 0;
+  for (int n : taken) free += n == free ? 1 : 0;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  for (int n = 0;; ++n) {
-    const std::string name = "oem" + std::to_string(n);
-    std::string existing;
-    if (std::filesystem::exists(folder + "/" + name + ".inf", ec)) {
-      if (ReadBytes(folder + "/" + name + ".inf", existing) && existing == source) return name + ".inf";
-      continue;
-    }
-    std::ofstream inf(folder + "/" + name + ".inf", std::ios::binary);
-    inf << source;
-    std::ofstream pnf(folder + "/" + name + ".pnf", std::ios::binary);
-    pnf << "compiled " << windowsSource << "\n";
-    if (!inf || !pnf) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return {};
-    }
-    return name + ".inf";
+  const std::string name = "oem" + std::to_string(free);
+  std::ofstream inf(folder + "/" + name + ".inf", std::ios::binary);
+  inf << source;
+  std::ofstream pnf(folder + "/" + name + ".pnf", std::ios::binary);
+  pnf << "compiled " << windowsSource << "\n";
+  if (!inf || !pnf) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return {};
   }
+  return name + ".inf";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/system/system.h"
 
@@ -9,7 +10,15 @@ namespace platform {
 
 std::string StoreRoot() {
   const char* root = std::getenv(kStoreVariable);
-  return root ? std::string(root) : std::string();
+  if (root == nullptr) return {};
+  // The Windows form of such a path would split it at the backslash and reach outside the store.
+  if (std::strchr(root, '\\') != nullptr) {
+    static bool told = false;
+    if (!told) std::fprintf(stderr, "%s refused: a backslash in its path \"%s\"\n", kStoreVariable, root);
+    told = true;
+    return {};
+  }
+  return root;
 }
 
 std::string HostPath(const std::string& windowsPath) {

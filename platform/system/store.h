@@ -24,7 +24,8 @@ namespace platform {
 
 inline constexpr const char* kStoreVariable = "PADRIGO_STORE";
 
-// Host path of the store folder; empty without the variable.
+// Host path of the store folder; empty without the variable, and empty (one line on standard error)
+// when the path holds a backslash.
 std::string StoreRoot();
 
 // The one place where the Windows path forms meet the host's: backslashes are the host's slashes.

@@ -44,38 +44,38 @@ const FindCase kFindCases[] = {
     {"AbsentDeviceIsNotSearched",
      {{"devices/a", Device("USB\\VID_1234&PID_5678\\1", {"ABSENT"}, "present no\n")},
       {"devices/b", Device("USB\\VID_1234&PID_5678\\2", {"PRESENT"})}},
-     "VID_1234",
+     "VID_1234&PID_5678",
      "PRESENT"},
     {"DeviceWithoutHardwareIdsIsPassedOver",
      {{"devices/a", Device("USB\\VID_1234&PID_5678\\1", {})},
       {"devices/b", Device("USB\\VID_1234&PID_5678\\2", {"SECOND"})}},
-     "VID_1234",
+     "VID_1234&PID_5678",
      "SECOND"},
     {"QueryFailureEndsTheSearch",
      {{"devices/a", Device("USB\\VID_1234&PID_5678\\1", {"FIRST"}, "property_error 5\n")},
       {"devices/b", Device("USB\\VID_1234&PID_5678\\2", {"SECOND"})}},
-     "VID_1234",
+     "VID_1234&PID_5678",
      ""},
     {"NamesOrderIsTheListOrder",
      {{"devices/b", Device("USB\\VID_1234&PID_5678\\2", {"B"})},
       {"devices/a", Device("USB\\VID_1234&PID_5678\\1", {"A"})}},
-     "VID_1234",
+     "VID_1234&PID_5678",
      "A"},
     {"InstanceIdLongerThanAPath",
      {{"devices/a", Device("USB\\VID_1234&PID_5678\\" + std::string(300, '7'), {"LONG"})}},
      "VID_1234&PID_5678\\777",
      "LONG"},
     {"ListWithoutItsClosingZerosEndsAtItsSize",
-     {{"devices/a", Device("USB\\VID_1234\\1", {"ONLY"}, "property_size unterminated\n")}},
-     "VID_1234",
+     {{"devices/a", Device("USB\\VID_1234&PID_5678\\1", {"ONLY"}, "property_size unterminated\n")}},
+     "VID_1234&PID_5678",
      "ONLY"},
     {"SizeThatKeepsGrowingIsGivenUp",
-     {{"devices/a", Device("USB\\VID_1234\\1", {"GROWS"}, "property_size grows\n")},
-      {"devices/b", Device("USB\\VID_1234\\2", {"LATER"})}},
-     "VID_1234",
+     {{"devices/a", Device("USB\\VID_1234&PID_5678\\1", {"GROWS"}, "property_size grows\n")},
+      {"devices/b", Device("USB\\VID_1234&PID_5678\\2", {"LATER"})}},
+     "VID_1234&PID_5678",
      ""},
-    {"EmptySearchFindsNothing", {{"devices/a", Device("USB\\VID_1234\\1", {"A"})}}, "", ""},
-    {"SearchWithoutVidFindsNothing", {{"devices/a", Device("USB\\VID_1234\\1", {"A"})}}, "S", ""},
+    {"EmptySearchFindsNothing", {{"devices/a", Device("USB\\VID_1234&PID_5678\\1", {"A"})}}, "", ""},
+    {"SearchWithoutVidFindsNothing", {{"devices/a", Device("USB\\VID_1234&PID_5678\\1", {"A"})}}, "S", ""},
 };
 
 void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
@@ -93,19 +93,47 @@ TEST_P(FindPresent, FirstMatchingDevice) {
 INSTANTIATE_TEST_SUITE_P(Devices, FindPresent, ::testing::ValuesIn(kFindCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A search text finds a device and deletes INF copies only when it names a vendor and a product in
+// full; each device's instance id and the INF copy hold the text itself.
+TEST_F(Devices, SearchTextMustNameVendorAndProduct) {
+  const std::pair<const char*, bool> cases[] = {
+      {"VID_", false},
+      {"SB\\VID_1", false},
+      {"SB\\VID_123&PID_5678", false},
+      {"VID_12G4&PID_5678", false},
+      {"VID_1234&PID_567", false},
+      {"VID_1234&PID_567G", false},
+      {"VID_1234PID_5678", false},
+      {"VID_1234&VID_5678", false},
+      {"SB\\VID_1234&PID_5678&MI_0", true},
+      {"vid_abcd&pid_ef09", true},
+      {"VID_1&VID_ABCD&PID_0000", true},
+  };
+  for (const auto& [search, names] : cases) {
+    SCOPED_TRACE(search);
+    Write("devices/a", Device("USB\\" + std::string(search) + "\\1", {"FOUND"}));
+    Write("windows/inf/oem0.inf", std::string("x=U") + search + "\n");
+    std::string id;
+    EXPECT_EQ(padrigo::FindPresentDevice(search, id), names ? TRUE : FALSE);
+    EXPECT_EQ(id, names ? "FOUND" : "");
+    padrigo::DeleteOemInfsContaining(search);
+    EXPECT_EQ(Exists("windows/inf/oem0.inf"), !names);
+  }
+}
+
 TEST_F(Devices, SearchGivesBackTheLastErrorOfItsWalk) {
-  Write("devices/a", Device("USB\\VID_1234\\1", {"A"}));
+  Write("devices/a", Device("USB\\VID_1234&PID_5678\\1", {"A"}));
   std::string id;
   SetLastError(0);
-  EXPECT_FALSE(padrigo::FindPresentDevice("VID_9999", id));
+  EXPECT_FALSE(padrigo::FindPresentDevice("VID_9999&PID_0001", id));
   EXPECT_EQ(GetLastError(), ERROR_NO_MORE_ITEMS);
 }
 
 TEST_F(Devices, WithoutAStoreThereAreNoDevices) {
-  Write("devices/a", Device("USB\\VID_1234\\1", {"A"}));
+  Write("devices/a", Device("USB\\VID_1234&PID_5678\\1", {"A"}));
   unsetenv("PADRIGO_STORE");
   std::string id;
-  EXPECT_FALSE(padrigo::FindPresentDevice("VID_1234", id));
+  EXPECT_FALSE(padrigo::FindPresentDevice("VID_1234&PID_5678", id));
 }
 
 struct InfCase {
@@ -300,10 +328,10 @@ TEST_F(OemInfs, UnreadableInfDeletesNothing) {
 TEST_F(OemInfs, ContainingComparesLetterCase) {
   WriteCopies({{0, "usb\\vid_1234&pid_5678\n"},
                {1, "x=USB\\VID_1234&PID_5678\n"},
-               {2, std::string("\0USB\\VID_1234", 13)},
-               {99, "USB\\VID_1234"},
-               {100, "USB\\VID_1234"}});
-  padrigo::DeleteOemInfsContaining("SB\\VID_1234");
+               {2, std::string("\0USB\\VID_1234&PID_5678", 22)},
+               {99, "USB\\VID_1234&PID_5678"},
+               {100, "USB\\VID_1234&PID_5678"}});
+  padrigo::DeleteOemInfsContaining("SB\\VID_1234&PID_5678");
   EXPECT_EQ(TakeLog(), Deleted({1, 99}));
 }
 
@@ -315,9 +343,9 @@ TEST_F(OemInfs, ContainingNeedsADeviceSearchText) {
 }
 
 TEST_F(OemInfs, WithoutAStoreThereIsNoInfFolder) {
-  WriteCopies({{0, "USB\\VID_1234"}});
+  WriteCopies({{0, "USB\\VID_1234&PID_5678"}});
   unsetenv("PADRIGO_STORE");
-  padrigo::DeleteOemInfsContaining("VID_1234");
+  padrigo::DeleteOemInfsContaining("VID_1234&PID_5678");
   EXPECT_TRUE(Exists("windows/inf/oem0.inf"));
 }
 
@@ -326,9 +354,9 @@ TEST_F(OemInfs, WindowsDirectoryDeeperThanAPathIsWhole) {
   while (deep.size() < 600) deep += "/folder-" + std::to_string(deep.size());
   setenv("PADRIGO_STORE", deep.c_str(), 1);
   const std::string relative = deep.substr(root_.size() + 1);
-  Write(relative + "/windows/inf/oem0.inf", "USB\\VID_1234");
+  Write(relative + "/windows/inf/oem0.inf", "USB\\VID_1234&PID_5678");
   Write(relative + "/windows/inf/oem0.pnf", "compiled");
-  padrigo::DeleteOemInfsContaining("VID_1234");
+  padrigo::DeleteOemInfsContaining("VID_1234&PID_5678");
   EXPECT_FALSE(Exists(relative + "/windows/inf/oem0.inf"));
   EXPECT_FALSE(Exists(relative + "/windows/inf/oem0.pnf"));
 }

@@ -53,6 +53,17 @@ TEST(ShellCommandLine, MapsToTheHost) {
   EXPECT_FALSE(MapCommandLine(" \t ", &command));
 }
 
+// "Brower CD" works on a fresh machine: the browser program is one that `make deps` installs.
+TEST(ShellCommandLine, BrowserProgramIsAmongTheInstalledPackages) {
+  HostCommand command;
+  ASSERT_TRUE(MapCommandLine("explorer .", &command));
+  std::ifstream makefile(NORVEX_SOURCE_DIR "/Makefile");
+  std::stringstream text;
+  text << makefile.rdbuf();
+  EXPECT_NE(text.str().find(":/usr/bin/" + command.program + " \\\n"), std::string::npos)
+      << "no DEPS entry gives /usr/bin/" << command.program;
+}
+
 // A scratch folder that is the current folder while the test runs; PATH starts with its bin/.
 class ShellStart : public ::testing::Test {
  protected:
