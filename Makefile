@@ -34,6 +34,7 @@ DEPS := \
   ffmpeg:/usr/bin/ffmpeg \
   sox:/usr/bin/sox \
   libavcodec-dev:/usr/include/x86_64-linux-gnu/libavcodec/avcodec.h \
+  libswscale-dev:/usr/include/x86_64-linux-gnu/libswscale/swscale.h \
   clang:/usr/bin/clang++ \
   libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a \
   libfltk1.3-dev:/usr/include/FL/Fl.H \

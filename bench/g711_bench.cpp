@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/ratio.h"
 #include "codec/norvex.h"
 
 namespace {
@@ -44,5 +45,8 @@ void G711Memcpy(benchmark::State& state) {
 
 BENCHMARK(G711)->Arg(8000)->Arg(1 << 20);
 BENCHMARK(G711Memcpy)->Arg(8000)->Arg(1 << 20);
+
+const bool kPairs = norvex_bench::AddRatio("G711/8000", "G711Memcpy/8000") &&
+                    norvex_bench::AddRatio("G711/1048576", "G711Memcpy/1048576");
 
 }  // namespace

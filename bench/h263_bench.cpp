@@ -1,14 +1,17 @@
 // H.263 encoding and decoding at 176x144, 352x288 and 640x480 (an I picture and seven P pictures of
 // moving content), beside libavcodec's h263 encoder and decoder (h263p for 640x480, a size plain H.263
-// has no code for) at the same fixed quantiser. Counters: pictures per second, bytes per picture and
+// has no code for) at the same fixed quantiser; decoding to BGR24 beside libavcodec's decoder followed by
+// libswscale's YUV420P to BGR24 of each picture. Counters: pictures per second, bytes per picture and
 // the luma PSNR of the decoded pictures against the source.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "bench/ratio.h"
 #include "codec/h263/h263_decoder.h"
 #include "codec/norvex.h"
 #include "tests/h263/h263_pictures.h"
@@ -17,6 +20,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#if NORVEX_HAVE_SWSCALE
+#include <libswscale/swscale.h>
+#endif
 }
 #endif
 
@@ -293,6 +299,46 @@ void FfmpegDecode(benchmark::State& state) {
 
 BENCHMARK(FfmpegEncode)->Args({176, 144})->Args({352, 288})->Args({640, 480})->Unit(benchmark::kMillisecond);
 BENCHMARK(FfmpegDecode)->Args({176, 144})->Args({352, 288})->Args({640, 480})->Unit(benchmark::kMillisecond);
+
+#if NORVEX_HAVE_SWSCALE
+// libavcodec's decoder, then libswscale's YUV420P to bottom-up BGR24 of each picture (our AVI output).
+void FfmpegDecodeSwscale(benchmark::State& state) {
+  const Sequence& seq = SequenceOf(int32_t(state.range(0)), int32_t(state.range(1)));
+  auto stream = OurStream(seq);
+  if (seq.w == 640)
+    for (auto& p : stream) p = WithCustomFormat(p, seq.w, seq.h);
+  SwsContext* sws = sws_getContext(seq.w, seq.h, AV_PIX_FMT_YUV420P, seq.w, seq.h, AV_PIX_FMT_BGR24, SWS_BILINEAR,
+                                   nullptr, nullptr, nullptr);
+  std::vector<uint8_t> rgb(size_t(seq.w) * seq.h * 3);
+  uint8_t* bottom[1] = {rgb.data() + size_t(seq.w) * 3 * (seq.h - 1)};
+  const int up[1] = {-3 * seq.w};
+  for (auto _ : state) {
+    state.PauseTiming();
+    AvDecoder dec;
+    state.ResumeTiming();
+    for (int i = 0; i < kPictures; ++i) {
+      if (!dec.Decode(stream[i])) continue;
+      sws_scale(sws, dec.frame->data, dec.frame->linesize, 0, seq.h, bottom, up);
+    }
+    benchmark::DoNotOptimize(rgb.data());
+  }
+  sws_freeContext(sws);
+  state.counters["pictures/s"] =
+      benchmark::Counter(double(state.iterations()) * kPictures, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(FfmpegDecodeSwscale)->Args({176, 144})->Args({352, 288})->Args({640, 480})->Unit(benchmark::kMillisecond);
+#endif
+
+const bool kPairs = [] {
+  for (const char* size : {"176/144", "352/288", "640/480"}) {
+    const std::string s = size;
+    norvex_bench::AddRatio("OursEncode/" + s, "FfmpegEncode/" + s);
+    norvex_bench::AddRatio("OursDecode/" + s + "/0", "FfmpegDecode/" + s);
+    norvex_bench::AddRatio("OursDecode/" + s + "/1", "FfmpegDecodeSwscale/" + s);
+  }
+  return true;
+}();
 
 #endif
 
