@@ -163,13 +163,15 @@ std::vector<std::vector<uint8_t>> SplitPictures(const std::vector<uint8_t>& s) {
 struct PeerStream {
   int w, h, q;
   bool gobs;
+  int kbps = 0;  // rate control with adaptive quantisation (DQUANT in the stream) in place of q
 };
-// Every quantiser with and without GOB headers at 176x144; one of each kind at the other sizes. One
-// test each, so they run side by side.
-constexpr PeerStream kPeerStreams[] = {
-    {176, 144, 2, false},  {176, 144, 2, true},   {176, 144, 5, false}, {176, 144, 5, true},
-    {176, 144, 12, false}, {176, 144, 12, true},  {176, 144, 31, false}, {176, 144, 31, true},
-    {352, 288, 5, true},   {352, 288, 12, false}, {128, 96, 5, true},    {128, 96, 12, false}};
+// Every quantiser with and without GOB headers at 176x144; one of each kind at the other sizes; adaptive
+// quantisation at two rates. One test each, so they run side by side.
+constexpr PeerStream kPeerStreams[] = {{176, 144, 2, false},     {176, 144, 2, true},     {176, 144, 5, false},
+                                       {176, 144, 5, true},      {176, 144, 12, false},   {176, 144, 12, true},
+                                       {176, 144, 31, false},    {176, 144, 31, true},    {352, 288, 5, true},
+                                       {352, 288, 12, false},    {128, 96, 5, true},      {128, 96, 12, false},
+                                       {176, 144, 0, false, 20}, {176, 144, 0, true, 40}};
 
 class WeDecodeFfmpegStreams : public testing::TestWithParam<PeerStream> {};
 
@@ -178,18 +180,20 @@ TEST_P(WeDecodeFfmpegStreams, WithinThePeerTolerance) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   TempDir dir;
   const int kPictures = 6;
-  const auto [w, h, q, gobs] = GetParam();
+  const auto [w, h, q, gobs, kbps] = GetParam();
   std::vector<uint8_t> raw;
   for (int i = 0; i < kPictures; ++i) {
     const auto p = InLayout(MakePlanes(w, h, i), Layout::kI420);
     raw.insert(raw.end(), p.begin(), p.end());
   }
   WriteFile(dir.path / "src.yuv", raw);
-  SCOPED_TRACE(testing::Message() << w << "x" << h << " q " << q << (gobs ? " with GOB headers" : ""));
-  const std::string enc = "ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt yuv420p -s " + std::to_string(w) +
-                          "x" + std::to_string(h) + " -i '" + (dir.path / "src.yuv").string() +
-                          "' -c:v h263 -q:v " + std::to_string(q) + (gobs ? " -ps 300" : "") + " -g 4 -f h263 '" +
-                          (dir.path / "peer.h263").string() + "'";
+  SCOPED_TRACE(testing::Message() << w << "x" << h << " q " << q << " kbps " << kbps
+                                  << (gobs ? " with GOB headers" : ""));
+  const std::string quant =
+      kbps ? " -b:v " + std::to_string(kbps) + "k -lumi_mask 0.3 -p_mask 0.3 -scplx_mask 0.5 -dark_mask 0.5" : " -q:v " + std::to_string(q);
+  const std::string enc = "ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt yuv420p -s " + std::to_string(w) + "x" +
+                          std::to_string(h) + " -i '" + (dir.path / "src.yuv").string() + "' -c:v h263" + quant +
+                          (gobs ? " -ps 300" : "") + " -g 4 -f h263 '" + (dir.path / "peer.h263").string() + "'";
   ASSERT_EQ(std::system(enc.c_str()), 0) << enc;
   const std::string dec = "ffmpeg -v error -nostdin -y -f h263 -i '" + (dir.path / "peer.h263").string() +
                           "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" +
@@ -215,8 +219,11 @@ TEST_P(WeDecodeFfmpegStreams, WithinThePeerTolerance) {
 
 INSTANTIATE_TEST_SUITE_P(H263Peer, WeDecodeFfmpegStreams, testing::ValuesIn(kPeerStreams),
                          [](const testing::TestParamInfo<PeerStream>& info) {
-                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h) + "q" +
-                                  std::to_string(info.param.q) + (info.param.gobs ? "Gobs" : "");
+                           const PeerStream& p = info.param;
+                           return std::to_string(p.w) + "x" + std::to_string(p.h) +
+                                  (p.kbps ? "AdaptiveQuant" + std::to_string(p.kbps) + "k"
+                                          : "q" + std::to_string(p.q)) +
+                                  (p.gobs ? "Gobs" : "");
                          });
 
 }  // namespace
