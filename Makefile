@@ -81,10 +81,12 @@ camera-frames: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The tour comes last: its contact sheet shows every picture the demo wrote.
 demo: build
 	cd $(BUILD) && ./norvex_demo
 	examples/discora_demo.sh $(BUILD)
 	examples/padrigo_demo.sh $(BUILD) .
+	$(BUILD)/examples/norvex_library_tour $(BUILD)/demo-out
 
 # The suite a second time with the vector tiers masked off: the C forms alone (the tier tests skip,
 # naming the tiers they could not run).

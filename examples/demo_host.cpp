@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "examples/demo_files.h"
 #include "platform/vfw/host/driver_manager.h"
 
 namespace {
@@ -56,38 +57,6 @@ int ConvertBundledJpegs(void* lib) {
   return written > 0 ? 0 : 1;
 }
 
-bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-// A 24-bit bitmap file of bottom-up BGR rows (each padded to 4 bytes).
-bool WriteBitmap(const fs::path& path, const BITMAPINFOHEADER& header, const uint8_t* pixels) {
-  const size_t rowBytes = 3 * size_t(header.biWidth);
-  const size_t stride = (rowBytes + 3) & ~size_t{3};
-  const size_t imageBytes = stride * size_t(header.biHeight);
-  BITMAPINFOHEADER info = header;
-  info.biSize = sizeof info;
-  info.biSizeImage = static_cast<DWORD>(imageBytes);
-  info.biXPelsPerMeter = 0;
-  info.biYPelsPerMeter = 0;
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;  // "BM"
-  file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = static_cast<DWORD>(file.bfOffBits + imageBytes);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(&file), sizeof file);
-  out.write(reinterpret_cast<const char*>(&info), sizeof info);
-  const char pad[3] = {0, 0, 0};
-  for (LONG y = 0; y < header.biHeight; ++y) {
-    out.write(reinterpret_cast<const char*>(pixels + y * rowBytes), static_cast<std::streamsize>(rowBytes));
-    out.write(pad, static_cast<std::streamsize>(stride - rowBytes));
-  }
-  return static_cast<bool>(out);
-}
-
 // Decodes every bundled camera frame (data/camera/NAME.qjpg with its stream format NAME.fmt) to a
 // .bmp file in demo-out/, through the manager and DriverProc as a video application would.
 int DecodeBundledCameraFrames(const char* libPath) {
@@ -109,8 +78,8 @@ int DecodeBundledCameraFrames(const char* libPath) {
   for (const fs::path& framePath : frames) {
     std::vector<uint8_t> fmt, frame;
     BITMAPINFOHEADER input{};
-    if (!ReadFile(fs::path(framePath).replace_extension(".fmt"), &fmt) || fmt.size() != sizeof input ||
-        !ReadFile(framePath, &frame)) {
+    if (!demo::ReadFile(fs::path(framePath).replace_extension(".fmt"), &fmt) || fmt.size() != sizeof input ||
+        !demo::ReadFile(framePath, &frame)) {
       std::printf("  %-26s -> cannot read it or its stream format\n", framePath.filename().c_str());
       continue;
     }
@@ -126,7 +95,7 @@ int DecodeBundledCameraFrames(const char* libPath) {
     const LRESULT r = ICDecompress(hic, 0, &input, frame.data(), &output, pixels.data());
     ICDecompressEnd(hic);
     const fs::path bmp = out / framePath.filename().replace_extension(".bmp");
-    if (r != ICERR_OK || !WriteBitmap(bmp, output, pixels.data())) {
+    if (r != ICERR_OK || !demo::WriteBitmap(bmp, output.biWidth, output.biHeight, pixels.data())) {
       std::printf("  %-26s -> not decoded\n", framePath.filename().c_str());
       continue;
     }
