@@ -2,7 +2,8 @@
 // H.263 encoder, the AVI frame extraction and the mu-law coder at work on the bundled photograph. Every
 // result goes to a file in OUTPUT_DIR that a standard tool opens (djpeg, ffprobe and ffmpeg, sox,
 // ImageMagick's identify); each file is checked with its tool and the run ends with one table.
-// usage: norvex_library_tour OUTPUT_DIR   (exit status 1 when a step or a check failed, 77 without the tools)
+// usage: norvex_library_tour [--quick] OUTPUT_DIR
+//   exit status 1 when a step or a check failed, 77 without the tools; --quick leaves out the slow tools
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,7 +153,7 @@ struct Row {
 
 class Tour {
  public:
-  explicit Tour(fs::path out) : out_(std::move(out)) {
+  Tour(fs::path out, bool quick) : out_(std::move(out)), quick_(quick) {
     char tmpl[] = "/tmp/norvex-tour-XXXXXX";
     if (mkdtemp(tmpl) != nullptr) work_ = tmpl;
   }
@@ -161,6 +162,8 @@ class Tour {
     if (!work_.empty()) fs::remove_all(work_, ec);
   }
 
+  // A quick run leaves out the slow tools (ffprobe, ffmpeg, sox, montage); djpeg and identify still run.
+  bool quick() const { return quick_; }
   fs::path Out(const std::string& name) const { return out_ / name; }
   fs::path Work(const std::string& name) const { return work_ / name; }
 
@@ -177,7 +180,7 @@ class Tour {
   }
 
   // The picture as a bitmap file, checked with ImageMagick's identify; the PSNR against the reference
-  // when one is given.
+  // when one is given (below 20 dB the step counts as failed: the picture is not the reference's).
   void Bitmap(const std::string& what, const std::string& name, const Picture& picture,
               const Picture* reference = nullptr, const std::string& note = "") {
     const fs::path path = Out(name);
@@ -193,9 +196,10 @@ class Tour {
       return;
     }
     std::string result;
-    if (reference != nullptr) result += Format(", %.1f dB PSNR", Psnr(picture, *reference));
+    const double psnr = reference != nullptr ? Psnr(picture, *reference) : 99;
+    if (reference != nullptr) result += Format(", %.1f dB PSNR", psnr);
     if (!note.empty()) result += ", " + note;
-    Add(what, name, result, true);
+    Add(what, name, result, psnr > 20);
     rows_.back().identifyAs = Format("%.0fx%.0f", picture.width, picture.height);
   }
 
@@ -215,7 +219,7 @@ class Tour {
       }
       const size_t from = at + r.file.size() + 1;
       const std::string view = seen.substr(from, seen.find('\n', from) - from);
-      r.ok = view.ends_with(" " + r.identifyAs);
+      r.ok = r.ok && view.ends_with(" " + r.identifyAs);
       r.result = "identify: " + view + r.result;
     }
   }
@@ -244,6 +248,10 @@ class Tour {
 
   // ffprobe's view of a file's video stream, every frame decoded when libavcodec knows its codec.
   bool Probe(const fs::path& path, std::string* result) {
+    if (quick_) {
+      *result = "written (not probed in a quick run)";
+      return true;
+    }
     int status;
     *result =
         Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
@@ -257,6 +265,7 @@ class Tour {
 
   // The pictures in the output folder as labelled thumbnails on one sheet (ImageMagick's montage).
   void ContactSheet() {
+    if (quick_) return;
     Section("Contact sheet");
     std::vector<std::string> pictures;
     std::error_code ec;
@@ -294,6 +303,7 @@ class Tour {
 
  private:
   fs::path out_, work_;
+  bool quick_;
   std::string section_;
   std::vector<Row> rows_;
 };
@@ -569,6 +579,7 @@ void H263(Tour& tour, const Picture& pic) {
   }
   H263Close(encoder);
   ExtractFrame(tour, avi, "h263-pan.avi", Crop(pic, 0, 0, w, h));
+  if (tour.quick()) return;
   int status;
   const std::string played =
       Run("ffmpeg -nostdin -v error -xerror -i " + Quote(tour.Out("h263-pan.avi")) + " -f null -", &status);
@@ -648,6 +659,10 @@ void G711(Tour& tour) {
     tour.Add("2 s sweep, 200 Hz to 3.4 kHz", name, "cannot write the file", false);
     return;
   }
+  if (tour.quick()) {
+    tour.Add("2 s sweep, 200 Hz to 3.4 kHz", name, "written (not played in a quick run)", true);
+    return;
+  }
   int soxStatus, ffmpegStatus;
   std::string sox =
       Run("soxi -e " + Quote(path) + " && soxi -r " + Quote(path) + " && soxi -d " + Quote(path), &soxStatus);
@@ -683,22 +698,24 @@ void G711(Tour& tour) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+  const bool quick = argc == 3 && std::strcmp(argv[1], "--quick") == 0;
+  if (argc != 2 && !quick) {
+    std::fprintf(stderr, "usage: %s [--quick] OUTPUT_DIR\n", argv[0]);
     return 2;
   }
+  const char* outDir = argv[argc - 1];
   int status;
   const std::string missing =
-      Run("for t in djpeg ffprobe ffmpeg sox soxi identify montage; do "
-          "command -v $t > /dev/null || echo $t; done | tr '\\n' ' '",
+      Run(std::string("for t in djpeg identify") + (quick ? "" : " ffprobe ffmpeg sox soxi montage") +
+              "; do command -v $t > /dev/null || echo $t; done | tr '\\n' ' '",
           &status);
   if (!missing.empty()) {
     std::fprintf(stderr, "the tour needs these tools: %s\n", missing.c_str());
     return 77;
   }
   std::error_code ec;
-  fs::create_directories(argv[1], ec);
-  Tour tour(fs::absolute(argv[1]));
+  fs::create_directories(outDir, ec);
+  Tour tour(fs::absolute(outDir), quick);
   Picture photo;
   if (!LoadPhotograph(&photo)) {
     std::fprintf(stderr, "cannot decode data/jpeg/photo-640x480.jpg\n");
