@@ -1,13 +1,16 @@
 // Segment decoding alone: the bit reader, the size fields, the Huffman decoding and each layout's
-// working buffer against libjpeg-turbo's raw planes of the same blocks.
+// working buffer against the blocks libjpeg-turbo reads from the same data.
 #include "codec/camera/still/segment_decoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "codec/camera/frame/qjpg_format.h"
+#include "codec/core/inverse_dct.h"
 #include "tests/camera/frame/bit_packer.h"
 #include "tests/camera/still/still_test_util.h"
 
@@ -118,6 +121,8 @@ TEST(StillHuffman, BadCodesAndRunsPastTheBlock) {
   };
   const Case cases[] = {
       {"nine 1-bits: no DC code", norvex::Bits().Put(0xC1, 8).Put(0x1FF, 9).Done(4), true, 3},
+      {"no DC code, read up to the end", norvex::Bits().Put(0xC1, 8).Put(0x1FF, 9).Done(), true, 3},
+      {"no AC code, read up to one byte short", norvex::Bits().Put(0xC1, 8).Put(0xFFFF, 16).Done(1), false, 4},
       {"DC data ran out", norvex::Bits().Put(0xC1, 8).Done(), true, 11},
       {"run 15 size 1 at k 50",
        norvex::Bits()
@@ -143,9 +148,8 @@ TEST(StillHuffman, BadCodesAndRunsPastTheBlock) {
   }
 }
 
-// Each layout's working buffer against libjpeg-turbo's raw planes of the same blocks: within 2 (its
-// inverse DCT differs), mean below 0.5.
-TEST(StillSegments, LayoutsMatchTheJpegPeer) {
+// Each layout's working buffer, every byte, against the blocks libjpeg reads from the same data.
+TEST(StillSegments, LayoutsAreExact) {
   const int w = 64, h = 48;
   const Bytes rgb = qjpgtest::SmoothRgb(w, h);
   for (SegmentLayoutId layout : {kLayoutMosaic, kLayout420, kLayout422, kLayout444}) {
@@ -153,27 +157,20 @@ TEST(StillSegments, LayoutsMatchTheJpegPeer) {
       const int set = stilltest::QuantSetFor(code, 0);
       SCOPED_TRACE(testing::Message() << "layout " << layout << " set " << set);
       const qjpgtest::FramePlanes planes = stilltest::PlanesOf(KindOf(layout), rgb, w, h);
-      Reader r(stilltest::WriteStream({stilltest::Segment{.code = code, .planes = planes, .before = {}}}), w, h);
-      ASSERT_EQ(r.DecodeFirst(layout), 0);
-      EXPECT_EQ(r.c->pixelCount, uint32_t(w * h));
-      const qjpgtest::RawDecode peer = stilltest::PeerDecode(planes, set);
-      ASSERT_TRUE(peer.ok) << peer.message;
-      const qjpgtest::FramePlanes ours = PlanesOfBuffer(layout, r.c->workBuffer, w, h);
-      double sum = 0;
-      size_t count = 0;
-      int worst = 0;
-      for (int c = 0; c < ours.count; ++c) {
-        for (size_t i = 0; i < ours.plane[c].size(); ++i) {
-          const int d = std::abs(int(ours.plane[c][i]) - int(peer.planes.plane[c][i]));
-          worst = std::max(worst, d);
-          sum += d;
-          ++count;
-        }
+      bool ok = false;
+      const qjpgtest::FramePlanes exact = stilltest::ExactPlanes(planes, set, &ok);
+      ASSERT_TRUE(ok);
+      // With FF D9 after the segment, and with the last block ending at the end of the data.
+      for (bool endMarker : {true, false}) {
+        Reader r(stilltest::WriteStream({stilltest::Segment{.code = code, .planes = planes, .before = {}}}, endMarker),
+                 w, h);
+        ASSERT_EQ(r.DecodeFirst(layout), 0) << endMarker;
+        EXPECT_EQ(r.c->pixelCount, uint32_t(w * h));
+        const qjpgtest::FramePlanes ours = PlanesOfBuffer(layout, r.c->workBuffer, w, h);
+        for (int c = 0; c < ours.count; ++c) EXPECT_EQ(ours.plane[c], exact.plane[c]) << "component " << c;
+        // After the segment the reader stands on the FF D9 that follows it, or at the end.
+        EXPECT_EQ(FindMarker(r.c.get()), endMarker ? 0xD9 : -1);
       }
-      EXPECT_LE(worst, 2);
-      EXPECT_LT(sum / double(count), 0.5);
-      // After the segment the reader stands on the FF D9 that follows it.
-      EXPECT_EQ(FindMarker(r.c.get()), 0xD9);
     }
   }
 }
@@ -194,6 +191,27 @@ TEST(StillSegments, MosaicOfSizesNotWholeMcus) {
   for (int y = 480; y < h; ++y)
     for (int x = 0; x < w; ++x) ASSERT_EQ(b[y * w + x], 128) << y << "," << x;
   for (size_t i = size_t(w) * h; i < size_t(3) * w * h; i += 997) ASSERT_EQ(b[i], 128);
+}
+
+// An 8 x 8 4:4:4 segment with no end marker whose last byte is fetched for the last block's DC code:
+// the read position stands at the end, not beyond it, so the block is decoded and stored.
+TEST(StillSegments, LastBlockFetchedAtTheEndOfTheData) {
+  // Y and U: DC 0 and an end of block; V: DC category 2, value 3, and an end of block (20 bits).
+  const Bytes data =
+      norvex::Bits().Dc(0, 0, 0).Code(2, 0x00).Dc(0, 0, 0).Code(2, 0x00).Dc(0, 2, 3).Code(2, 0x00).Done();
+  ASSERT_EQ(data.size(), 3u);
+  Bytes stream = {0xFF, 0xD3, 0x00, 0x08, 0x00, 0x08};
+  stream.insert(stream.end(), data.begin(), data.end());
+  Reader r(stream, 8, 8);
+  ASSERT_EQ(r.DecodeFirst(kLayout444), 0);
+  int32_t in[64] = {}, samples[64];
+  in[0] = int32_t(std::trunc(3 * norvex::QuantSetDouble[3][1][0]));
+  norvex::InverseDct8x8C(in, samples);
+  for (int i = 0; i < 64; ++i) {
+    ASSERT_EQ(r.c->workBuffer[i], 128) << i;
+    ASSERT_EQ(r.c->workBuffer[128 + i], std::clamp(samples[i], 0, 255)) << i;
+  }
+  ASSERT_NE(r.c->workBuffer[128], 128);
 }
 
 // Bad or missing data: the mosaic goes on past the end and stops on bad codes with their number; the

@@ -48,23 +48,17 @@ Bytes Concat(Bytes a, const Bytes& b) {
   return a;
 }
 
-// Planar bytes of a kind against libjpeg-turbo's planes of the same blocks: within 2, mean below 0.5.
+// Planar bytes of a kind, every byte, against the blocks libjpeg-turbo reads from the same data.
 void ExpectPeerPlanes(const Bytes& out, const qjpgtest::FramePlanes& planes, int set) {
-  const qjpgtest::RawDecode peer = PeerDecode(planes, set);
-  ASSERT_TRUE(peer.ok) << peer.message;
-  size_t at = 0, count = 0;
-  double sum = 0;
-  int worst = 0;
-  for (int c = 0; c < peer.planes.count; ++c) {
-    for (uint8_t v : peer.planes.plane[c]) {
-      const int d = std::abs(int(out[at++]) - int(v));
-      worst = std::max(worst, d);
-      sum += d;
-      ++count;
-    }
+  bool ok = false;
+  const qjpgtest::FramePlanes exact = ExactPlanes(planes, set, &ok);
+  ASSERT_TRUE(ok);
+  size_t at = 0;
+  for (int c = 0; c < exact.count; ++c) {
+    const Bytes part(out.begin() + long(at), out.begin() + long(at + exact.plane[c].size()));
+    EXPECT_EQ(part, exact.plane[c]) << "component " << c;
+    at += exact.plane[c].size();
   }
-  EXPECT_LE(worst, 2);
-  EXPECT_LT(sum / double(count), 0.5);
 }
 
 size_t PlanarSize(int kind) {

@@ -69,6 +69,11 @@ inline Output Polaroid(uint32_t type, uint32_t w, uint32_t h, const std::vector<
   return out;
 }
 
+// The planes a segment of these planes and set decodes to, every byte: libjpeg reads the dequantised
+// coefficients (a wrap with factors of one), the plain inverse DCT transforms them, clamped to 0..255.
+// ok is false when libjpeg could not read them.
+qjpgtest::FramePlanes ExactPlanes(const qjpgtest::FramePlanes& planes, int quantSet, bool* ok);
+
 // Rows of rowBytes in the reverse order.
 inline std::vector<uint8_t> Flipped(const std::vector<uint8_t>& p, size_t rowBytes) {
   std::vector<uint8_t> out(p.size());
