@@ -190,9 +190,9 @@ void RowsYuy2(benchmark::State& state, Form form) {
 BENCHMARK_CAPTURE(Rows420, plain, norvex::YuvRowsToBGR24C)->Name("640x480/rows_I420toRGB/plain");
 BENCHMARK_CAPTURE(RowsYuy2, plain, norvex::Yuy2RowToBGR24C)->Name("640x480/rows_YUY2toRGB/plain");
 #if defined(__x86_64__)
-BENCHMARK_CAPTURE(Rows420, avx2, norvex::avx2::YuvRowsToBGR24)->Name("640x480/rows_I420toRGB/avx2");
-BENCHMARK_CAPTURE(Rows420, avx512, norvex::avx512::YuvRowsToBGR24)->Name("640x480/rows_I420toRGB/avx512");
+BENCHMARK_CAPTURE(Rows420, avx2, norvex::YuvRowsToBGR24Avx2)->Name("640x480/rows_I420toRGB/avx2");
+BENCHMARK_CAPTURE(Rows420, avx512, norvex::YuvRowsToBGR24Avx512)->Name("640x480/rows_I420toRGB/avx512");
 BENCHMARK_CAPTURE(RowsYuy2, avx512, [](uint8_t* d, const uint8_t* s, size_t w) {
-  norvex::avx512::PackedRowToBGR24(d, s, w, false);
+  norvex::PackedRowToBGR24Avx512(d, s, w, false);
 })->Name("640x480/rows_YUY2toRGB/avx512");
 #endif

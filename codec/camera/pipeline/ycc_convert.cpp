@@ -126,68 +126,29 @@ void Yuy2Rows(const YccConvertKernels& kernels, const QJPGDecoder* decoder, uint
   }
 }
 
-#if defined(__x86_64__)
-// The AVX-512 steps, then the AVX2 ones for what is left.
-size_t Yuy2RowToBGR24Wide(uint8_t* dst, const uint8_t* src, size_t pairs) {
-  const size_t n = Yuy2RowToBGR24Avx512(dst, src, pairs);
-  return n + Yuy2RowToBGR24Avx2(dst + 6 * n, src + 4 * n, pairs - n);
-}
-size_t I420RowToBGR24Wide(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs) {
-  const size_t n = I420RowToBGR24Avx512(dst, y, u, v, pairs);
-  return n + I420RowToBGR24Avx2(dst + 6 * n, y + 2 * n, u + n, v + n, pairs - n);
-}
-size_t Yuv444RowToBGR24Wide(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width) {
-  const size_t n = Yuv444RowToBGR24Avx512(dst, y, u, v, width);
-  return n + Yuv444RowToBGR24Avx2(dst + 3 * n, y + n, u + n, v + n, width - n);
-}
-// The AVX2 row form over the first count pixels of each row, the source rows width pixels apart.
-size_t PackedYccAvx2Rows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, size_t width, size_t count,
-                         size_t rows) {
-  size_t n = 0;
-  for (size_t y = 0; y < rows; ++y) n = PackedYccRowToBGR24Avx2(dst + ptrdiff_t(y) * dstStride, src + 3 * width * y, count);
-  return n;
-}
-size_t PackedYccRowsToBGR24Avx2(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, size_t width, size_t rows) {
-  return PackedYccAvx2Rows(dst, dstStride, src, width, width, rows);
-}
-size_t PackedYccRowsToBGR24Wide(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, size_t width, size_t rows) {
-  const size_t n = PackedYccRowsToBGR24Avx512(dst, dstStride, src, width, rows);
-  if (width - n < 16) return n;
-  return n + PackedYccAvx2Rows(dst + 3 * n, dstStride, src + 3 * n, width, width - n, rows);
-}
-size_t BGR24RowsToI420Wide(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
-                           const uint8_t* src1, size_t blocks) {
-  const size_t n = BGR24RowsToI420Avx512(y0, y1, cb, cr, src0, src1, blocks);
-  return n + BGR24RowsToI420Avx2(y0 + 2 * n, y1 + 2 * n, cb + n, cr + n, src0 + 6 * n, src1 + 6 * n, blocks - n);
-}
-#endif
-
 }  // namespace
 
+// The C forms' table, also the live table's value before start-up.
+constexpr YccConvertKernels kYccConvertKernelsC = {Yuy2RowToBGR24C,    I420RowToBGR24C,       I420RowsToBGR24C,
+                                                   Yuv444RowToBGR24C,  PackedYccRowsToBGR24C, BGR24RowsToI420C,
+                                                   MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
+
 YccConvertKernels YccConvertKernelsFor(uint32_t features) {
-  YccConvertKernels k{Yuy2RowToBGR24C,   I420RowToBGR24C,  I420RowsToBGR24C,   Yuv444RowToBGR24C,
-                      PackedYccRowsToBGR24C, BGR24RowsToI420C, MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
 #if defined(__x86_64__)
-  if (features & kCpuAvx2) {
-    k.yuy2RowToBGR24 = Yuy2RowToBGR24Avx2;
-    k.i420RowToBGR24 = I420RowToBGR24Avx2;
-    k.yuv444RowToBGR24 = Yuv444RowToBGR24Avx2;
-    k.packedYccRowsToBGR24 = PackedYccRowsToBGR24Avx2;
-    k.bgr24RowsToI420 = BGR24RowsToI420Avx2;
-    k.mosaicRowsToBayer = MosaicRowsToBayerAvx2;
-    k.mosaicRowsToBGR24Half = MosaicRowsToBGR24HalfAvx2;
-  }
-  if (features & kCpuAvx512) {
-    k = {Yuy2RowToBGR24Wide,   I420RowToBGR24Wide,  I420RowsToBGR24Avx512,   Yuv444RowToBGR24Wide,
-         PackedYccRowsToBGR24Wide, BGR24RowsToI420Wide, MosaicRowsToBayerAvx512, MosaicRowsToBGR24HalfAvx512};
-  }
+  constexpr YccConvertKernels kAvx2 = {Yuy2RowToBGR24Avx2,    I420RowToBGR24Avx2,       I420RowsToBGR24C,
+                                       Ycc444RowToBGR24Avx2,  PackedYccRowsToBGR24Avx2, BGR24RowsToI420Avx2,
+                                       MosaicRowsToBayerAvx2, MosaicRowsToBGR24HalfAvx2};
+  constexpr YccConvertKernels kAvx512 = {Yuy2RowToBGR24Avx512,    I420RowToBGR24Avx512,       I420RowsToBGR24Avx512,
+                                         Ycc444RowToBGR24Avx512,  PackedYccRowsToBGR24Avx512, BGR24RowsToI420Avx512,
+                                         MosaicRowsToBayerAvx512, MosaicRowsToBGR24HalfAvx512};
+  if (features & kCpuAvx512) return kAvx512;
+  if (features & kCpuAvx2) return kAvx2;
 #endif
   (void)features;
-  return k;
+  return kYccConvertKernelsC;
 }
 
-YccConvertKernels YccConvertDsp = {Yuy2RowToBGR24C,   I420RowToBGR24C,  I420RowsToBGR24C,   Yuv444RowToBGR24C,
-                                   PackedYccRowsToBGR24C, BGR24RowsToI420C, MosaicRowsToBayerC, MosaicRowsToBGR24HalfC};
+YccConvertKernels YccConvertDsp = kYccConvertKernelsC;
 
 void InitYccConvertKernels() { YccConvertDsp = YccConvertKernelsFor(CpuFeatures()); }
 

@@ -97,10 +97,10 @@ void Mean2x2RowC(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width)
 namespace {
 
 // Each tier's entries: the widest vector form of the tier, then the narrower ones, then the C form
-// for the last pixels of the row. kTier: 0 C, 1 SSE2, 2 AVX2, 3 AVX-512.
+// for the last pixels of the row. kWord: the tier's processor word (0 for the C forms).
 constexpr size_t kChunk = 512;  // pixels of a packed row split at a time
 
-template <int kTier>
+template <uint32_t kWord>
 void RowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                  const uint8_t* cr, size_t width) {
   size_t done = 0;
@@ -109,45 +109,45 @@ void RowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t*
     done += form(dst0 + 3 * done, dst1 != nullptr ? dst1 + 3 * done : nullptr, y0 + done,
                  y1 != nullptr ? y1 + done : nullptr, cb + done / 2, cr + done / 2, width - done);
   };
-  if (kTier >= 3) step(avx512::YuvRowsToBGR24);
-  if (kTier >= 2) step(avx2::YuvRowsToBGR24);
+  if (kWord & kCpuAvx512) step(YuvRowsToBGR24Avx512);
+  if (kWord & kCpuAvx2) step(YuvRowsToBGR24Avx2);
 #endif
   YuvRowsToBGR24C(dst0 + 3 * done, dst1 != nullptr ? dst1 + 3 * done : nullptr, y0 + done,
                   y1 != nullptr ? y1 + done : nullptr, cb + done / 2, cr + done / 2, width - done);
 }
 
-template <int kTier>
+template <uint32_t kWord>
 void Row444ToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   size_t done = 0;
 #if defined(__x86_64__)
-  if (kTier >= 3) done += avx512::Yuv444RowToBGR24(dst, y, cb, cr, width);
-  if (kTier >= 2) done += avx2::Yuv444RowToBGR24(dst + 3 * done, y + done, cb + done, cr + done, width - done);
+  if (kWord & kCpuAvx512) done += Yuv444RowToBGR24Avx512(dst, y, cb, cr, width);
+  if (kWord & kCpuAvx2) done += Yuv444RowToBGR24Avx2(dst + 3 * done, y + done, cb + done, cr + done, width - done);
 #endif
   Yuv444RowToBGR24C(dst + 3 * done, y + done, cb + done, cr + done, width - done);
 }
 
-template <int kTier>
+template <uint32_t kWord>
 void GreyToBGR24(uint8_t* dst, const uint8_t* y, size_t width) {
   size_t done = 0;
 #if defined(__x86_64__)
-  if (kTier >= 3) done += avx512::GreyRowToBGR24(dst, y, width);
-  if (kTier >= 2) done += avx2::GreyRowToBGR24(dst + 3 * done, y + done, width - done);
+  if (kWord & kCpuAvx512) done += GreyRowToBGR24Avx512(dst, y, width);
+  if (kWord & kCpuAvx2) done += GreyRowToBGR24Avx2(dst + 3 * done, y + done, width - done);
 #endif
   GreyRowToBGR24C(dst + 3 * done, y + done, width - done);
 }
 
-template <int kTier, bool kUyvy>
+template <uint32_t kWord, bool kUyvy>
 void PackedToBGR24(uint8_t* dst, const uint8_t* src, size_t width) {
   size_t x = 0;
 #if defined(__x86_64__)
-  if (kTier >= 3) x = avx512::PackedRowToBGR24(dst, src, width, kUyvy);
-  if (kTier >= 2) {
+  if (kWord & kCpuAvx512) x = PackedRowToBGR24Avx512(dst, src, width, kUyvy);
+  if (kWord & kCpuAvx2) {
     // Split into planes a chunk at a time and convert them as a 4:2:2 row.
     alignas(32) uint8_t y[kChunk], cb[kChunk / 2], cr[kChunk / 2];
     while (x + 32 <= width) {
       const size_t n = std::min(kChunk, (width - x) & ~size_t{31});
-      sse2::SplitPackedRow(y, cb, cr, src + 2 * x, n, kUyvy);
-      avx2::YuvRowsToBGR24(dst + 3 * x, nullptr, y, nullptr, cb, cr, n);
+      SplitPackedRowSse2(y, cb, cr, src + 2 * x, n, kUyvy);
+      YuvRowsToBGR24Avx2(dst + 3 * x, nullptr, y, nullptr, cb, cr, n);
       x += n;
     }
   }
@@ -155,62 +155,74 @@ void PackedToBGR24(uint8_t* dst, const uint8_t* src, size_t width) {
   (kUyvy ? UyvyRowToBGR24C : Yuy2RowToBGR24C)(dst + 3 * x, src + 2 * x, width - x);
 }
 
-template <int kTier>
+template <uint32_t kWord>
 void PlanarToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   size_t done = 0;
 #if defined(__x86_64__)
-  if (kTier >= 3) done = avx512::PlanarRowToYuy2(dst, y, cb, cr, width);
-  if (kTier >= 2) done += avx2::PlanarRowToYuy2(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
-  if (kTier >= 1) done += sse2::PlanarRowToYuy2(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
+  if (kWord & kCpuAvx512) done = PlanarRowToYuy2Avx512(dst, y, cb, cr, width);
+  if (kWord & kCpuAvx2)
+    done += PlanarRowToYuy2Avx2(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
+  if (kWord & kCpuSse2)
+    done += PlanarRowToYuy2Sse2(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
 #endif
   PlanarRowToYuy2C(dst + 2 * done, y + done, cb + done / 2, cr + done / 2, width - done);
 }
 
-template <int kTier>
+template <uint32_t kWord>
 void Row444ToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   size_t done = 0;
 #if defined(__x86_64__)
-  if (kTier >= 1) done = sse2::Yuv444RowToYuy2(dst, y, cb, cr, width);
+  if (kWord & kCpuSse2) done = Yuv444RowToYuy2Sse2(dst, y, cb, cr, width);
 #endif
   Yuv444RowToYuy2C(dst + 2 * done, y + done, cb + done, cr + done, width - done);
 }
 
-template <int kTier>
+template <uint32_t kWord>
 void Mean2x2(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
   size_t done = 0;
 #if defined(__x86_64__)
-  if (kTier >= 2) done = avx2::Mean2x2Row(dst, a, b, width);
-  if (kTier >= 1) done += sse2::Mean2x2Row(dst + done / 2, a + done, b + done, width - done);
+  if (kWord & kCpuAvx2) done = Mean2x2RowAvx2(dst, a, b, width);
+  if (kWord & kCpuSse2) done += Mean2x2RowSse2(dst + done / 2, a + done, b + done, width - done);
 #endif
   Mean2x2RowC(dst + done / 2, a + done, b + done, width - done);
 }
 
-template <int kTier>
+template <uint32_t kWord>
 void SwapPairs(uint8_t* dst, const uint8_t* src, size_t width) {
   size_t done = 0;
 #if defined(__x86_64__)
-  if (kTier >= 3) done = avx512::SwapBytePairs(dst, src, 2 * width);
-  if (kTier >= 2) done += avx2::SwapBytePairs(dst + done, src + done, 2 * width - done);
-  if (kTier >= 1) done += sse2::SwapBytePairs(dst + done, src + done, 2 * width - done);
+  if (kWord & kCpuAvx512) done = SwapBytePairsAvx512(dst, src, 2 * width);
+  if (kWord & kCpuAvx2) done += SwapBytePairsAvx2(dst + done, src + done, 2 * width - done);
+  if (kWord & kCpuSse2) done += SwapBytePairsSse2(dst + done, src + done, 2 * width - done);
 #endif
   UyvyRowToYuy2C(dst + done, src + done, width - done / 2);
 }
 
-template <int kTier>
-constexpr YuvRowKernels kTierKernels = {
-    RowsToBGR24<kTier>,         Row444ToBGR24<kTier>, GreyToBGR24<kTier>,  PackedToBGR24<kTier, false>,
-    PackedToBGR24<kTier, true>, PlanarToYuy2<kTier>,  Row444ToYuy2<kTier>, Mean2x2<kTier>, SwapPairs<kTier>};
+template <uint32_t kWord>
+constexpr YuvRowKernels kKernelsOfWord = {RowsToBGR24<kWord>,
+                                          Row444ToBGR24<kWord>,
+                                          GreyToBGR24<kWord>,
+                                          PackedToBGR24<kWord, false>,
+                                          PackedToBGR24<kWord, true>,
+                                          PlanarToYuy2<kWord>,
+                                          Row444ToYuy2<kWord>,
+                                          Mean2x2<kWord>,
+                                          SwapPairs<kWord>};
+constexpr YuvRowKernels kYuvRowKernelsC = kKernelsOfWord<0>;
+constexpr YuvRowKernels kYuvRowKernelsSse2 = kKernelsOfWord<kCpuSse2>;
+constexpr YuvRowKernels kYuvRowKernelsAvx2 = kKernelsOfWord<kCpuSse2 | kCpuAvx2>;
+constexpr YuvRowKernels kYuvRowKernelsAvx512 = kKernelsOfWord<kCpuSse2 | kCpuAvx2 | kCpuAvx512>;
 
 }  // namespace
 
 YuvRowKernels YuvRowKernelsFor(uint32_t features) {
-  if (features & kCpuAvx512) return kTierKernels<3>;
-  if (features & kCpuAvx2) return kTierKernels<2>;
-  if (features & kCpuSse2) return kTierKernels<1>;
-  return kTierKernels<0>;
+  if (features & kCpuAvx512) return kYuvRowKernelsAvx512;
+  if (features & kCpuAvx2) return kYuvRowKernelsAvx2;
+  if (features & kCpuSse2) return kYuvRowKernelsSse2;
+  return kYuvRowKernelsC;
 }
 
-YuvRowKernels YuvRowDsp = kTierKernels<0>;
+YuvRowKernels YuvRowDsp = kYuvRowKernelsC;
 
 void InitYuvRowKernels() { YuvRowDsp = YuvRowKernelsFor(CpuFeatures()); }
 

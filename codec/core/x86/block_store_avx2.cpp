@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include "codec/core/x86/target_attributes.h"
+
 namespace norvex {
 
 namespace {
@@ -29,8 +31,8 @@ constexpr PackedThree kPackedThree = [] {
 
 }  // namespace
 
-__attribute__((target("avx2"))) void StorePacked3Avx2(const uint8_t a[64], const uint8_t b[64], const uint8_t c[64],
-                                                      uint8_t* destination, size_t rowStep) {
+NORVEX_AVX2_ATTR void StorePacked3Avx2(const uint8_t a[64], const uint8_t b[64], const uint8_t c[64],
+                                       uint8_t* destination, size_t rowStep) {
   const __m128i ab0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kPackedThree.ab0));
   const __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kPackedThree.c0));
   const __m128i ab1 = _mm_load_si128(reinterpret_cast<const __m128i*>(kPackedThree.ab1));

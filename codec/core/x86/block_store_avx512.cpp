@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include "codec/core/x86/target_attributes.h"
+
 namespace norvex {
 
 namespace {
@@ -23,8 +25,6 @@ constexpr StepThree kStepThree = [] {
   return t;
 }();
 
-#define NORVEX_AVX512_ATTR __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
-
 NORVEX_AVX512_ATTR void StoreStepThree(const int32_t samples[64], uint8_t* destination, size_t rowStep) {
   constexpr __mmask16 kAll = 0xFFFF;
   constexpr __mmask32 kRow = 0x00249249;  // bytes 0, 3, ..., 21
@@ -38,8 +38,6 @@ NORVEX_AVX512_ATTR void StoreStepThree(const int32_t samples[64], uint8_t* desti
     _mm256_mask_storeu_epi8(destination + rowStep - 10, kRow << 10, rows);
   }
 }
-
-#undef NORVEX_AVX512_ATTR
 
 }  // namespace
 

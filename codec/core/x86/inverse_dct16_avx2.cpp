@@ -13,12 +13,11 @@
 
 #include "codec/core/inverse_dct.h"
 #include "codec/core/x86/block_store_x86.h"
+#include "codec/core/x86/target_attributes.h"
 
 namespace norvex {
 
 namespace {
-
-#define NORVEX_AVX2 __attribute__((target("avx2"))) inline
 
 // The constant pair (c0, c1) in every 32-bit lane: pmaddwd with (x, y) interleaved gives c0 x + c1 y.
 NORVEX_AVX2 __m256i Pair(int16_t c0, int16_t c1) {
@@ -236,21 +235,21 @@ NORVEX_AVX2 void CornerTransformAndStore(__m256i x01, __m256i x23, uint8_t* outA
 
 }  // namespace
 
-__attribute__((target("avx2"))) uint32_t InverseDct16FitsAvx2(const int32_t a[64], const int32_t b[64]) {
+NORVEX_AVX2_ATTR uint32_t InverseDct16FitsAvx2(const int32_t a[64], const int32_t b[64]) {
   __m256i x[8];
   Load(a, b, x);
   return FitMask(AbsSum(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]));
 }
 
-__attribute__((target("avx2"))) void InverseDctStore8x8Pair16Avx2(const int32_t a[64], uint8_t* outA, size_t strideA,
-                                                                  const int32_t b[64], uint8_t* outB, size_t strideB) {
+NORVEX_AVX2_ATTR void InverseDctStore8x8Pair16Avx2(const int32_t a[64], uint8_t* outA, size_t strideA,
+                                                   const int32_t b[64], uint8_t* outB, size_t strideB) {
   __m256i x[8];
   Load(a, b, x);
   TransformAndStore(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], outA, strideA, outB, strideB);
 }
 
-__attribute__((target("avx2"))) void InverseDctStore8x8PairAvx2(const int32_t a[64], uint8_t* outA, size_t strideA,
-                                                                const int32_t b[64], uint8_t* outB, size_t strideB) {
+NORVEX_AVX2_ATTR void InverseDctStore8x8PairAvx2(const int32_t a[64], uint8_t* outA, size_t strideA,
+                                                 const int32_t b[64], uint8_t* outB, size_t strideB) {
   __m256i x[8];
   Load(a, b, x);
   const uint32_t fits = FitMask(AbsSum(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]));
@@ -271,9 +270,8 @@ __attribute__((target("avx2"))) void InverseDctStore8x8PairAvx2(const int32_t a[
   }
 }
 
-__attribute__((target("avx2"))) void InverseDctStore8x8PairCornerAvx2(const int32_t a[64], uint8_t* outA,
-                                                                      size_t strideA, const int32_t b[64],
-                                                                      uint8_t* outB, size_t strideB) {
+NORVEX_AVX2_ATTR void InverseDctStore8x8PairCornerAvx2(const int32_t a[64], uint8_t* outA, size_t strideA,
+                                                       const int32_t b[64], uint8_t* outB, size_t strideB) {
   const __m256i x01 = LoadCornerRows(a, b), x23 = LoadCornerRows(a + 16, b + 16);
   __m256i s = _mm256_adds_epu16(_mm256_abs_epi16(x01), _mm256_abs_epi16(x23));
   s = _mm256_adds_epu16(s, _mm256_srli_si256(s, 8));
@@ -282,8 +280,6 @@ __attribute__((target("avx2"))) void InverseDctStore8x8PairCornerAvx2(const int3
   if (FitMask(s) == 3) return CornerTransformAndStore(x01, x23, outA, strideA, outB, strideB);
   InverseDctStore8x8PairAvx2(a, outA, strideA, b, outB, strideB);
 }
-
-#undef NORVEX_AVX2
 
 }  // namespace norvex
 

@@ -7,13 +7,12 @@
 
 #include <immintrin.h>
 
+#include "codec/core/x86/target_attributes.h"
 #include "codec/core/x86/transpose_avx2.h"
 
 namespace norvex {
 
 namespace {
-
-#define NORVEX_AVX2 __attribute__((target("avx2"))) inline
 
 NORVEX_AVX2 __m256i Mul(__m256i x, int32_t c) { return _mm256_mullo_epi32(x, _mm256_set1_epi32(c)); }
 NORVEX_AVX2 __m256i Shr9(__m256i x) { return _mm256_srai_epi32(x, 9); }
@@ -61,7 +60,7 @@ NORVEX_AVX2 __m256i RoundAndShift(__m256i v) {
 
 }  // namespace
 
-__attribute__((target("avx2"))) void InverseDct8x8Avx2(const int32_t in[64], int32_t out[64]) {
+NORVEX_AVX2_ATTR void InverseDct8x8Avx2(const int32_t in[64], int32_t out[64]) {
   __m256i x0 = Load(in), x1 = Load(in + 8), x2 = Load(in + 16), x3 = Load(in + 24);
   __m256i x4 = Load(in + 32), x5 = Load(in + 40), x6 = Load(in + 48), x7 = Load(in + 56);
   Idct8<4>(x0, x1, x2, x3, x4, x5, x6, x7);
@@ -73,8 +72,6 @@ __attribute__((target("avx2"))) void InverseDct8x8Avx2(const int32_t in[64], int
   Store(out, x0), Store(out + 8, x1), Store(out + 16, x2), Store(out + 24, x3);
   Store(out + 32, x4), Store(out + 40, x5), Store(out + 48, x6), Store(out + 56, x7);
 }
-
-#undef NORVEX_AVX2
 
 }  // namespace norvex
 

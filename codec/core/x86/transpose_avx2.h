@@ -5,10 +5,12 @@
 
 #include <immintrin.h>
 
+#include "codec/core/x86/target_attributes.h"
+
 namespace norvex {
 
-__attribute__((target("avx2"))) inline void Transpose8x8Epi32(__m256i& r0, __m256i& r1, __m256i& r2, __m256i& r3,
-                                                              __m256i& r4, __m256i& r5, __m256i& r6, __m256i& r7) {
+NORVEX_AVX2 void Transpose8x8Epi32(__m256i& r0, __m256i& r1, __m256i& r2, __m256i& r3, __m256i& r4, __m256i& r5,
+                                   __m256i& r6, __m256i& r7) {
   const __m256i t0 = _mm256_unpacklo_epi32(r0, r1), t1 = _mm256_unpackhi_epi32(r0, r1);
   const __m256i t2 = _mm256_unpacklo_epi32(r2, r3), t3 = _mm256_unpackhi_epi32(r2, r3);
   const __m256i t4 = _mm256_unpacklo_epi32(r4, r5), t5 = _mm256_unpackhi_epi32(r4, r5);

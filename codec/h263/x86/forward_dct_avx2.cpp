@@ -5,21 +5,21 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include "codec/core/x86/target_attributes.h"
+
 namespace norvex::h263 {
 
 namespace {
 
-__attribute__((target("avx2"))) inline __m256i Div256(__m256i v) {
+NORVEX_AVX2 __m256i Div256(__m256i v) {
   // Truncation toward zero: negative values get 255 added before the arithmetic shift.
   return _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_and_si256(_mm256_srai_epi32(v, 31), _mm256_set1_epi32(255))), 8);
 }
 
-__attribute__((target("avx2"))) inline __m256i Mul(__m256i v, int32_t k) {
-  return _mm256_mullo_epi32(v, _mm256_set1_epi32(k));
-}
+NORVEX_AVX2 __m256i Mul(__m256i v, int32_t k) { return _mm256_mullo_epi32(v, _mm256_set1_epi32(k)); }
 
 // The full 1-D transform lane by lane: x[k] holds input k of eight transforms.
-__attribute__((target("avx2"))) inline void Full1D(const __m256i x[8], __m256i y[8]) {
+NORVEX_AVX2 void Full1D(const __m256i x[8], __m256i y[8]) {
   const __m256i s07 = _mm256_add_epi32(x[0], x[7]), d07 = _mm256_sub_epi32(x[0], x[7]);
   const __m256i s16 = _mm256_add_epi32(x[1], x[6]), d16 = _mm256_sub_epi32(x[1], x[6]);
   const __m256i s25 = _mm256_add_epi32(x[2], x[5]), d25 = _mm256_sub_epi32(x[2], x[5]);
@@ -40,7 +40,7 @@ __attribute__((target("avx2"))) inline void Full1D(const __m256i x[8], __m256i y
   y[7] = Div256(Mul(_mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(v, w), d25), u), 218));
 }
 
-__attribute__((target("avx2"))) inline void Transpose8x8(__m256i r[8]) {
+NORVEX_AVX2 void Transpose8x8(__m256i r[8]) {
   const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
   const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
   const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
@@ -60,7 +60,7 @@ __attribute__((target("avx2"))) inline void Transpose8x8(__m256i r[8]) {
 }
 
 // Rows of input samples in, the 2-D transform out (natural order).
-__attribute__((target("avx2"))) inline void Transform(__m256i rows[8], int32_t* out) {
+NORVEX_AVX2 void Transform(__m256i rows[8], int32_t* out) {
   Transpose8x8(rows);  // rows[k] = sample k of every row
   __m256i y[8];
   Full1D(rows, y);  // y[j] = row-pass output j of every row
@@ -70,20 +70,20 @@ __attribute__((target("avx2"))) inline void Transform(__m256i rows[8], int32_t* 
   for (int k = 0; k < 8; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * k), z[k]);
 }
 
-__attribute__((target("avx2"))) inline __m256i LoadRow(const uint8_t* p) {
+NORVEX_AVX2 __m256i LoadRow(const uint8_t* p) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
 }  // namespace
 
-__attribute__((target("avx2"))) void H263ForwardDctAvx2(const uint8_t* src, int32_t* out, int32_t stride) {
+NORVEX_AVX2_ATTR void H263ForwardDctAvx2(const uint8_t* src, int32_t* out, int32_t stride) {
   __m256i rows[8];
   for (int r = 0; r < 8; ++r) rows[r] = LoadRow(src + r * stride);
   Transform(rows, out);
 }
 
-__attribute__((target("avx2"))) void H263ForwardDctDiffAvx2(const uint8_t* src, const uint8_t* prediction, int32_t* out,
-                                                            int32_t stride) {
+NORVEX_AVX2_ATTR void H263ForwardDctDiffAvx2(const uint8_t* src, const uint8_t* prediction, int32_t* out,
+                                             int32_t stride) {
   __m256i rows[8];
   for (int r = 0; r < 8; ++r) rows[r] = _mm256_sub_epi32(LoadRow(src + r * stride), LoadRow(prediction + 8 * r));
   Transform(rows, out);

@@ -8,13 +8,12 @@
 #include <immintrin.h>
 
 #include "codec/core/jpeg_tables.h"
+#include "codec/core/x86/target_attributes.h"
 #include "codec/core/x86/transpose_avx2.h"
 
 namespace norvex::jpegenc {
 
 namespace {
-
-#define NORVEX_AVX2 __attribute__((target("avx2"))) inline
 
 NORVEX_AVX2 __m256i Add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
 NORVEX_AVX2 __m256i Sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
@@ -51,7 +50,7 @@ NORVEX_AVX2 void Store(int32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_
 
 }  // namespace
 
-__attribute__((target("avx2"))) void ForwardDct8x8Avx2(const int32_t in[64], int32_t out[64]) {
+NORVEX_AVX2_ATTR void ForwardDct8x8Avx2(const int32_t in[64], int32_t out[64]) {
   __m256i x0 = Load(in), x1 = Load(in + 8), x2 = Load(in + 16), x3 = Load(in + 24);
   __m256i x4 = Load(in + 32), x5 = Load(in + 40), x6 = Load(in + 48), x7 = Load(in + 56);
   // Columns: the sums and differences times 4.
@@ -70,8 +69,7 @@ __attribute__((target("avx2"))) void ForwardDct8x8Avx2(const int32_t in[64], int
   Store(out + 32, x4), Store(out + 40, x5), Store(out + 48, x6), Store(out + 56, x7);
 }
 
-__attribute__((target("avx2"))) uint64_t QuantiseBlockAvx2(const int32_t coef[64], const QuantDivisors& d,
-                                                           int32_t zigzag[64]) {
+NORVEX_AVX2_ATTR uint64_t QuantiseBlockAvx2(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]) {
   alignas(32) int32_t natural[64];
   for (int i = 0; i < 64; i += 8) {
     const __m256i v = Load(coef + i);
@@ -95,8 +93,6 @@ __attribute__((target("avx2"))) uint64_t QuantiseBlockAvx2(const int32_t coef[64
   }
   return ~zeros & ~uint64_t{1};
 }
-
-#undef NORVEX_AVX2
 
 }  // namespace norvex::jpegenc
 

@@ -7,11 +7,11 @@
 
 #include <immintrin.h>
 
+#include "codec/core/x86/target_attributes.h"
+
 namespace norvex::jpegenc {
 
 namespace {
-
-#define NORVEX_AVX2 __attribute__((target("avx2"))) inline
 
 // Bytes of 8 pixels (24 bytes at p, read exactly) as 16-bit B, G, R.
 NORVEX_AVX2 void Unpack8(const uint8_t* p, __m128i& b, __m128i& g, __m128i& r) {
@@ -77,7 +77,7 @@ NORVEX_AVX2 void StoreChroma(__m256i top, __m256i bottom, uint8_t* out) {
 
 }  // namespace
 
-__attribute__((target("avx2"))) void BGR24RowPairAvx2(const RowPair& rows) {
+NORVEX_AVX2_ATTR void BGR24RowPairAvx2(const RowPair& rows) {
   size_t j = 0;
   for (; j + 8 <= rows.cells; j += 8) {
     __m256i cbTop, crTop, cbBottom, crBottom;
@@ -91,8 +91,6 @@ __attribute__((target("avx2"))) void BGR24RowPairAvx2(const RowPair& rows) {
                           rows.cr + j, rows.cells - j});
   }
 }
-
-#undef NORVEX_AVX2
 
 }  // namespace norvex::jpegenc
 

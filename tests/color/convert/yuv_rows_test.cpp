@@ -67,28 +67,28 @@ std::vector<Kernel> Kernels(const YuvRowKernels& t = YuvRowDsp, bool withForms =
 #if defined(__x86_64__)
   if (!withForms) return k;
   if (CpuFeatures() & kCpuAvx512) {
-    k[0].forms.push_back({"avx512", rows(avx512::YuvRowsToBGR24)});
-    k[1].forms.push_back({"avx512", row422(avx512::YuvRowsToBGR24)});
-    k[2].forms.push_back({"avx512", row444(avx512::Yuv444RowToBGR24)});
-    k[3].forms.push_back({"avx512", avx512::GreyRowToBGR24});
+    k[0].forms.push_back({"avx512", rows(YuvRowsToBGR24Avx512)});
+    k[1].forms.push_back({"avx512", row422(YuvRowsToBGR24Avx512)});
+    k[2].forms.push_back({"avx512", row444(Yuv444RowToBGR24Avx512)});
+    k[3].forms.push_back({"avx512", GreyRowToBGR24Avx512});
     k[4].forms.push_back(
-        {"avx512", [](uint8_t* o, const uint8_t* in, size_t w) { return avx512::PackedRowToBGR24(o, in, w, false); }});
+        {"avx512", [](uint8_t* o, const uint8_t* in, size_t w) { return PackedRowToBGR24Avx512(o, in, w, false); }});
     k[5].forms.push_back(
-        {"avx512", [](uint8_t* o, const uint8_t* in, size_t w) { return avx512::PackedRowToBGR24(o, in, w, true); }});
-    k[6].forms.push_back({"avx512", yuy2(avx512::PlanarRowToYuy2)});
-    k[8].forms.push_back({"avx512", swap(avx512::SwapBytePairs)});
+        {"avx512", [](uint8_t* o, const uint8_t* in, size_t w) { return PackedRowToBGR24Avx512(o, in, w, true); }});
+    k[6].forms.push_back({"avx512", yuy2(PlanarRowToYuy2Avx512)});
+    k[8].forms.push_back({"avx512", swap(SwapBytePairsAvx512)});
   }
   if (CpuFeatures() & kCpuAvx2) {
-    k[0].forms.push_back({"avx2", rows(avx2::YuvRowsToBGR24)});
-    k[1].forms.push_back({"avx2", row422(avx2::YuvRowsToBGR24)});
-    k[2].forms.push_back({"avx2", row444(avx2::Yuv444RowToBGR24)});
-    k[3].forms.push_back({"avx2", avx2::GreyRowToBGR24});
-    k[6].forms.push_back({"avx2", yuy2(avx2::PlanarRowToYuy2)});
-    k[8].forms.push_back({"avx2", swap(avx2::SwapBytePairs)});
+    k[0].forms.push_back({"avx2", rows(YuvRowsToBGR24Avx2)});
+    k[1].forms.push_back({"avx2", row422(YuvRowsToBGR24Avx2)});
+    k[2].forms.push_back({"avx2", row444(Yuv444RowToBGR24Avx2)});
+    k[3].forms.push_back({"avx2", GreyRowToBGR24Avx2});
+    k[6].forms.push_back({"avx2", yuy2(PlanarRowToYuy2Avx2)});
+    k[8].forms.push_back({"avx2", swap(SwapBytePairsAvx2)});
   }
-  k[6].forms.push_back({"sse2", yuy2(sse2::PlanarRowToYuy2)});
-  k[7].forms.push_back({"sse2", row444(sse2::Yuv444RowToYuy2)});
-  k[8].forms.push_back({"sse2", swap(sse2::SwapBytePairs)});
+  k[6].forms.push_back({"sse2", yuy2(PlanarRowToYuy2Sse2)});
+  k[7].forms.push_back({"sse2", row444(Yuv444RowToYuy2Sse2)});
+  k[8].forms.push_back({"sse2", swap(SwapBytePairsSse2)});
 #endif
   return k;
 }
@@ -158,8 +158,8 @@ TEST(YuvRows, Mean2x2FormsMatchReference) {
     EXPECT_EQ(out, plain) << "width " << w;
 #if defined(__x86_64__)
     using Form = size_t (*)(uint8_t*, const uint8_t*, const uint8_t*, size_t);
-    std::vector<Form> forms = {sse2::Mean2x2Row};
-    if (CpuFeatures() & kCpuAvx2) forms.push_back(avx2::Mean2x2Row);
+    std::vector<Form> forms = {Mean2x2RowSse2};
+    if (CpuFeatures() & kCpuAvx2) forms.push_back(Mean2x2RowAvx2);
     for (Form form : forms) {
       Bytes part(w / 2, kCanary);
       const size_t n = form(part.data(), in.data(), in.data() + w, w);

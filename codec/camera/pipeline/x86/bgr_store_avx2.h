@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "codec/core/x86/target_attributes.h"
+
 namespace norvex::bgr_store {
 
 // Byte i of the 16-byte block j takes pixel (16j + i) / 3's channel (16j + i) % 3; -1 gives zero.
@@ -20,7 +22,7 @@ struct InterleaveMasks {
 inline constexpr InterleaveMasks kInterleave;
 
 // ch[0] B, ch[1] G, ch[2] R bytes of 16 pixels.
-__attribute__((target("avx2"))) inline void StoreBgr16(uint8_t* d, const __m128i ch[3]) {
+NORVEX_AVX2 void StoreBgr16(uint8_t* d, const __m128i ch[3]) {
   for (int j = 0; j < 3; ++j) {
     __m128i block = _mm_setzero_si128();
     for (int c = 0; c < 3; ++c) {

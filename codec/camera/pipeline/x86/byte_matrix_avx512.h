@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "codec/camera/pipeline/x86/byte_table_avx512.h"
+#include "codec/core/x86/target_attributes.h"
 
 namespace norvex::byte_matrix512 {
 
@@ -61,11 +62,11 @@ struct MatrixSteps {
 };
 
 // a in the low word of each 32-bit lane, b in the high one.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i WordPair(int32_t a, int32_t b) {
+NORVEX_AVX512 __m512i WordPair(int32_t a, int32_t b) {
   return _mm512_set1_epi32(static_cast<int32_t>((uint32_t(b) << 16) | (uint32_t(a) & 0xFFFF)));
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline MatrixSteps LoadSteps(const ByteMatrix& m) {
+NORVEX_AVX512 MatrixSteps LoadSteps(const ByteMatrix& m) {
   MatrixSteps s;
   for (int o = 0; o < 3; ++o) {
     s.first[o] = WordPair(m.step[o][0], m.step[o][1]);
@@ -76,9 +77,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline MatrixSteps LoadSt
 }
 
 // (steps · x + e + offset) >> 12 of 16 word triples in each 128-bit lane's order, as words.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i Sums(__m512i x0, __m512i x1, __m512i x2,
-                                                                           __m512i e, __m512i first,
-                                                                           __m512i second, __m512i offset) {
+NORVEX_AVX512 __m512i Sums(__m512i x0, __m512i x1, __m512i x2, __m512i e, __m512i first, __m512i second,
+                           __m512i offset) {
   const __m512i low = _mm512_add_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(x0, x1), first),
                                                         _mm512_madd_epi16(_mm512_unpacklo_epi16(x2, e), second)),
                                        offset);
@@ -92,7 +92,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i Sums(__m51
 struct MatrixInputs {
   __m512i bytes[3], low[3], high[3];
 };
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline MatrixInputs Widen(const __m512i in[3]) {
+NORVEX_AVX512 MatrixInputs Widen(const __m512i in[3]) {
   const __m512i zero = _mm512_setzero_si512();
   MatrixInputs x;
   for (int i = 0; i < 3; ++i) {
@@ -104,8 +104,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline MatrixInputs Widen
 }
 
 // Output o of 64 pixels clamped to 0..255, one byte each.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i Output(const ByteMatrix& m, const MatrixSteps& s,
-                                                                             const MatrixInputs& x, int o) {
+NORVEX_AVX512 __m512i Output(const ByteMatrix& m, const MatrixSteps& s, const MatrixInputs& x, int o) {
   const __m512i zero = _mm512_setzero_si512();
   __m512i eLow = zero, eHigh = zero;
   for (int i = 0; i < 3; ++i) {
@@ -120,8 +119,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i Output(con
 }
 
 // The three outputs of 64 pixels (input channels in[0..2]) clamped to 0..255, one byte each.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void Apply(const ByteMatrix& m, const MatrixSteps& s,
-                                                                         const __m512i in[3], __m512i out[3]) {
+NORVEX_AVX512 void Apply(const ByteMatrix& m, const MatrixSteps& s, const __m512i in[3], __m512i out[3]) {
   const MatrixInputs x = Widen(in);
   for (int o = 0; o < 3; ++o) out[o] = Output(m, s, x, o);
 }

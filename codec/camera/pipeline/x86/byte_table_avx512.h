@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "codec/core/x86/target_attributes.h"
+
 namespace norvex::byte_table512 {
 
 // A 256-entry byte table in four registers.
@@ -13,13 +15,13 @@ struct ByteTable {
   __m512i part[4];
 };
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline ByteTable LoadTable(const uint8_t* table) {
+NORVEX_AVX512 ByteTable LoadTable(const uint8_t* table) {
   return {{_mm512_loadu_si512(table), _mm512_loadu_si512(table + 64), _mm512_loadu_si512(table + 128),
            _mm512_loadu_si512(table + 192)}};
 }
 
 // table[x] for each of 64 bytes x: entries 0..127 and 128..255 permuted apart, chosen by x's top bit.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i Look(const ByteTable& t, __m512i x) {
+NORVEX_AVX512 __m512i Look(const ByteTable& t, __m512i x) {
   const __m512i low = _mm512_permutex2var_epi8(t.part[0], x, t.part[1]);
   const __m512i high = _mm512_permutex2var_epi8(t.part[2], x, t.part[3]);
   return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);

@@ -14,6 +14,7 @@
 
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/x86/bgr_store_avx2.h"
+#include "codec/core/x86/target_attributes.h"
 
 namespace norvex {
 
@@ -58,9 +59,6 @@ static_assert(SplitGivesTable(kMatrixBY, 0) && SplitGivesTable(kMatrixBCb, 128))
 static_assert(SplitGivesTable(kYFromR, 0) && SplitGivesTable(kYFromG, 0) && SplitGivesTable(kYFromB, 0));
 static_assert(SplitGivesTable(kCbFromR, 0) && SplitGivesTable(kCbFromG, 0) && SplitGivesTable(kCbFromB, 0));
 static_assert(SplitGivesTable(kCrFromR, 0) && SplitGivesTable(kCrFromG, 0) && SplitGivesTable(kCrFromB, 0));
-
-#define NORVEX_AVX2_ATTR __attribute__((target("avx2")))
-#define NORVEX_AVX2 NORVEX_AVX2_ATTR inline
 
 // Byte 3i + c of 48 packed bytes taken from 16-byte block j into byte i; -1 gives zero.
 struct PackedChannels {
@@ -181,6 +179,19 @@ NORVEX_AVX2_ATTR size_t PackedYccRowToBGR24Avx2(uint8_t* dst, const uint8_t* src
   return i;
 }
 
+NORVEX_AVX2_ATTR size_t PackedYccRowPartsToBGR24Avx2(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
+                                                     size_t width, size_t count, size_t rows) {
+  size_t n = 0;
+  for (size_t y = 0; y < rows; ++y)
+    n = PackedYccRowToBGR24Avx2(dst + ptrdiff_t(y) * dstStride, src + 3 * width * y, count);
+  return n;
+}
+
+NORVEX_AVX2_ATTR size_t PackedYccRowsToBGR24Avx2(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, size_t width,
+                                                 size_t rows) {
+  return PackedYccRowPartsToBGR24Avx2(dst, dstStride, src, width, width, rows);
+}
+
 NORVEX_AVX2_ATTR size_t MosaicRowsToBayerAvx2(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1,
                                               size_t cells) {
   constexpr Coefficient gy2(kSecondGreenY2), gr(kSecondGreenR), gb(kSecondGreenB);
@@ -254,9 +265,6 @@ NORVEX_AVX2_ATTR size_t BGR24RowsToI420Avx2(uint8_t* y0, uint8_t* y1, uint8_t* c
   }
   return c;
 }
-
-#undef NORVEX_AVX2
-#undef NORVEX_AVX2_ATTR
 
 }  // namespace norvex
 

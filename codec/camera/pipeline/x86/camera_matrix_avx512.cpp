@@ -15,13 +15,11 @@
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/x86/byte_matrix_avx512.h"
 #include "codec/color/convert/x86/bgr_store_avx512.h"
+#include "codec/core/x86/target_attributes.h"
 
 namespace norvex {
 
 namespace {
-
-#define NORVEX_AVX512_ATTR __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
-#define NORVEX_AVX512 NORVEX_AVX512_ATTR inline
 
 using byte_matrix512::ByteMatrix;
 using byte_matrix512::MatrixSteps;
@@ -207,11 +205,8 @@ NORVEX_AVX512 __m512i PackedOutput(const MatrixSteps& steps, const byte_matrix51
   return TermsOutput(steps, x, eLow, eHigh, o);
 }
 
-}  // namespace
-
-// Tables that do not fit go to the AVX2 form.
-NORVEX_AVX512_ATTR size_t PackedYccRowsToBGR24Avx512(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
-                                                     size_t width, size_t rows) {
+NORVEX_AVX512_ATTR size_t PackedYccSteps(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, size_t width,
+                                         size_t rows) {
   if (width < 64) return 0;
   const PackedSplit& s = PackedYccSplit();
   if (!s.ok) return 0;
@@ -241,6 +236,16 @@ NORVEX_AVX512_ATTR size_t PackedYccRowsToBGR24Avx512(uint8_t* dst, ptrdiff_t dst
   return n;
 }
 
+}  // namespace
+
+// Tables that do not fit go to the AVX2 form, as do the last pixels of rows of 16 pixels or more left.
+NORVEX_AVX512_ATTR size_t PackedYccRowsToBGR24Avx512(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
+                                                     size_t width, size_t rows) {
+  const size_t n = PackedYccSteps(dst, dstStride, src, width, rows);
+  if (width - n < 16) return n;
+  return n + PackedYccRowPartsToBGR24Avx2(dst + 3 * n, dstStride, src + 3 * n, width, width - n, rows);
+}
+
 namespace {
 
 // Output o of 64 pixels clamped to 0..255: the e(x) terms summed in words beside the steps' products.
@@ -255,11 +260,8 @@ NORVEX_AVX512 __m512i HighMultiplyOutput(const HighMultiplySplit& s, const Matri
   return TermsOutput(steps, x, eLow, eHigh, o);
 }
 
-}  // namespace
-
-// Tables that do not fit the high multiply go to the AVX2 form.
-NORVEX_AVX512_ATTR size_t BGR24RowsToI420Avx512(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr,
-                                                const uint8_t* src0, const uint8_t* src1, size_t blocks) {
+NORVEX_AVX512_ATTR size_t RgbToYccSteps(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
+                                        const uint8_t* src1, size_t blocks) {
   if (blocks < 32) return 0;
   const HighMultiplySplit& s = RgbToYccSplit();
   if (!s.ok) return 0;
@@ -277,6 +279,15 @@ NORVEX_AVX512_ATTR size_t BGR24RowsToI420Avx512(uint8_t* y0, uint8_t* y1, uint8_
     StoreMeans(cr + c, HighMultiplyOutput(s, steps, a, 2), HighMultiplyOutput(s, steps, b, 2));
   }
   return c;
+}
+
+}  // namespace
+
+// Tables that do not fit the high multiply go to the AVX2 form, as do the blocks left.
+NORVEX_AVX512_ATTR size_t BGR24RowsToI420Avx512(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
+                                                const uint8_t* src1, size_t blocks) {
+  const size_t n = RgbToYccSteps(y0, y1, cb, cr, src0, src1, blocks);
+  return n + BGR24RowsToI420Avx2(y0 + 2 * n, y1 + 2 * n, cb + n, cr + n, src0 + 6 * n, src1 + 6 * n, blocks - n);
 }
 
 namespace {
@@ -333,9 +344,6 @@ NORVEX_AVX512_ATTR size_t MosaicRowsToBGR24HalfAvx512(uint8_t* dst, const uint8_
   if (c < cells) HalfStep(dst, s0, s1, cells - 64, matrix, steps);
   return cells;
 }
-
-#undef NORVEX_AVX512
-#undef NORVEX_AVX512_ATTR
 
 }  // namespace norvex
 

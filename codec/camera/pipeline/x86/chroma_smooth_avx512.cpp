@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include "codec/core/x86/target_attributes.h"
+
 namespace norvex {
 
 namespace {
@@ -20,17 +22,15 @@ constexpr bool FifthIsExact() {
 }
 static_assert(FifthIsExact(), "the high multiply must divide every sum of five samples by 5");
 
-#define NORVEX_AVX512_ATTR __attribute__((target("avx512f,avx512bw")))
-
-NORVEX_AVX512_ATTR inline __m512i Wide(const uint8_t* p) {
+NORVEX_AVX512_ATTR inline __m512i Words(const uint8_t* p) {
   return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
 }
 
 // The means of 32 samples from x on.
 NORVEX_AVX512_ATTR inline __m256i Means32(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t x) {
-  const __m512i sum = _mm512_add_epi16(_mm512_add_epi16(_mm512_add_epi16(Wide(above + x), Wide(below + x)),
-                                                        _mm512_add_epi16(Wide(row + x - 1), Wide(row + x + 1))),
-                                       Wide(row + x));
+  const __m512i sum = _mm512_add_epi16(_mm512_add_epi16(_mm512_add_epi16(Words(above + x), Words(below + x)),
+                                                        _mm512_add_epi16(Words(row + x - 1), Words(row + x + 1))),
+                                       Words(row + x));
   const __m512i means = _mm512_srli_epi16(_mm512_mulhi_epu16(sum, _mm512_set1_epi16(int16_t(kFifth))), 2);
   return _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, means);  // the masked form: the plain one warns in GCC 12
 }
@@ -52,8 +52,6 @@ NORVEX_AVX512_ATTR size_t CrossMeansAvx512(uint8_t* d, const uint8_t* above, con
   }
   return n;
 }
-
-#undef NORVEX_AVX512_ATTR
 
 }  // namespace norvex
 

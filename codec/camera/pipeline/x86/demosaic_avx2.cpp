@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include "codec/camera/pipeline/x86/bgr_store_avx2.h"
+#include "codec/core/x86/target_attributes.h"
 
 namespace norvex {
 
@@ -15,7 +16,6 @@ namespace {
 
 using bgr_store::StoreBgr16;
 
-#define NORVEX_AVX2 __attribute__((target("avx2"))) inline
 #define NORVEX_SITES NORVEX_AVX2
 
 using V = __m256i;
@@ -55,8 +55,8 @@ NORVEX_AVX2 __m256i Row16(const uint8_t* p) {
 
 }  // namespace
 
-__attribute__((target("avx2"))) size_t EdgeDirectedRowAvx2(uint8_t* out, const uint8_t* row, size_t width, int rbColor,
-                                                           bool greenEven) {
+NORVEX_AVX2_ATTR size_t EdgeDirectedRowAvx2(uint8_t* out, const uint8_t* row, size_t width, int rbColor,
+                                            bool greenEven) {
   const ptrdiff_t stride = ptrdiff_t(width);
   // Lanes of green sites: the even ones (x starts even) or the odd ones.
   const __m256i evenLanes = _mm256_set1_epi32(0x0000FFFF);
@@ -76,8 +76,8 @@ __attribute__((target("avx2"))) size_t EdgeDirectedRowAvx2(uint8_t* out, const u
   return x;
 }
 
-__attribute__((target("avx2"))) size_t BilinearRowAvx2(uint8_t* out, const uint8_t* row, const uint8_t* ref,
-                                                       size_t width, int rbColor, bool greenEven) {
+NORVEX_AVX2_ATTR size_t BilinearRowAvx2(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t width, int rbColor,
+                                        bool greenEven) {
   // Lane i is column 1 + i: with green on even columns the odd lanes are green.
   const __m256i evenLanes = _mm256_set1_epi32(0x0000FFFF);
   const __m256i greenLanes = greenEven ? _mm256_xor_si256(evenLanes, _mm256_set1_epi32(-1)) : evenLanes;
@@ -97,7 +97,6 @@ __attribute__((target("avx2"))) size_t BilinearRowAvx2(uint8_t* out, const uint8
 }
 
 #undef NORVEX_SITES
-#undef NORVEX_AVX2
 
 }  // namespace norvex
 

@@ -8,13 +8,12 @@
 #include <immintrin.h>
 
 #include "codec/color/convert/x86/bgr_store_avx512.h"
+#include "codec/core/x86/target_attributes.h"
 
 namespace norvex {
 
 namespace {
 
-#define NORVEX_AVX512_ATTR __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-#define NORVEX_AVX512 NORVEX_AVX512_ATTR inline
 #define NORVEX_SITES NORVEX_AVX512
 
 using V = __m512i;
@@ -210,8 +209,6 @@ NORVEX_AVX512_ATTR size_t EdgeDirectedRowAvx512(uint8_t* out, const uint8_t* row
 }
 
 #undef NORVEX_SITES
-#undef NORVEX_AVX512
-#undef NORVEX_AVX512_ATTR
 
 }  // namespace norvex
 

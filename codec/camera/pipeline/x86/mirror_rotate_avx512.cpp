@@ -8,12 +8,11 @@
 
 #include <cstring>
 
+#include "codec/core/x86/target_attributes.h"
+
 namespace norvex {
 
 namespace {
-
-#define NORVEX_AVX512_ATTR __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-#define NORVEX_AVX512 NORVEX_AVX512_ATTR inline
 
 constexpr size_t kBlock = 21;
 
@@ -81,9 +80,6 @@ NORVEX_AVX512_ATTR void MirrorBGR24RowAvx512(uint8_t* row, size_t width) {
   const __m512i in = _mm512_maskz_loadu_epi8(mask, copy);
   _mm512_mask_storeu_epi8(row + 3 * x, mask, _mm512_maskz_permutexvar_epi8(mask, ReverseIndex(k), in));
 }
-
-#undef NORVEX_AVX512
-#undef NORVEX_AVX512_ATTR
 
 }  // namespace norvex
 

@@ -7,11 +7,11 @@
 
 #include <immintrin.h>
 
+#include "codec/core/x86/target_attributes.h"
+
 namespace norvex {
 
 namespace {
-
-#define NORVEX_AVX2 __attribute__((target("avx2"))) inline
 
 NORVEX_AVX2 __m256i Load8(const uint8_t* p) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
@@ -40,7 +40,7 @@ NORVEX_AVX2 __m256i Core(__m256i x) {
 
 }  // namespace
 
-__attribute__((target("avx2"))) size_t FilterRowAvx2(uint8_t* dst, const uint8_t* src, size_t width, bool detail) {
+NORVEX_AVX2_ATTR size_t FilterRowAvx2(uint8_t* dst, const uint8_t* src, size_t width, bool detail) {
   const ptrdiff_t W = ptrdiff_t(width);
   size_t x = 2;
   for (; x + 10 <= width; x += 8) {
@@ -66,14 +66,11 @@ __attribute__((target("avx2"))) size_t FilterRowAvx2(uint8_t* dst, const uint8_t
   return x;
 }
 
-__attribute__((target("avx2"))) size_t FilterRowsAvx2(uint8_t* dst, const uint8_t* src, size_t width, size_t height,
-                                                      bool detail) {
+NORVEX_AVX2_ATTR size_t FilterRowsAvx2(uint8_t* dst, const uint8_t* src, size_t width, size_t height, bool detail) {
   size_t x = 2;
   for (size_t y = 2; y + 2 < height; ++y) x = FilterRowAvx2(dst + y * width, src + y * width, width, detail);
   return x;
 }
-
-#undef NORVEX_AVX2
 
 }  // namespace norvex
 

@@ -12,11 +12,11 @@
 
 #include <immintrin.h>
 
+#include "codec/core/x86/target_attributes.h"
+
 namespace norvex {
 
 namespace {
-
-#define NORVEX_AVX512 __attribute__((target("avx512f,avx512bw"))) inline
 
 NORVEX_AVX512 __m512i Load32(const uint8_t* p) {
   return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
@@ -154,8 +154,7 @@ NORVEX_AVX512 void Strips(uint8_t* dst, const uint8_t* src, size_t width, size_t
 
 }  // namespace
 
-__attribute__((target("avx512f,avx512bw"))) size_t FilterRowsAvx512(uint8_t* dst, const uint8_t* src, size_t width,
-                                                                    size_t height, bool detail) {
+NORVEX_AVX512_ATTR size_t FilterRowsAvx512(uint8_t* dst, const uint8_t* src, size_t width, size_t height, bool detail) {
   if (width < 68) {
     size_t x = 2;
     for (size_t y = 2; y + 2 < height; ++y) x = FilterRowAvx512(dst + y * width, src + y * width, width, detail);
@@ -171,8 +170,7 @@ __attribute__((target("avx512f,avx512bw"))) size_t FilterRowsAvx512(uint8_t* dst
 
 // Rows narrower than one step go to the AVX2 form; the last step of a row ends at x = width - 3, over
 // samples already written (the same bytes again).
-__attribute__((target("avx512f,avx512bw"))) size_t FilterRowAvx512(uint8_t* dst, const uint8_t* src, size_t width,
-                                                                   bool detail) {
+NORVEX_AVX512_ATTR size_t FilterRowAvx512(uint8_t* dst, const uint8_t* src, size_t width, bool detail) {
   if (width < 36) return FilterRowAvx2(dst, src, width, detail);
   const ptrdiff_t W = ptrdiff_t(width);
   size_t x = 2;
@@ -180,8 +178,6 @@ __attribute__((target("avx512f,avx512bw"))) size_t FilterRowAvx512(uint8_t* dst,
   if (x + 2 < width) Step(dst + width - 34, src + width - 34, W, detail);
   return width - 2;
 }
-
-#undef NORVEX_AVX512
 
 }  // namespace norvex
 

@@ -11,13 +11,11 @@
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/x86/byte_table_avx512.h"
 #include "codec/color/convert/x86/bgr_store_avx512.h"
+#include "codec/core/x86/target_attributes.h"
 
 namespace norvex {
 
 namespace {
-
-#define NORVEX_AVX512_ATTR __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-#define NORVEX_AVX512 NORVEX_AVX512_ATTR inline
 
 using byte_table512::LoadTable;
 using byte_table512::Look;
@@ -127,9 +125,6 @@ NORVEX_AVX512_ATTR size_t SaturateBGR24Avx512(uint8_t* picture, size_t pixels, c
   }
   return i;
 }
-
-#undef NORVEX_AVX512
-#undef NORVEX_AVX512_ATTR
 
 }  // namespace norvex
 

@@ -16,6 +16,7 @@
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/x86/bgr_store_avx2.h"
 #include "codec/camera/pipeline/x86/ycc_green.h"
+#include "codec/core/x86/target_attributes.h"
 
 namespace norvex {
 
@@ -26,9 +27,6 @@ constexpr uint16_t kBlueFraction = 50594, kRedFraction = 26345;
 
 using ycc_green::kGreenU;
 using ycc_green::kGreenV;
-
-#define NORVEX_AVX2_ATTR __attribute__((target("avx2")))
-#define NORVEX_AVX2 NORVEX_AVX2_ATTR inline
 
 // trunc(CbToBlue[c] / 4096) or trunc(CrToRed[c] / 4096) of 16 words d = c − 128.
 NORVEX_AVX2 __m256i SignedTerm(__m256i d, uint16_t fraction) {
@@ -127,7 +125,7 @@ NORVEX_AVX2_ATTR size_t I420RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const
   return p;
 }
 
-NORVEX_AVX2_ATTR size_t Yuv444RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+NORVEX_AVX2_ATTR size_t Ycc444RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                                              size_t width) {
   const __m256i zero = _mm256_setzero_si256();
   size_t x = 0;
@@ -148,9 +146,6 @@ NORVEX_AVX2_ATTR size_t Yuv444RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, con
   }
   return x;
 }
-
-#undef NORVEX_AVX2
-#undef NORVEX_AVX2_ATTR
 
 }  // namespace norvex
 

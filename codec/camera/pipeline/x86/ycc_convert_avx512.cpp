@@ -15,13 +15,11 @@
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/x86/ycc_green.h"
 #include "codec/color/convert/x86/bgr_store_avx512.h"
+#include "codec/core/x86/target_attributes.h"
 
 namespace norvex {
 
 namespace {
-
-#define NORVEX_AVX512_ATTR __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
-#define NORVEX_AVX512 NORVEX_AVX512_ATTR inline
 
 // m of the blue and red terms: 1.772 − 1 and 1.402 − 1 in 16ths of a unit of 2^-16 (any m in
 // 50590..50603 and 26343..26349 gives the tables' values).
@@ -110,7 +108,7 @@ NORVEX_AVX512_ATTR size_t Yuy2RowToBGR24Avx512(uint8_t* dst, const uint8_t* src,
               Offsets(_mm512_maskz_extracti64x4_epi64(0xF, _mm512_permutex2var_epi8(a, cbIdx, b), 0),
                       _mm512_maskz_extracti64x4_epi64(0xF, _mm512_permutex2var_epi8(a, crIdx, b), 0)));
   }
-  return p;
+  return p + Yuy2RowToBGR24Avx2(dst + 6 * p, src + 4 * p, pairs - p);
 }
 
 NORVEX_AVX512_ATTR size_t I420RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
@@ -121,7 +119,7 @@ NORVEX_AVX512_ATTR size_t I420RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, c
               Offsets(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + p)),
                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + p))));
   }
-  return p;
+  return p + I420RowToBGR24Avx2(dst + 6 * p, y + 2 * p, u + p, v + p, pairs - p);
 }
 
 // The two luma rows of one chroma row, the offsets made once for both.
@@ -137,7 +135,7 @@ NORVEX_AVX512_ATTR size_t I420RowsToBGR24Avx512(uint8_t* d0, uint8_t* d1, const 
   return p;
 }
 
-NORVEX_AVX512_ATTR size_t Yuv444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+NORVEX_AVX512_ATTR size_t Ycc444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                                                  size_t width) {
   const __m512i zero = _mm512_setzero_si512(), bias = _mm512_set1_epi16(128);
   size_t x = 0;
@@ -158,11 +156,8 @@ NORVEX_AVX512_ATTR size_t Yuv444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y,
                              channel(GreenTerms(dulo, dvlo), GreenTerms(duhi, dvhi)),
                              channel(SignedTerm(dvlo, kRedFraction), SignedTerm(dvhi, kRedFraction)));
   }
-  return x;
+  return x + Ycc444RowToBGR24Avx2(dst + 3 * x, y + x, u + x, v + x, width - x);
 }
-
-#undef NORVEX_AVX512
-#undef NORVEX_AVX512_ATTR
 
 }  // namespace norvex
 

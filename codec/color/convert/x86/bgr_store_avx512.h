@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "codec/core/x86/target_attributes.h"
+
 namespace norvex::bgr_store512 {
 
 struct InterleaveIndexes {
@@ -26,8 +28,7 @@ inline constexpr InterleaveIndexes kInterleave = [] {
   return t;
 }();
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void StoreBgr64(uint8_t* dst, __m512i b, __m512i g,
-                                                                                __m512i r) {
+NORVEX_AVX512 void StoreBgr64(uint8_t* dst, __m512i b, __m512i g, __m512i r) {
   for (int k = 0; k < 3; ++k) {
     const __m512i bg = _mm512_permutex2var_epi8(b, _mm512_load_si512(kInterleave.blueGreen[k]), g);
     const __m512i bgr =
@@ -52,7 +53,7 @@ inline constexpr DeinterleaveIndexes kDeinterleave = [] {
 }();
 
 // 192 bytes B G R B G R ... to their three channels of 64 bytes each (the inverse of StoreBgr64).
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void LoadBgr64(const uint8_t* src, __m512i ch[3]) {
+NORVEX_AVX512 void LoadBgr64(const uint8_t* src, __m512i ch[3]) {
   const __m512i v0 = _mm512_loadu_si512(src), v1 = _mm512_loadu_si512(src + 64), v2 = _mm512_loadu_si512(src + 128);
   for (int c = 0; c < 3; ++c) {
     const __m512i index = _mm512_load_si512(kDeinterleave.index[c]);

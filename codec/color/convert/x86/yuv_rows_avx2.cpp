@@ -14,12 +14,11 @@
 
 #include <immintrin.h>
 
-namespace norvex::avx2 {
+#include "codec/core/x86/target_attributes.h"
+
+namespace norvex {
 
 namespace {
-
-#define NORVEX_AVX2 __attribute__((target("avx2"))) inline
-#define NORVEX_AVX2_LAMBDA __attribute__((target("avx2")))
 
 NORVEX_AVX2 __m256i MulHrs(__m256i x, int16_t m) { return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(m)); }
 
@@ -105,9 +104,8 @@ NORVEX_AVX2 void StoreRow(uint8_t* dst, const uint8_t* y, const Steps s[3]) {
 
 }  // namespace
 
-__attribute__((target("avx2"))) size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0,
-                                                      const uint8_t* y1, const uint8_t* cb, const uint8_t* cr,
-                                                      size_t width) {
+NORVEX_AVX2_ATTR size_t YuvRowsToBGR24Avx2(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,
+                                           const uint8_t* cb, const uint8_t* cr, size_t width) {
   size_t x = 0;
   for (; x + 32 <= width; x += 32) {
     const Terms t = ChromaTerms(cb + x / 2, cr + x / 2);
@@ -118,8 +116,8 @@ __attribute__((target("avx2"))) size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* ds
   return x;
 }
 
-__attribute__((target("avx2"))) size_t Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb,
-                                                        const uint8_t* cr, size_t width) {
+NORVEX_AVX2_ATTR size_t Yuv444RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                             size_t width) {
   size_t x = 0;
   for (; x + 32 <= width; x += 32) {
     const Terms a = ChromaTerms(cb + x, cr + x), b = ChromaTerms(cb + x + 16, cr + x + 16);
@@ -129,7 +127,7 @@ __attribute__((target("avx2"))) size_t Yuv444RowToBGR24(uint8_t* dst, const uint
   return x;
 }
 
-__attribute__((target("avx2"))) size_t GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width) {
+NORVEX_AVX2_ATTR size_t GreyRowToBGR24Avx2(uint8_t* dst, const uint8_t* y, size_t width) {
   size_t x = 0;
   for (; x + 32 <= width; x += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + x));
@@ -138,7 +136,7 @@ __attribute__((target("avx2"))) size_t GreyRowToBGR24(uint8_t* dst, const uint8_
   return x;
 }
 
-__attribute__((target("avx2"))) size_t SwapBytePairs(uint8_t* dst, const uint8_t* src, size_t bytes) {
+NORVEX_AVX2_ATTR size_t SwapBytePairsAvx2(uint8_t* dst, const uint8_t* src, size_t bytes) {
   size_t x = 0;
   for (; x + 64 <= bytes; x += 64) {
     for (size_t h = 0; h < 64; h += 32) {
@@ -150,10 +148,10 @@ __attribute__((target("avx2"))) size_t SwapBytePairs(uint8_t* dst, const uint8_t
   return x;
 }
 
-__attribute__((target("avx2"))) size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
+NORVEX_AVX2_ATTR size_t Mean2x2RowAvx2(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
   const __m256i ones = _mm256_set1_epi8(1);
   // Word sums of the horizontal pairs of both rows over 32 pixels, divided by 4 (at most 1020 >> 2).
-  auto cells = [ones](const uint8_t* p, const uint8_t* q) NORVEX_AVX2_LAMBDA {
+  auto cells = [ones](const uint8_t* p, const uint8_t* q) NORVEX_AVX2_ATTR {
     const __m256i u = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), ones);
     const __m256i v = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), ones);
     return _mm256_srli_epi16(_mm256_add_epi16(u, v), 2);
@@ -167,8 +165,8 @@ __attribute__((target("avx2"))) size_t Mean2x2Row(uint8_t* dst, const uint8_t* a
   return x;
 }
 
-__attribute__((target("avx2"))) size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb,
-                                                        const uint8_t* cr, size_t width) {
+NORVEX_AVX2_ATTR size_t PlanarRowToYuy2Avx2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                            size_t width) {
   size_t x = 0;
   for (; x + 32 <= width; x += 32) {
     // Words Cb | Cr << 8 of the 16 pairs in order; unpacking them with the luma lane by lane gives
@@ -184,9 +182,6 @@ __attribute__((target("avx2"))) size_t PlanarRowToYuy2(uint8_t* dst, const uint8
   return x;
 }
 
-#undef NORVEX_AVX2
-#undef NORVEX_AVX2_LAMBDA
-
-}  // namespace norvex::avx2
+}  // namespace norvex
 
 #endif  // __x86_64__

@@ -10,13 +10,11 @@
 #include <immintrin.h>
 
 #include "codec/color/convert/x86/bgr_store_avx512.h"
+#include "codec/core/x86/target_attributes.h"
 
-namespace norvex::avx512 {
+namespace norvex {
 
 namespace {
-
-#define NORVEX_AVX512_ATTR __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-#define NORVEX_AVX512 NORVEX_AVX512_ATTR inline
 
 struct Indexes {
   alignas(64) uint8_t even[64];          // byte 2p of two registers: low bytes of 64 words
@@ -142,8 +140,8 @@ NORVEX_AVX512 __m512i Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
 
 }  // namespace
 
-NORVEX_AVX512_ATTR size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,
-                                         const uint8_t* cb, const uint8_t* cr, size_t width) {
+NORVEX_AVX512_ATTR size_t YuvRowsToBGR24Avx512(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,
+                                               const uint8_t* cb, const uint8_t* cr, size_t width) {
   size_t x = 0;
   for (; x + 64 <= width; x += 64) {
     const OutputSteps s = SpreadSteps(PlanarTerms(cb + x / 2, cr + x / 2));
@@ -153,8 +151,8 @@ NORVEX_AVX512_ATTR size_t YuvRowsToBGR24(uint8_t* dst0, uint8_t* dst1, const uin
   return x;
 }
 
-NORVEX_AVX512_ATTR size_t Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
-                                           size_t width) {
+NORVEX_AVX512_ATTR size_t Yuv444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                                 size_t width) {
   size_t x = 0;
   for (; x + 64 <= width; x += 64) {
     const Terms a = PlanarTerms(cb + x, cr + x), b = PlanarTerms(cb + x + 32, cr + x + 32);
@@ -164,7 +162,7 @@ NORVEX_AVX512_ATTR size_t Yuv444RowToBGR24(uint8_t* dst, const uint8_t* y, const
   return x;
 }
 
-NORVEX_AVX512_ATTR size_t GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t width) {
+NORVEX_AVX512_ATTR size_t GreyRowToBGR24Avx512(uint8_t* dst, const uint8_t* y, size_t width) {
   size_t x = 0;
   for (; x + 64 <= width; x += 64) {
     const __m512i v = Load(y + x);
@@ -173,7 +171,7 @@ NORVEX_AVX512_ATTR size_t GreyRowToBGR24(uint8_t* dst, const uint8_t* y, size_t 
   return x;
 }
 
-NORVEX_AVX512_ATTR size_t PackedRowToBGR24(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy) {
+NORVEX_AVX512_ATTR size_t PackedRowToBGR24Avx512(uint8_t* dst, const uint8_t* src, size_t width, bool uyvy) {
   // Byte k of each four-byte group: YUY2 holds Y0 Cb Y1 Cr, UYVY Cb Y0 Cr Y1.
   const __m512i lumaOffset = _mm512_set1_epi8(uyvy ? 1 : 0);
   const __m512i lumaIdx[3] = {_mm512_add_epi8(Index(kIndexes.packedLuma[0]), lumaOffset),
@@ -194,8 +192,8 @@ NORVEX_AVX512_ATTR size_t PackedRowToBGR24(uint8_t* dst, const uint8_t* src, siz
   return x;
 }
 
-NORVEX_AVX512_ATTR size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
-                                          size_t width) {
+NORVEX_AVX512_ATTR size_t PlanarRowToYuy2Avx512(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                                size_t width) {
   const __m512i idx0 = Index(kIndexes.yuy2[0]), idx1 = Index(kIndexes.yuy2[1]);
   size_t x = 0;
   for (; x + 64 <= width; x += 64) {
@@ -209,7 +207,7 @@ NORVEX_AVX512_ATTR size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const 
   return x;
 }
 
-NORVEX_AVX512_ATTR size_t SwapBytePairs(uint8_t* dst, const uint8_t* src, size_t bytes) {
+NORVEX_AVX512_ATTR size_t SwapBytePairsAvx512(uint8_t* dst, const uint8_t* src, size_t bytes) {
   const __m512i idx = Index(kIndexes.swapPairs);
   size_t x = 0;
   for (; x + 128 <= bytes; x += 128) {
@@ -219,9 +217,6 @@ NORVEX_AVX512_ATTR size_t SwapBytePairs(uint8_t* dst, const uint8_t* src, size_t
   return x;
 }
 
-#undef NORVEX_AVX512
-#undef NORVEX_AVX512_ATTR
-
-}  // namespace norvex::avx512
+}  // namespace norvex
 
 #endif  // __x86_64__

@@ -6,14 +6,14 @@
 
 #include <emmintrin.h>
 
-namespace norvex::sse2 {
+namespace norvex {
 
 namespace {
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 }  // namespace
 
-size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+size_t PlanarRowToYuy2Sse2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   size_t x = 0;
   for (; x + 32 <= width; x += 32) {
     const __m128i c = Load(cb + x / 2), v = Load(cr + x / 2);
@@ -28,7 +28,7 @@ size_t PlanarRowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const 
   return x;
 }
 
-size_t Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
+size_t Yuv444RowToYuy2Sse2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, size_t width) {
   const __m128i low = _mm_set1_epi16(0x00FF);
   size_t x = 0;
   for (; x + 16 <= width; x += 16) {
@@ -41,7 +41,7 @@ size_t Yuv444RowToYuy2(uint8_t* dst, const uint8_t* y, const uint8_t* cb, const 
   return x;
 }
 
-size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
+size_t Mean2x2RowSse2(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width) {
   const __m128i low = _mm_set1_epi16(0x00FF);
   // Sums of horizontal pairs of both rows, as words.
   auto cellSums = [low](const uint8_t* p, const uint8_t* q) {
@@ -58,7 +58,7 @@ size_t Mean2x2Row(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t width
   return x;
 }
 
-size_t SwapBytePairs(uint8_t* dst, const uint8_t* src, size_t bytes) {
+size_t SwapBytePairsSse2(uint8_t* dst, const uint8_t* src, size_t bytes) {
   size_t x = 0;
   for (; x + 16 <= bytes; x += 16) {
     const __m128i v = Load(src + x);
@@ -67,7 +67,7 @@ size_t SwapBytePairs(uint8_t* dst, const uint8_t* src, size_t bytes) {
   return x;
 }
 
-void SplitPackedRow(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* src, size_t width, bool uyvy) {
+void SplitPackedRowSse2(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* src, size_t width, bool uyvy) {
   const __m128i low = _mm_set1_epi16(0x00FF);
   for (size_t x = 0; x < width; x += 32) {
     __m128i luma[2], chroma[2];
@@ -85,6 +85,6 @@ void SplitPackedRow(uint8_t* y, uint8_t* cb, uint8_t* cr, const uint8_t* src, si
   }
 }
 
-}  // namespace norvex::sse2
+}  // namespace norvex
 
 #endif  // __x86_64__
