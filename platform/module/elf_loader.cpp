@@ -2,7 +2,7 @@
 // and unmapped, with the object's base as the module handle.
 #include <dlfcn.h>
 
-#include "codec/core/dll_main.h"
+#include "codec/library/dll_main.h"
 
 namespace norvex {
 

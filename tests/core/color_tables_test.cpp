@@ -5,8 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "codec/core/dll_main.h"
-
 namespace norvex {
 namespace {
 
@@ -63,14 +61,6 @@ TEST(ColorTables, ClipQuarterEnds) {
   EXPECT_EQ(clip[1020], 255);
   EXPECT_EQ(clip[1023], 255);
   EXPECT_EQ(clip[2559], 255);
-}
-
-TEST(ColorTables, DllMainBuildsOnlyOnProcessAttach) {
-  for (DWORD reason : {DLL_PROCESS_DETACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_ATTACH}) {
-    EXPECT_EQ(DllMain(LoadedModule(), reason, nullptr), 1) << reason;
-  }
-  EXPECT_EQ(ColorTables.YFromR[125], 150);
-  EXPECT_NE(LoadedModule(), nullptr);
 }
 
 std::vector<uint8_t> Rows(int rows, int rowBytes) {

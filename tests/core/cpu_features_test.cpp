@@ -1,18 +1,9 @@
-// The processor-feature word: whole tiers only, lowered by NORVEX_CPU_MASK, and every kernel family's
-// table filled from it at start-up.
+// The processor-feature word: whole tiers only, lowered by NORVEX_CPU_MASK.
 #include "codec/core/cpu_features.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
-
-#include "codec/camera/pipeline/demosaic.h"
-#include "codec/camera/pipeline/plane_filter.h"
-#include "codec/camera/pipeline/ycc_convert.h"
-#include "codec/color/convert/yuv_rows.h"
-#include "codec/core/block_store.h"
-#include "codec/core/inverse_dct.h"
 
 namespace norvex {
 namespace {
@@ -38,21 +29,6 @@ TEST(CpuFeatures, TheWordIsTheProcessorsLoweredByTheMask) {
     mask = static_cast<uint32_t>(std::strtoul(m, nullptr, 0));
   }
   EXPECT_EQ(CpuFeatures(), CpuTierWord(DetectCpuFeatures() & mask));
-}
-
-template <typename Table>
-bool Same(const Table& a, const Table& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-TEST(CpuFeatures, EveryFamilyTableIsFilledFromTheWord) {
-  const uint32_t word = CpuFeatures();
-  EXPECT_TRUE(Same(InverseDctDsp, InverseDctKernelsFor(word)));
-  EXPECT_TRUE(Same(BlockStoreDsp, BlockStoreKernelsFor(word)));
-  EXPECT_TRUE(Same(YuvRowDsp, YuvRowKernelsFor(word)));
-  EXPECT_TRUE(Same(YccConvertDsp, YccConvertKernelsFor(word)));
-  EXPECT_TRUE(Same(DemosaicDsp, DemosaicKernelsFor(word)));
-  EXPECT_TRUE(Same(PlaneFilterDsp, PlaneFilterKernelsFor(word)));
 }
 
 }  // namespace

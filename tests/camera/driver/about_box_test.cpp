@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "codec/core/dll_main.h"
+#include "codec/library/dll_main.h"
 #include "codec/core/module_handle.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/ui.h"

@@ -1,0 +1,38 @@
+#include "codec/library/kernel_families.h"
+
+#include "codec/camera/pipeline/chroma_smooth.h"
+#include "codec/camera/pipeline/demosaic.h"
+#include "codec/camera/pipeline/mirror_rotate.h"
+#include "codec/camera/pipeline/plane_filter.h"
+#include "codec/camera/pipeline/post_process.h"
+#include "codec/camera/pipeline/ycc_convert.h"
+#include "codec/color/convert/yuv_rows.h"
+#include "codec/core/block_store.h"
+#include "codec/core/inverse_dct.h"
+
+namespace norvex {
+
+namespace {
+
+constexpr KernelFamily kFamilies[] = {
+    MakeKernelFamily<InverseDctKernels, InverseDctDsp, InverseDctKernelsFor, InitInverseDctKernels>("InverseDct"),
+    MakeKernelFamily<BlockStoreKernels, BlockStoreDsp, BlockStoreKernelsFor, InitBlockStoreKernels>("BlockStore"),
+    MakeKernelFamily<YuvRowKernels, YuvRowDsp, YuvRowKernelsFor, InitYuvRowKernels>("YuvRow"),
+    MakeKernelFamily<YccConvertKernels, YccConvertDsp, YccConvertKernelsFor, InitYccConvertKernels>("YccConvert"),
+    MakeKernelFamily<DemosaicKernels, DemosaicDsp, DemosaicKernelsFor, InitDemosaicKernels>("Demosaic"),
+    MakeKernelFamily<MirrorKernels, MirrorDsp, MirrorKernelsFor, InitMirrorKernels>("Mirror"),
+    MakeKernelFamily<PlaneFilterKernels, PlaneFilterDsp, PlaneFilterKernelsFor, InitPlaneFilterKernels>("PlaneFilter"),
+    MakeKernelFamily<PostProcessKernels, PostProcessDsp, PostProcessKernelsFor, InitPostProcessKernels>("PostProcess"),
+    MakeKernelFamily<ChromaSmoothKernels, ChromaSmoothDsp, ChromaSmoothKernelsFor, InitChromaSmoothKernels>(
+        "ChromaSmooth"),
+};
+
+}  // namespace
+
+std::span<const KernelFamily> KernelFamilies() { return kFamilies; }
+
+void InitKernelFamilies() {
+  for (const KernelFamily& family : kFamilies) family.init();
+}
+
+}  // namespace norvex
