@@ -82,6 +82,9 @@ int ReadSegmentSize(PipelineContext* c);
 // Decodes the rest of a segment whose sizes were read into a fresh working buffer (filled with 128
 // first): 0, -2, or the layout's result on a bad block.
 int DecodeSegmentBody(PipelineContext* c, SegmentLayoutId layout);
+// The same with the byte-at-a-time reader for every block: the reference of DecodeSegmentBody, which
+// reads through the fast window and leaves the same buffer, result and reader state.
+int DecodeSegmentBodyPlain(PipelineContext* c, SegmentLayoutId layout);
 // ReadSegmentSize, then DecodeSegmentBody.
 int DecodeSegment(PipelineContext* c, SegmentLayoutId layout);
 

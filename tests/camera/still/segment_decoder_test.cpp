@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "codec/camera/frame/qjpg_format.h"
@@ -241,6 +243,76 @@ TEST(StillSegments, StopsOnBadData) {
       EXPECT_EQ(r.DecodeFirst(layout), layout == kLayoutMosaic ? k.mosaic : k.planar) << k.name << " " << layout;
     }
   }
+}
+
+// The fast window against the byte-at-a-time reader on clean, noisy, cut and corrupted streams of two
+// segments (FF and a byte other than 00 inside the data, bytes flipped, cuts anywhere): the same result,
+// working buffer, reader state and predictors after each segment.
+TEST(StillSegments, FastReaderMatchesThePlainReader) {
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{64, 48}, {72, 40}, {16, 16}};
+  std::mt19937 rng(29);
+  int cases = 0;
+  for (SegmentLayoutId layout : {kLayoutMosaic, kLayout420, kLayout422, kLayout444}) {
+    for (const Size z : sizes) {
+      // Smooth, lightly noisy, noisy (long codes, large values, many FF bytes) and flat (blocks of a few bits).
+      Bytes clean[4];
+      for (int picture = 0; picture < 4; ++picture) {
+        Bytes rgb = qjpgtest::SmoothRgb(z.w, z.h);
+        for (uint8_t& v : rgb) v = picture == 1 ? uint8_t(v + rng() % 48) : picture == 2 ? uint8_t(rng()) : v;
+        if (picture == 3) rgb.assign(rgb.size(), 90);
+        stilltest::Segment s{.code = 0xC1, .planes = stilltest::PlanesOf(KindOf(layout), rgb, z.w, z.h), .before = {}};
+        stilltest::Segment t = s;
+        t.code = 0xC3;
+        clean[picture] = stilltest::WriteStream({s, t});
+      }
+      for (int variant = 0; variant < 60; ++variant) {
+        Bytes stream = clean[variant >= 24 ? 3 : variant % 3];
+        if (variant % 4 == 3) stream.resize(stream.size() - 2);  // no end marker
+        const size_t body = 6;                                   // FF, code, two size fields
+        if (variant >= 24) {  // FF and a byte, as data, a few bytes apart among blocks of a few bits
+          size_t at = body + rng() % (stream.size() / 2);
+          for (int k = 0; k < 1 + variant % 3; ++k, at += 2 + rng() % 6)
+            stream.insert(stream.begin() + long(at), {0xFF, uint8_t(1 + rng() % 255)});
+          if (variant % 2 != 0) stream.resize(at + rng() % 4);  // and the end soon after
+        } else if (variant >= 3) {
+          const int kind = variant % 4;
+          const size_t at = body + rng() % (stream.size() - body);
+          if (kind == 0) stream.insert(stream.begin() + long(at), {0xFF, uint8_t(1 + rng() % 255)});
+          if (kind == 1) stream[at] ^= uint8_t(1 + rng() % 255);
+          if (kind == 2) stream.resize(at);
+          if (kind == 3) stream[at] = 0xFF;
+        }
+        SCOPED_TRACE(testing::Message() << "layout " << layout << " " << z.w << "x" << z.h << " variant " << variant);
+        Reader reader(stream, z.w, z.h);
+        PipelineContext* c = reader.c.get();
+        for (int segment = 0; segment < 2; ++segment) {
+          ReleaseWorkBuffer(c);
+          if (FindMarker(c) < 0 || ReadSegmentSize(c) != 0) break;
+          const PipelineContext before = *c;
+          const StreamCursor from = Cursor;
+          const int r = DecodeSegmentBody(c, layout);
+          const PipelineContext after = *c;
+          const StreamCursor to = Cursor;
+          const size_t n = SegmentBufferSize(layout, z.w, z.h);
+          const Bytes buffer(c->workBuffer, c->workBuffer + n);
+          ReleaseWorkBuffer(c);
+          *c = before;
+          Cursor = from;
+          ASSERT_EQ(DecodeSegmentBodyPlain(c, layout), r);
+          ASSERT_EQ(Cursor.position, to.position);
+          ASSERT_EQ(c->bitCount, after.bitCount);
+          ASSERT_EQ(c->bitBuffer, after.bitBuffer);
+          ASSERT_EQ(std::memcmp(c->dcPredictor, after.dcPredictor, sizeof after.dcPredictor), 0);
+          ASSERT_EQ(Bytes(c->workBuffer, c->workBuffer + n), buffer);
+          ++cases;
+        }
+      }
+    }
+  }
+  EXPECT_GT(cases, 250);
 }
 
 }  // namespace
