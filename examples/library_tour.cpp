@@ -586,7 +586,7 @@ void H263(Tour& tour, const Picture& pic) {
   tour.Add("ffmpeg plays it", "h263-pan.avi",
            status == 0 && played.empty()
                ? std::to_string(count) + " pictures, an I picture every 15, quantiser " + std::to_string(quantiser) +
-                     ", " + std::to_string(bytes) + " bytes coded; ffmpeg plays it without an error"
+                     ", " + std::to_string(bytes) + " bytes; ffmpeg plays it (Cb and Cr swap there: block 5 holds Cr)"
                : "ffmpeg: " + played,
            status == 0 && played.empty());
 }
