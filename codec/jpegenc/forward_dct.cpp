@@ -1,6 +1,5 @@
 #include "codec/jpegenc/forward_dct.h"
 
-#include "codec/core/cpu_features.h"
 #include "codec/core/jpeg_tables.h"
 
 namespace norvex::jpegenc {
@@ -61,29 +60,6 @@ uint64_t QuantiseBlockC(const int32_t coef[64], const QuantDivisors& d, int32_t 
     nonzero |= static_cast<uint64_t>(zigzag[k] != 0) << k;
   }
   return nonzero & ~uint64_t{1};
-}
-
-namespace {
-
-struct Kernels {
-  void (*forwardDct)(const int32_t*, int32_t*);
-  uint64_t (*quantise)(const int32_t*, const QuantDivisors&, int32_t*);
-};
-
-Kernels SelectKernels() {
-#if defined(__x86_64__)
-  if (CpuFeatures() & kCpuAvx2) return {ForwardDct8x8Avx2, QuantiseBlockAvx2};
-#endif
-  return {ForwardDct8x8C, QuantiseBlockC};
-}
-
-const Kernels kKernels = SelectKernels();
-
-}  // namespace
-
-void ForwardDct8x8(const int32_t in[64], int32_t out[64]) { kKernels.forwardDct(in, out); }
-uint64_t QuantiseBlock(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]) {
-  return kKernels.quantise(coef, d, zigzag);
 }
 
 }  // namespace norvex::jpegenc

@@ -1,12 +1,12 @@
 // Integer 8x8 forward DCT of the JPEG encoder (9-bit fixed point, T.81 scale: DC = 8 x block mean) and
-// the quantiser that follows it, each with a plain form and the vector forms picked once at start-up.
+// the quantiser that follows it, each with a plain form and vector forms (the encoder_kernels.h family).
 #pragma once
 
 #include <cstdint>
 
 namespace norvex::jpegenc {
 
-// in: 64 level-shifted samples (-128..127), natural order; out: 64 coefficients, natural order.
+// The live forms. in: 64 level-shifted samples (-128..127), natural order; out: 64 coefficients, natural order.
 void ForwardDct8x8(const int32_t in[64], int32_t out[64]);
 
 // One quantisation table in natural order with what its divisions need: (|v| + q / 2) / q is

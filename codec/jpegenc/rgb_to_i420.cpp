@@ -1,6 +1,6 @@
 #include "codec/jpegenc/rgb_to_i420.h"
 
-#include "codec/core/cpu_features.h"
+#include "codec/jpegenc/encoder_kernels.h"
 #include "codec/jpegenc/encoder_tables.h"
 #include "codec/jpegenc/jpeg_encoder.h"
 
@@ -56,16 +56,6 @@ void ToI420(const uint8_t* in, uint8_t* out, size_t a, size_t b, PairFn pair) {
   }
 }
 
-using RowPairFn = void (*)(const RowPair&);
-
-RowPairFn SelectBGR24RowPair() {
-#if defined(__x86_64__)
-  if (CpuFeatures() & kCpuAvx2) return BGR24RowPairAvx2;
-#endif
-  return BGR24RowPairC;
-}
-const RowPairFn kBGR24RowPair = SelectBGR24RowPair();
-
 }  // namespace
 
 void BGR24RowPairC(const RowPair& rows) {
@@ -86,7 +76,7 @@ void Rgb555RowPairC(const RowPair& rows) {
 }
 
 void Rgb24ToI420(const JPEGEncoderState& s, const uint8_t* in, uint8_t* out) {
-  ToI420<3>(in, out, s.width, s.height, kBGR24RowPair);
+  ToI420<3>(in, out, s.width, s.height, JpegEncoderDsp.bgr24RowPair);
 }
 
 void Rgb555ToI420(const JPEGEncoderState& s, const uint8_t* in, uint8_t* out) {

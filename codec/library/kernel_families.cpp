@@ -9,6 +9,7 @@
 #include "codec/color/convert/yuv_rows.h"
 #include "codec/core/block_store.h"
 #include "codec/core/inverse_dct.h"
+#include "codec/jpegenc/encoder_kernels.h"
 
 namespace norvex {
 
@@ -25,6 +26,8 @@ constexpr KernelFamily kFamilies[] = {
     MakeKernelFamily<PostProcessKernels, PostProcessDsp, PostProcessKernelsFor, InitPostProcessKernels>("PostProcess"),
     MakeKernelFamily<ChromaSmoothKernels, ChromaSmoothDsp, ChromaSmoothKernelsFor, InitChromaSmoothKernels>(
         "ChromaSmooth"),
+    MakeKernelFamily<jpegenc::JpegEncoderKernels, jpegenc::JpegEncoderDsp, jpegenc::JpegEncoderKernelsFor,
+                     jpegenc::InitJpegEncoderKernels>("JpegEncoder"),
 };
 
 }  // namespace

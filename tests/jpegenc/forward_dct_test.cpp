@@ -8,7 +8,9 @@
 #include <random>
 
 #include "codec/core/cpu_features.h"
+#include "codec/jpegenc/encoder_kernels.h"
 #include "tests/jpegenc/encoder_model.h"
+#include "tests/support/cpu_tiers.h"
 
 namespace {
 
@@ -75,10 +77,11 @@ TEST(ForwardDct, RampBlockRoundsHalvesAwayFromZero) {
   for (int i = 0; i < 64; ++i) EXPECT_EQ(out[i], model[i]) << i;
 }
 
-TEST(ForwardDct, VectorFormsMatchThePlainForms) {
-#if defined(__x86_64__)
-  if ((norvex::CpuFeatures() & norvex::kCpuAvx2) == 0)
-    GTEST_SKIP() << "AVX2 not available: the AVX2 forms were not run";
+class JpegEncoderTiers : public testing::TestWithParam<norvex::test::CpuTier> {};
+
+TEST_P(JpegEncoderTiers, TransformAndQuantiserMatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const norvex::jpegenc::JpegEncoderKernels k = norvex::jpegenc::JpegEncoderKernelsFor(GetParam().word);
   std::mt19937 rng(7);
   for (int n = 0; n < 5000; ++n) {
     int32_t in[64], plain[64], fast[64];
@@ -91,7 +94,7 @@ TEST(ForwardDct, VectorFormsMatchThePlainForms) {
                           : (((i % 8 + i / 8 + n) % 2) ? 127 : -128);
     }
     norvex::jpegenc::ForwardDct8x8C(in, plain);
-    norvex::jpegenc::ForwardDct8x8Avx2(in, fast);
+    k.forwardDct8x8(in, fast);
     for (int i = 0; i < 64; ++i) ASSERT_EQ(fast[i], plain[i]) << "block " << n << " coefficient " << i;
   }
   // The quantiser: every factor 1..255 with every coefficient out past the largest the transform gives.
@@ -104,14 +107,13 @@ TEST(ForwardDct, VectorFormsMatchThePlainForms) {
       int32_t coef[64], plain[64], fast[64];
       for (int i = 0; i < 64; ++i) coef[i] = v0 + i;
       const uint64_t plainMask = norvex::jpegenc::QuantiseBlockC(coef, d, plain);
-      const uint64_t fastMask = norvex::jpegenc::QuantiseBlockAvx2(coef, d, fast);
+      const uint64_t fastMask = k.quantiseBlock(coef, d, fast);
       ASSERT_EQ(fastMask, plainMask) << v0 << " / " << q;
       for (int i = 0; i < 64; ++i) ASSERT_EQ(fast[i], plain[i]) << i << ": " << v0 << " / " << q;
     }
   }
-#else
-  GTEST_SKIP() << "not x86-64: no vector forms";
-#endif
 }
+
+NORVEX_INSTANTIATE_TIERS(JpegEncoderTiers);
 
 }  // namespace

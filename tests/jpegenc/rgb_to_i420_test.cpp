@@ -1,4 +1,4 @@
-// The vector BGR24 row-pair converter against the plain one, byte for byte.
+// The BGR24 row-pair converter of each tier against the plain one, byte for byte.
 #include "codec/jpegenc/rgb_to_i420.h"
 
 #include <gtest/gtest.h>
@@ -6,14 +6,17 @@
 #include <vector>
 
 #include "codec/core/cpu_features.h"
+#include "codec/jpegenc/encoder_kernels.h"
 #include "tests/jpegenc/encoder_model.h"
+#include "tests/support/cpu_tiers.h"
 
 namespace {
 
-TEST(RgbToI420, VectorRowPairsMatchThePlainForm) {
-#if defined(__x86_64__)
-  if ((norvex::CpuFeatures() & norvex::kCpuAvx2) == 0)
-    GTEST_SKIP() << "AVX2 not available: BGR24RowPairAvx2 was not run";
+class BGR24RowPairTiers : public testing::TestWithParam<norvex::test::CpuTier> {};
+
+TEST_P(BGR24RowPairTiers, MatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const auto rowPair = norvex::jpegenc::JpegEncoderKernelsFor(GetParam().word).bgr24RowPair;
   // Random rows of every length up to 40 cells (vector steps and plain tails), and rows in which each
   // of B, G and R runs through all 256 values.
   std::vector<enctest::Bytes> tops, bottoms;
@@ -35,12 +38,11 @@ TEST(RgbToI420, VectorRowPairsMatchThePlainForm) {
                                       o.data() + 4 * cells, o.data() + 5 * cells, cells};
     };
     norvex::jpegenc::BGR24RowPairC(rows(plain));
-    norvex::jpegenc::BGR24RowPairAvx2(rows(fast));
+    rowPair(rows(fast));
     ASSERT_EQ(fast, plain) << cells << " cells";
   }
-#else
-  GTEST_SKIP() << "not x86-64: no vector forms";
-#endif
 }
+
+NORVEX_INSTANTIATE_TIERS(BGR24RowPairTiers);
 
 }  // namespace

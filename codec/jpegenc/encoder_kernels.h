@@ -1,0 +1,24 @@
+// The JPEG encoder's kernel family: forward DCT, quantiser and the BGR24 row-pair converter, filled
+// from the processor-feature word at start-up; every form gives the results of the C form.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/jpegenc/forward_dct.h"
+#include "codec/jpegenc/rgb_to_i420.h"
+
+namespace norvex::jpegenc {
+
+struct JpegEncoderKernels {
+  void (*forwardDct8x8)(const int32_t in[64], int32_t out[64]);
+  uint64_t (*quantiseBlock)(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]);
+  void (*bgr24RowPair)(const RowPair& rows);
+};
+
+// The table for a feature word (the forms of the highest tier it allows).
+JpegEncoderKernels JpegEncoderKernelsFor(uint32_t features);
+// Filled from CpuFeatures() at start-up; the C forms before that.
+extern JpegEncoderKernels JpegEncoderDsp;
+void InitJpegEncoderKernels();
+
+}  // namespace norvex::jpegenc
