@@ -280,7 +280,7 @@ class Tour {
     command += " contact-sheet.png && identify -format '%m %wx%h' contact-sheet.png";
     int status;
     const std::string id = Run(command, &status);
-    Add("every picture as a labelled thumbnail", "contact-sheet.png",
+    Add("every picture, labelled thumbnails", "contact-sheet.png",
         std::to_string(pictures.size()) + " pictures; identify: " + id, status == 0);
   }
 
@@ -536,6 +536,7 @@ void ExtractFrame(Tour& tour, const Avi& avi, const std::string& fileName, const
   std::string probe;
   const bool written = demo::WriteFile(path, avitest::WriteAvi({stream}, options));
   const bool probed = written && tour.Probe(path, &probe);
+  if (avi.kind == "qjpg" && !tour.quick()) probe += " (libavcodec has no QJPG decoder)";
   tour.Add("AVI file of " + avi.name, fileName, probe, probed);
 
   BITMAPINFOHEADER header{};
