@@ -123,9 +123,16 @@ bool ReadUncompressedFrame(const char* path, BITMAPINFOHEADER* bmih, uint8_t* pi
   const uint8_t* src = sample.data.get();
   const uint32_t uw = static_cast<uint32_t>(w), uh = static_cast<uint32_t>(h);
   switch (bmih->biCompression) {
-    case BI_RGB:
-      std::memcpy(pixels, src, size_t(need));
+    case BI_RGB: {
+      // A DIB's rows are padded to 4 bytes: a sample of h padded rows is read at that stride.
+      const size_t row = size_t(w) * 3, stride = (row + 3) & ~size_t{3};
+      if (stride != row && sample.size == stride * size_t(h)) {
+        for (size_t y = 0; y < size_t(h); ++y) std::memcpy(pixels + y * row, src + y * stride, row);
+      } else {
+        std::memcpy(pixels, src, size_t(need));
+      }
       break;
+    }
     case kI420:
       DDCopy_I420toRGB(pixels, src, uw, uh);
       break;

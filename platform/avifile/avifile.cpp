@@ -309,8 +309,12 @@ LONG WINAPI AVIStreamSampleToTime(PAVISTREAM pavi, LONG lSample) {
   if (pavi == nullptr || lSample < 0) return -1;
   const AVISTREAMHEADER& h = pavi->data->header;
   if (h.dwRate == 0) return -1;
-  // At most (2^31 - 1) x (2^32 - 1) x 1000: within 64 bits unsigned.
-  const uint64_t ms = static_cast<uint64_t>(lSample) * h.dwScale * 1000u / h.dwRate;
+  // samples x scale x 1000 / rate, truncated: the units (below 2^63) divided first, so that no header
+  // can overflow the product.
+  const uint64_t units = static_cast<uint64_t>(lSample) * h.dwScale;
+  const uint64_t whole = units / h.dwRate, part = units % h.dwRate;
+  if (whole > INT32_MAX / 1000) return INT32_MAX;
+  const uint64_t ms = whole * 1000 + part * 1000 / h.dwRate;
   return static_cast<LONG>(std::min<uint64_t>(ms, INT32_MAX));
 }
 

@@ -152,6 +152,25 @@ TEST(AviFileLayer, FormatLengthAndTime) {
     Opened o(avitest::WriteAvi(streams));
     EXPECT_EQ(AVIStreamSampleToTime(o.stream, 1), INT32_MAX);
   }
+  // Products past 64 bits: the exact quotient, capped.
+  const struct {
+    uint32_t scale, rate;
+    LONG sample, ms;
+  } kWide[] = {
+      {0xFFFFFFFF, 0xFFFFFFFF, INT32_MAX, INT32_MAX},
+      {0xFFFFFFFF, 0xFFFFFFFE, 5000000, INT32_MAX},
+      {0x80000000, 0xFFFFFFFF, INT32_MAX, INT32_MAX},
+      {0xFFFFFFFF, 0xFFFFFFFF, 2147483, 2147483000},
+      {0xFFFFFFFF, 3000000000, 1500000, 2147483647},  // 2147483647.5 truncated
+      {3, 0xFFFFFFFF, INT32_MAX, 1499},               // 1499.99... truncated
+  };
+  for (const auto& c : kWide) {
+    SCOPED_TRACE(c.sample);
+    streams[1].scale = c.scale;
+    streams[1].rate = c.rate;
+    Opened o(avitest::WriteAvi(streams));
+    EXPECT_EQ(AVIStreamSampleToTime(o.stream, c.sample), c.ms);
+  }
   streams[1].hasFormat = false;
   {
     Opened o(avitest::WriteAvi(streams));

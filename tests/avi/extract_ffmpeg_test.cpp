@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/norvex.h"
@@ -115,6 +116,32 @@ TEST_P(FfmpegFile, FrameOneMatchesFfmpeg) {
   EXPECT_EQ(avifile::LiveFiles(), 0);
   EXPECT_EQ(avifile::LiveStreams(), 0);
   EXPECT_EQ(avifile::InitDepth(), 0);
+}
+
+// Raw BGR24 whose rows ffmpeg pads to 4 bytes, where h padded rows are also the frame size plus 4: read
+// at the padded stride, frame 1 exactly as ffmpeg decodes it.
+TEST(FfmpegPaddedRows, Bgr24RowsAreReadAtTheirStride) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  for (const auto& [w, h] : {std::pair{2, 2}, std::pair{101, 4}}) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    SCOPED_TRACE(size);
+    const size_t frame = size_t(w) * h * 3;
+    Bytes input(frame * 3);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<uint8_t>(i * 7 + i / 5);
+    const std::string raw = avitest::TempAviPath("padded.raw"), avi = avitest::TempAviPath("padded.avi");
+    const std::string bgr = avitest::TempAviPath("padded.bgr");
+    avitest::WriteFileBytes(raw, input);
+    ASSERT_TRUE(Shell("ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s " + size + " -r 15 -i " + raw +
+                      " -c:v rawvideo -pix_fmt bgr24 -flipped_raw_rgb 1 " + avi));
+    ASSERT_TRUE(
+        Shell("ffmpeg -v error -y -i " + avi + " -vf 'select=eq(n\\,1)' -vsync 0 -frames:v 1 -f rawvideo " + bgr));
+    const Bytes peer = Flipped(ReadAll(bgr), w, h);
+    ASSERT_EQ(peer.size(), frame);
+    BITMAPINFOHEADER bmih{};
+    Bytes pixels(frame, 0xA5);
+    ASSERT_EQ(ExtractBitmapFromAviFile(avi.c_str(), &bmih, pixels.data(), nullptr, nullptr), 1);
+    EXPECT_EQ(pixels, peer);
+  }
 }
 
 // ffmpeg's default raw BGR24 is top-down with a negative height: refused, nothing written.

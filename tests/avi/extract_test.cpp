@@ -402,10 +402,11 @@ TEST(ExtractBitmap, ReportsTheStreamWithoutDecoding) {
     int32_t frames;
     float seconds;
   } kCases[] = {
-      {15, 1, -1, 100, 100, 6.666f},   // 6666 ms
-      {30000, 1001, 4, 4, 4, 0.133f},  // 133.47 ms, truncated
-      {0, 1, 10, 10, 10, 0.0f},        // no rate: 0 seconds
-      {25, 1, 0, 3, 3, 0.12f},         // no length in the header: the samples found
+      {15, 1, -1, 100, 100, 6.666f},                                // 6666 ms
+      {30000, 1001, 4, 4, 4, 0.133f},                               // 133.47 ms, truncated
+      {0, 1, 10, 10, 10, 0.0f},                                     // no rate: 0 seconds
+      {25, 1, 0, 3, 3, 0.12f},                                      // no length in the header: the samples found
+      {0xFFFFFFFE, 0xFFFFFFFF, 5000000, 1, 5000000, 2147483.647f},  // past 64 bits: capped
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.rate);
