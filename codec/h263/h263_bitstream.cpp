@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
+#include "codec/h263/h263_dsp.h"
 #include "codec/h263/h263_motion.h"
 
 namespace norvex::h263 {
@@ -161,21 +158,7 @@ void QuantizeBlock(int32_t* coef, VlcCode* codes, int32_t* count, int32_t intra,
   // A level is 0 exactly when |x| <= d + (2^20 - 1) / R: past the dead zone the truncated product
   // stays below 2^20, and inside it |x - d| <= d, whose product with R is far below 2^20.
   const uint32_t limit = static_cast<uint32_t>(d + ((1 << 20) - 1) / R);
-  uint64_t natural = 0;
-#if defined(__x86_64__)
-  // Four coefficients a compare: x + limit above 2 limit as unsigned, as a signed compare of both
-  // with the sign bit flipped.
-  const __m128i sign = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
-  const __m128i lim = _mm_set1_epi32(static_cast<int32_t>(limit));
-  const __m128i top = _mm_set1_epi32(static_cast<int32_t>((2 * limit) ^ 0x80000000u));
-  for (int n = 0; n < 64; n += 4) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + n));
-    const __m128i above = _mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(x, lim), sign), top);
-    natural |= uint64_t{static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(above)))} << n;
-  }
-#else
-  for (int n = 0; n < 64; ++n) natural |= uint64_t{static_cast<uint32_t>(coef[n]) + limit > 2 * limit} << n;
-#endif
+  uint64_t natural = H263Dsp.liveCoefficients(coef, limit);
   // The intra DC is coded apart; position 63 (natural index 63) is never coded.
   natural &= ~(uint64_t{1} << 63);
   if (intra) natural &= ~uint64_t{1};

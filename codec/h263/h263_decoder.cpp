@@ -5,11 +5,8 @@
 #include <cstring>
 #include <new>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 #include "codec/h263/h263_decoder_color.h"
+#include "codec/h263/h263_dsp.h"
 #include "codec/h263/h263_reconstruct.h"
 #include "codec/h263/h263_tables.h"
 
@@ -142,55 +139,7 @@ void PredictBlock(const uint8_t* ref, int32_t w, int32_t h, int32_t x, int32_t y
     src = patch;
     stride = 17;
   }
-#if defined(__x86_64__)
-  // Rows of 16 or 8 samples: averages through pavgb ((a + b + 1) >> 1 exactly), the four-sample case
-  // in 16 bits.
-  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
-  auto load = [n](const uint8_t* p) {
-    return n == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
-                   : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  };
-  for (int r = 0; r < n; ++r) {
-    const uint8_t* a = src + r * stride;
-    const __m128i a0 = load(a);
-    __m128i v;
-    if (hx && hy) {
-      const __m128i a1 = load(a + 1), b0 = load(a + stride), b1 = load(a + stride + 1);
-      const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(a1, zero)),
-                                       _mm_add_epi16(_mm_unpacklo_epi8(b0, zero), _mm_unpacklo_epi8(b1, zero)));
-      const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(a1, zero)),
-                                       _mm_add_epi16(_mm_unpackhi_epi8(b0, zero), _mm_unpackhi_epi8(b1, zero)));
-      v = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, two), 2), _mm_srli_epi16(_mm_add_epi16(hi, two), 2));
-    } else if (hx) {
-      v = _mm_avg_epu8(a0, load(a + 1));
-    } else if (hy) {
-      v = _mm_avg_epu8(a0, load(a + stride));
-    } else {
-      v = a0;
-    }
-    uint8_t* o = dst + r * dstStride;
-    if (n == 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-    } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), v);
-    }
-  }
-#else
-  for (int r = 0; r < n; ++r) {
-    const uint8_t* a = src + r * stride;
-    const uint8_t* b = a + stride;
-    uint8_t* o = dst + r * dstStride;
-    if (!hx && !hy) {
-      std::memcpy(o, a, static_cast<size_t>(n));
-    } else if (hx && !hy) {
-      for (int c = 0; c < n; ++c) o[c] = static_cast<uint8_t>((a[c] + a[c + 1] + 1) >> 1);
-    } else if (!hx) {
-      for (int c = 0; c < n; ++c) o[c] = static_cast<uint8_t>((a[c] + b[c] + 1) >> 1);
-    } else {
-      for (int c = 0; c < n; ++c) o[c] = static_cast<uint8_t>((a[c] + a[c + 1] + b[c] + b[c + 1] + 2) >> 2);
-    }
-  }
-#endif
+  H263Dsp.predictBlock(src, stride, hx, hy, n, dst, dstStride);
 }
 
 void MotionCompensate(H263DecoderState& s, int32_t row, int32_t col, Vector v) {

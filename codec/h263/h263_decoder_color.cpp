@@ -1,5 +1,7 @@
 #include "codec/h263/h263_decoder_color.h"
 
+#include "codec/h263/h263_dsp.h"
+
 namespace norvex::h263 {
 
 namespace {
@@ -31,8 +33,8 @@ void BuildH263DecColorTables() {
   }
 }
 
-void H263DecI420ToBgr(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t width, int32_t height,
-                      int32_t outRows, uint8_t* out) {
+void BgrRowsC(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, int32_t width, uint8_t* out0,
+              uint8_t* out1) {
   const H263DecColorTables& t = gColors;
   // clampQ(s) = clamp(s asr 2, 0, 255) as a table over the sums these tables can make (-1107..2138).
   static const auto kClamp = [] {
@@ -43,6 +45,28 @@ void H263DecI420ToBgr(const uint8_t* y, const uint8_t* u, const uint8_t* v, int3
     return c;
   }();
   const uint8_t* clamp = kClamp.at + kClampOrigin;
+  for (int32_t x = 0; x < width; x += 2) {
+    const int32_t uu = u[x / 2], vv = v[x / 2];
+    const int32_t r = t.RfromV[vv], g = t.GfromU[uu] + t.GfromV[vv], b = t.BfromU[uu];
+    // (s asr 2) through the table: the sums stay within its range.
+    auto put = [&](uint8_t* o, int32_t l) {
+      o[0] = clamp[(l + b) >> 2];
+      o[1] = clamp[(l + g) >> 2];
+      o[2] = clamp[(l + r) >> 2];
+    };
+    if (out0) {
+      put(out0 + 3 * x, t.Yterm[y0[x]]);
+      put(out0 + 3 * x + 3, t.Yterm[y0[x + 1]]);
+    }
+    if (out1) {
+      put(out1 + 3 * x, t.Yterm[y1[x]]);
+      put(out1 + 3 * x + 3, t.Yterm[y1[x + 1]]);
+    }
+  }
+}
+
+void H263DecI420ToBgr(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t width, int32_t height,
+                      int32_t outRows, uint8_t* out) {
   const int32_t cw = width / 2;
   const size_t rowBytes = static_cast<size_t>(width) * 3;
   for (int32_t k = 0; k < height; k += 2) {
@@ -51,29 +75,9 @@ void H263DecI420ToBgr(const uint8_t* y, const uint8_t* u, const uint8_t* v, int3
     const bool write0 = out0 < outRows, write1 = out1 < outRows;
     if (!write0 && !write1) continue;
     const uint8_t* y0 = y + static_cast<size_t>(k) * width;
-    const uint8_t* y1 = y0 + width;
-    const uint8_t* ur = u + static_cast<size_t>(k / 2) * cw;
-    const uint8_t* vr = v + static_cast<size_t>(k / 2) * cw;
     uint8_t* o0 = out + static_cast<size_t>(out0) * rowBytes;
-    uint8_t* o1 = o0 - rowBytes;
-    for (int32_t x = 0; x < width; x += 2) {
-      const int32_t uu = ur[x / 2], vv = vr[x / 2];
-      const int32_t r = t.RfromV[vv], g = t.GfromU[uu] + t.GfromV[vv], b = t.BfromU[uu];
-      // (s asr 2) through the table: the sums stay within its range.
-      auto put = [&](uint8_t* o, int32_t l) {
-        o[0] = clamp[(l + b) >> 2];
-        o[1] = clamp[(l + g) >> 2];
-        o[2] = clamp[(l + r) >> 2];
-      };
-      if (write0) {
-        put(o0 + 3 * x, t.Yterm[y0[x]]);
-        put(o0 + 3 * x + 3, t.Yterm[y0[x + 1]]);
-      }
-      if (write1) {
-        put(o1 + 3 * x, t.Yterm[y1[x]]);
-        put(o1 + 3 * x + 3, t.Yterm[y1[x + 1]]);
-      }
-    }
+    H263Dsp.bgrRows(y0, y0 + width, u + static_cast<size_t>(k / 2) * cw, v + static_cast<size_t>(k / 2) * cw, width,
+                    write0 ? o0 : nullptr, write1 ? o0 - rowBytes : nullptr);
   }
 }
 

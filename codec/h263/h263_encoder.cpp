@@ -3,12 +3,9 @@
 
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 #include "codec/core/color_tables.h"
 #include "codec/h263/h263_bitstream.h"
+#include "codec/h263/h263_dsp.h"
 #include "codec/h263/h263_motion.h"
 #include "codec/norvex.h"
 #include "platform/memory/memory.h"
@@ -168,26 +165,8 @@ void PrefilterLuma(uint8_t* y, int32_t width, int32_t height) {
   if (width > static_cast<int32_t>(sizeof original)) return;
   for (int32_t r = 0; r < height; ++r) {
     uint8_t* row = y + static_cast<size_t>(r) * width;
-    const uint8_t* p = original;
     std::memcpy(original, row, static_cast<size_t>(width));
-    int32_t x = 1;
-#if defined(__x86_64__)
-    // Sixteen pixels a step in 16 bits: a + 6 b + c + 4 stays below 2^11.
-    const __m128i zero = _mm_setzero_si128(), four = _mm_set1_epi16(4);
-    auto filter = [&](__m128i a, __m128i b, __m128i c) {
-      const __m128i b6 = _mm_add_epi16(_mm_slli_epi16(b, 2), _mm_slli_epi16(b, 1));
-      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, c), _mm_add_epi16(b6, four)), 3);
-    };
-    for (; x + 16 <= width - 1; x += 16) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x - 1));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x + 1));
-      const __m128i lo = filter(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
-      const __m128i hi = filter(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; x < width - 1; ++x) row[x] = static_cast<uint8_t>((p[x - 1] + 6 * p[x] + p[x + 1] + 4) >> 3);
+    H263Dsp.prefilterRow(original, row, width);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "codec/h263/h263_forward_dct.h"
 
-#include "codec/core/cpu_features.h"
+#include "codec/h263/h263_dsp.h"
 
 namespace norvex::h263 {
 
@@ -107,15 +107,8 @@ void (*gForwardDct)(const uint8_t*, int32_t*, int32_t) = H263ForwardDct;
 void (*gForwardDctDiff)(const uint8_t*, const uint8_t*, int32_t*, int32_t) = H263ForwardDctDiff;
 
 void SelectForwardDct() {
-#if defined(__x86_64__)
-  if (CpuFeatures() & kCpuAvx2) {
-    gForwardDct = H263ForwardDctAvx2;
-    gForwardDctDiff = H263ForwardDctDiffAvx2;
-    return;
-  }
-#endif
-  gForwardDct = H263ForwardDct;
-  gForwardDctDiff = H263ForwardDctDiff;
+  gForwardDct = H263Dsp.forwardDct;
+  gForwardDctDiff = H263Dsp.forwardDctDiff;
 }
 
 }  // namespace norvex::h263

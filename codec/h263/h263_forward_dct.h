@@ -19,13 +19,7 @@ void H263ForwardDctDiff(const uint8_t* src, const uint8_t* prediction, int32_t* 
 void H263ForwardDctHalf(const uint8_t* src, int32_t* out, int32_t stride);
 void H263ForwardDctHalfDiff(const uint8_t* src, const uint8_t* prediction, int32_t* out, int32_t stride);
 
-#if defined(__x86_64__)
-// AVX2 forms of the two full transforms (same outputs), for processors with AVX2.
-void H263ForwardDctAvx2(const uint8_t* src, int32_t* out, int32_t stride);
-void H263ForwardDctDiffAvx2(const uint8_t* src, const uint8_t* prediction, int32_t* out, int32_t stride);
-#endif
-
-// The forms the encoder uses, chosen once by SelectForwardDct (process-wide).
+// The forms the encoder uses (process-wide), copied from H263Dsp by SelectForwardDct.
 extern void (*gForwardDct)(const uint8_t* src, int32_t* out, int32_t stride);
 extern void (*gForwardDctDiff)(const uint8_t* src, const uint8_t* prediction, int32_t* out, int32_t stride);
 void SelectForwardDct();

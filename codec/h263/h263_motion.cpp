@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codec/h263/h263_bitstream.h"
+#include "codec/h263/h263_dsp.h"
 #include "codec/h263/h263_forward_dct.h"
 #include "codec/h263/h263_reconstruct.h"
 
@@ -28,13 +29,8 @@ HalfPelSad16Routine gHalfPelSad16 = HalfPelSad16;
 
 void SelectSad16Routine() {
   SelectForwardDct();
-#if defined(__x86_64__) || defined(__SSE2__)
-  gSad16 = Sad16Mmx;
-  gHalfPelSad16 = HalfPelSad16Sse2;
-#else
-  gSad16 = Sad16;
-  gHalfPelSad16 = HalfPelSad16;
-#endif
+  gSad16 = H263Dsp.sad16;
+  gHalfPelSad16 = H263Dsp.halfPelSad16;
 }
 
 int32_t HalfPelSad16(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, int32_t hx,

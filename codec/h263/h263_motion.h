@@ -18,11 +18,10 @@ constexpr int kPredictionBytes = 384;  // six 8x8 blocks: Y1..Y4, Cr, Cb
 
 extern const uint8_t SearchPatternTable[9][9];
 
-// 16x16 sums of absolute differences, both blocks with the same stride; the two forms agree.
+// 16x16 sums of absolute differences, both blocks with the same stride (the C form).
 int32_t Sad16(const uint8_t* current, const uint8_t* reference, int32_t stride);
-int32_t Sad16Mmx(const uint8_t* current, const uint8_t* reference, int32_t stride);
 using Sad16Routine = int32_t (*)(const uint8_t*, const uint8_t*, int32_t);
-// The routine the search uses, chosen by SelectSad16Routine (process-wide).
+// The routines the search uses (process-wide), copied from H263Dsp by SelectSad16Routine.
 extern Sad16Routine gSad16;
 void SelectSad16Routine();
 
@@ -36,11 +35,9 @@ void RefineHalfPel(H263EncoderState& s, int32_t sub, const uint8_t* grid, uint8_
 // The same refinement read straight from the reference (no grid), the form the search uses.
 void RefineHalfPelDirect(H263EncoderState& s, int32_t sub, uint8_t* prediction);
 // The 16x16 prediction at a half-pel offset from ref (half flags hx, hy) into pred (16 a row), and its
-// SAD against cur; the plain and the SSE2 form agree.
+// SAD against cur (the C form).
 int32_t HalfPelSad16(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, int32_t hx,
                      int32_t hy, uint8_t* pred);
-int32_t HalfPelSad16Sse2(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, int32_t hx,
-                         int32_t hy, uint8_t* pred);
 using HalfPelSad16Routine = int32_t (*)(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t, uint8_t*);
 extern HalfPelSad16Routine gHalfPelSad16;
 void ExtractHalfPelPrediction(const uint8_t* gridAt, uint8_t* prediction, int32_t gridStride);

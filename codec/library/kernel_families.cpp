@@ -9,6 +9,7 @@
 #include "codec/color/convert/yuv_rows.h"
 #include "codec/core/block_store.h"
 #include "codec/core/inverse_dct.h"
+#include "codec/h263/h263_dsp.h"
 #include "codec/jpegenc/encoder_kernels.h"
 
 namespace norvex {
@@ -28,6 +29,7 @@ constexpr KernelFamily kFamilies[] = {
         "ChromaSmooth"),
     MakeKernelFamily<jpegenc::JpegEncoderKernels, jpegenc::JpegEncoderDsp, jpegenc::JpegEncoderKernelsFor,
                      jpegenc::InitJpegEncoderKernels>("JpegEncoder"),
+    MakeKernelFamily<h263::H263Kernels, h263::H263Dsp, h263::H263KernelsFor, h263::InitH263Kernels>("H263"),
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "codec/h263/h263_bitstream.h"
 #include "codec/h263/h263_decoder.h"
+#include "codec/h263/h263_dsp.h"
 #include "codec/h263/h263_forward_dct.h"
 #include "codec/h263/h263_motion.h"
 #include "codec/h263/h263_reconstruct.h"
@@ -324,9 +325,9 @@ TEST(H263Exact, SadFormsAgree) {
     b[i] = static_cast<uint8_t>(Hash(static_cast<uint32_t>(i + 999)));
   }
   for (int off : {0, 1, 7, 48 + 3})
-    EXPECT_EQ(Sad16(a.data() + off, b.data() + off, 48), Sad16Mmx(a.data() + off, b.data() + off, 48));
+    EXPECT_EQ(Sad16(a.data() + off, b.data() + off, 48), H263Dsp.sad16(a.data() + off, b.data() + off, 48));
   std::vector<uint8_t> z(16 * 16, 0), f(16 * 16, 255);
-  EXPECT_EQ(Sad16Mmx(z.data(), f.data(), 16), 255 * 256);
+  EXPECT_EQ(H263Dsp.sad16(z.data(), f.data(), 16), 255 * 256);
 }
 
 }  // namespace

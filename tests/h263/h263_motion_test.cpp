@@ -6,6 +6,7 @@
 
 #include "codec/core/cpu_features.h"
 #include "codec/h263/h263_bitstream.h"
+#include "codec/h263/h263_dsp.h"
 #include "codec/h263/h263_encoder.h"
 #include "codec/h263/h263_forward_dct.h"
 #include "tests/h263/h263_pictures.h"
@@ -65,7 +66,7 @@ TEST(H263Motion, HalfPelSadFormsAgree) {
     for (int hx = 0; hx < 2; ++hx) {
       uint8_t a[256], b[256];
       EXPECT_EQ(HalfPelSad16(cur.data() + 3, 40, ref.data() + 41, 40, hx, hy, a),
-                HalfPelSad16Sse2(cur.data() + 3, 40, ref.data() + 41, 40, hx, hy, b));
+                H263KernelsFor(CpuFeatures()).halfPelSad16(cur.data() + 3, 40, ref.data() + 41, 40, hx, hy, b));
       EXPECT_EQ(0, std::memcmp(a, b, 256));
     }
 }
@@ -156,8 +157,8 @@ namespace norvex::h263::test {
 namespace {
 
 TEST(H263Motion, VectorForwardTransformsMatchPlainForms) {
-#if defined(__x86_64__)
   if ((CpuFeatures() & kCpuAvx2) == 0) GTEST_SKIP() << "no AVX2 on this processor";
+  const H263Kernels k = H263KernelsFor(CpuFeatures());
   uint32_t seed = 11;
   for (int trial = 0; trial < 2000; ++trial) {
     uint8_t src[8 * 24], pred[64];
@@ -167,15 +168,12 @@ TEST(H263Motion, VectorForwardTransformsMatchPlainForms) {
     for (int i = 0; i < 64; ++i) pred[i] = trial % 5 == 0 ? uint8_t(255 - src[i % 8]) : uint8_t(Hash(seed++));
     int32_t a[64], b[64];
     H263ForwardDct(src + 3, a, 24);
-    H263ForwardDctAvx2(src + 3, b, 24);
+    k.forwardDct(src + 3, b, 24);
     ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << trial;
     H263ForwardDctDiff(src + 5, pred, a, 24);
-    H263ForwardDctDiffAvx2(src + 5, pred, b, 24);
+    k.forwardDctDiff(src + 5, pred, b, 24);
     ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << trial;
   }
-#else
-  GTEST_SKIP() << "no x86-64 forms";
-#endif
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // AVX2 form of the full forward transforms: eight rows (or columns) at once, one lane each, with the
 // same integer steps as the plain form (products in 32 bits, [v] = v / 256 truncated toward zero).
-#include "codec/h263/h263_forward_dct.h"
+#include "codec/h263/x86/h263_x86.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
