@@ -1,5 +1,6 @@
 #include "codec/g711/mu_law.h"
 
+#include "codec/core/cpu_features.h"
 #include "codec/norvex.h"
 
 namespace norvex {
@@ -35,8 +36,25 @@ void BuildMuLawTable() {
   for (uint32_t i = 0; i < 65536; ++i) MuLawTable[i] = MuLawCode(static_cast<int16_t>(static_cast<uint16_t>(i)));
 }
 
+void MuLawC(uint8_t* dst, const int16_t* src, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) dst[i] = MuLawTable[static_cast<uint16_t>(src[i])];
+}
+
+G711Kernels G711KernelsFor(uint32_t features) {
+  G711Kernels k{MuLawC};
+#if defined(__x86_64__)
+  if (features & kCpuAvx2) k.muLaw = MuLawAvx2;
+#endif
+  (void)features;
+  return k;
+}
+
+G711Kernels G711Dsp = {MuLawC};
+
+void InitG711Kernels() { G711Dsp = G711KernelsFor(CpuFeatures()); }
+
 }  // namespace norvex
 
 extern "C" void NORVEX_API G711Compress(uint8_t* dst, const int16_t* src, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) dst[i] = norvex::MuLawTable[static_cast<uint16_t>(src[i])];
+  norvex::G711Dsp.muLaw(dst, src, count);
 }

@@ -11,4 +11,19 @@ extern uint8_t MuLawTable[65536];
 // Fills MuLawTable; run once by DllMain.
 void BuildMuLawTable();
 
+// The G.711 kernel family: count samples to their mu-law bytes. The form the processor-feature word
+// selected at start-up sits in G711Dsp; every form gives the bytes of the table.
+struct G711Kernels {
+  void (*muLaw)(uint8_t* dst, const int16_t* src, int32_t count);
+};
+
+G711Kernels G711KernelsFor(uint32_t features);
+extern G711Kernels G711Dsp;
+void InitG711Kernels();
+
+void MuLawC(uint8_t* dst, const int16_t* src, int32_t count);
+#if defined(__x86_64__)
+void MuLawAvx2(uint8_t* dst, const int16_t* src, int32_t count);
+#endif
+
 }  // namespace norvex

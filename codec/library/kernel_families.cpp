@@ -9,6 +9,7 @@
 #include "codec/color/convert/yuv_rows.h"
 #include "codec/core/block_store.h"
 #include "codec/core/inverse_dct.h"
+#include "codec/g711/mu_law.h"
 #include "codec/h263/h263_dsp.h"
 #include "codec/jpegenc/encoder_kernels.h"
 
@@ -30,6 +31,7 @@ constexpr KernelFamily kFamilies[] = {
     MakeKernelFamily<jpegenc::JpegEncoderKernels, jpegenc::JpegEncoderDsp, jpegenc::JpegEncoderKernelsFor,
                      jpegenc::InitJpegEncoderKernels>("JpegEncoder"),
     MakeKernelFamily<h263::H263Kernels, h263::H263Dsp, h263::H263KernelsFor, h263::InitH263Kernels>("H263"),
+    MakeKernelFamily<G711Kernels, G711Dsp, G711KernelsFor, InitG711Kernels>("G711"),
 };
 
 }  // namespace

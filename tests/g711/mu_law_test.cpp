@@ -1,4 +1,6 @@
 // G711Compress against a mu-law rule written here on its own, the worked cases, and sox as a peer.
+#include "codec/g711/mu_law.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "codec/norvex.h"
+#include "tests/support/cpu_tiers.h"
 
 namespace {
 
@@ -106,5 +109,27 @@ TEST(G711Compress, AgreesWithSoxOnMultiplesOfFour) {
   for (int32_t m = -116; m <= 116; m += 8) expected.push_back(m);
   EXPECT_EQ(differing, expected);
 }
+
+class G711Tiers : public ::testing::TestWithParam<norvex::test::CpuTier> {};
+
+// Every sample through the tier's form, at each count's tail (0..40 past whole steps), against the
+// table; the byte after the last stays as it was.
+TEST_P(G711Tiers, MatchTheTable) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const norvex::G711Kernels k = norvex::G711KernelsFor(GetParam().word);
+  std::vector<int16_t> all(65536);
+  for (int32_t i = 0; i < 65536; ++i) all[i] = static_cast<int16_t>(i * 40503);  // every value, scattered
+  std::vector<uint8_t> out(all.size() + 1, 0xA5);
+  k.muLaw(out.data(), all.data(), static_cast<int32_t>(all.size()));
+  for (int32_t i = 0; i < 65536; ++i) ASSERT_EQ(out[i], norvex::MuLawTable[static_cast<uint16_t>(all[i])]) << all[i];
+  for (int32_t count = 0; count <= 104; ++count) {
+    std::vector<uint8_t> tail(size_t(count) + 1, 0xA5);
+    k.muLaw(tail.data(), all.data() + 7, count);
+    for (int32_t i = 0; i < count; ++i) ASSERT_EQ(tail[i], out[7 + i]) << count;
+    ASSERT_EQ(tail[count], 0xA5) << count;
+  }
+}
+
+NORVEX_INSTANTIATE_TIERS(G711Tiers);
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(KernelFamilies, TheListHoldsEveryFamily) {
   for (const KernelFamily& family : KernelFamilies()) names.push_back(family.name);
   const std::vector<std::string> expected = {"InverseDct",   "BlockStore",  "YuvRow",      "YccConvert",
                                              "Demosaic",     "Mirror",      "PlaneFilter", "PostProcess",
-                                             "ChromaSmooth", "JpegEncoder", "H263"};
+                                             "ChromaSmooth", "JpegEncoder", "H263",        "G711"};
   EXPECT_EQ(names, expected);
 }
 
