@@ -203,7 +203,7 @@ TEST(StillSegments, LastBlockFetchedAtTheEndOfTheData) {
       norvex::Bits().Dc(0, 0, 0).Code(2, 0x00).Dc(0, 0, 0).Code(2, 0x00).Dc(0, 2, 3).Code(2, 0x00).Done();
   ASSERT_EQ(data.size(), 3u);
   Bytes stream = {0xFF, 0xD3, 0x00, 0x08, 0x00, 0x08};
-  stream.insert(stream.end(), data.begin(), data.end());
+  for (uint8_t byte : data) stream.push_back(byte);  // GCC 12 misreads insert's bounds here (-Warray-bounds)
   Reader r(stream, 8, 8);
   ASSERT_EQ(r.DecodeFirst(kLayout444), 0);
   int32_t in[64] = {}, samples[64];
