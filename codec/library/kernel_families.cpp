@@ -7,6 +7,7 @@
 #include "codec/camera/pipeline/post_process.h"
 #include "codec/camera/pipeline/ycc_convert.h"
 #include "codec/color/convert/yuv_rows.h"
+#include "codec/color/jpeg/coefficient_clear.h"
 #include "codec/core/block_store.h"
 #include "codec/core/inverse_dct.h"
 #include "codec/g711/mu_law.h"
@@ -32,6 +33,8 @@ constexpr KernelFamily kFamilies[] = {
                      jpegenc::InitJpegEncoderKernels>("JpegEncoder"),
     MakeKernelFamily<h263::H263Kernels, h263::H263Dsp, h263::H263KernelsFor, h263::InitH263Kernels>("H263"),
     MakeKernelFamily<G711Kernels, G711Dsp, G711KernelsFor, InitG711Kernels>("G711"),
+    MakeKernelFamily<CoefficientClearKernels, CoefficientClearDsp, CoefficientClearKernelsFor,
+                     InitCoefficientClearKernels>("CoefficientClear"),
 };
 
 }  // namespace

@@ -15,9 +15,9 @@ namespace {
 TEST(KernelFamilies, TheListHoldsEveryFamily) {
   std::vector<std::string> names;
   for (const KernelFamily& family : KernelFamilies()) names.push_back(family.name);
-  const std::vector<std::string> expected = {"InverseDct",   "BlockStore",  "YuvRow",      "YccConvert",
-                                             "Demosaic",     "Mirror",      "PlaneFilter", "PostProcess",
-                                             "ChromaSmooth", "JpegEncoder", "H263",        "G711"};
+  const std::vector<std::string> expected = {
+      "InverseDct",  "BlockStore",   "YuvRow",      "YccConvert", "Demosaic", "Mirror",          "PlaneFilter",
+      "PostProcess", "ChromaSmooth", "JpegEncoder", "H263",       "G711",     "CoefficientClear"};
   EXPECT_EQ(names, expected);
 }
 

@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "codec/color/convert/yuv_rows.h"
+#include "codec/color/jpeg/coefficient_clear.h"
 #include "codec/color/jpeg/jpeg_input.h"
 #include "codec/color/jpeg/jpeg_scan.h"
 #include "codec/core/block_store.h"
@@ -139,28 +137,6 @@ inline int32_t DecodeBlockPlain(JpgDecodeState* s, const JpgScanTables& scan, ui
   coef[0] = Dequantise(coef[0], q[0]);
   StoreBlock(coef, out, stride);
   return kJpgOk;
-}
-
-// Clears the coefficients up to zig-zag position last.
-inline void ClearCoded(int32_t* coef, int32_t last) {
-  for (int32_t k = 0; k <= last; ++k) coef[ZigzagOrder[k]] = 0;
-}
-
-// The same, by rows of four: zig-zag positions 0-9 lie in the first four columns of the first four rows,
-// 0-11 in those of the first five, and blocks coded further are cleared whole.
-inline void ClearBlock(int32_t* coef, int32_t last) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  if (last < 12) {
-    for (int r = 0; r < 4; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + 8 * r), zero);
-    if (last > kCornerLast) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + 32), zero);
-    return;
-  }
-  for (int i = 0; i < 64; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + i), zero);
-#else
-  if (last < 12) return ClearCoded(coef, last);
-  for (int i = 0; i < 64; ++i) coef[i] = 0;
-#endif
 }
 
 // The fast form's window over the bytes in hand, and back: the plain reader takes any number of whole
@@ -324,6 +300,7 @@ struct PendingBlocks {
   InverseDctStoreForm store;
   InverseDctPairStoreForm storePair;
   InverseDctPairStoreForm storeCornerPair;
+  ClearBlockForm clear;
   Waiting full, corner;
 
   // Transforms block coef (coded up to zig-zag position last) into out, or keeps it for the next one;
@@ -342,8 +319,8 @@ struct PendingBlocks {
       return;
     }
     (inCorner ? storeCornerPair : storePair)(w.coef, w.out, w.stride, c, o, st);
-    ClearBlock(w.coef, w.last);
-    ClearBlock(c, l);
+    clear(w.coef, w.last);
+    clear(c, l);
     w = {};
   }
 
@@ -352,7 +329,7 @@ struct PendingBlocks {
     for (Waiting* w : {&full, &corner}) {
       if (w->out == nullptr || (from != nullptr && (w->coef < from || w->coef >= to))) continue;
       store(w->coef, w->out, w->stride);
-      ClearBlock(w->coef, w->last);
+      clear(w->coef, w->last);
       *w = {};
     }
   }
@@ -472,8 +449,12 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
   // still waiting for its partner keeps its coefficients while the next MCU is decoded.
   alignas(64) int32_t coef[2][kMaxGroupBlocks][64] = {};
   int32_t last[kMaxGroupBlocks];
-  PendingBlocks pending{InverseDctDsp.inverseDctStore8x8, InverseDctDsp.inverseDctStore8x8Pair,
-                        InverseDctDsp.inverseDctStore8x8PairCorner, {}, {}};
+  PendingBlocks pending{InverseDctDsp.inverseDctStore8x8,
+                        InverseDctDsp.inverseDctStore8x8Pair,
+                        InverseDctDsp.inverseDctStore8x8PairCorner,
+                        CoefficientClearDsp.clearBlock,
+                        {},
+                        {}};
   BitWindow w{};
   bool windowed = LoadWindow(s, &w);
   uint32_t mcuCounter = 0, half = 0;
