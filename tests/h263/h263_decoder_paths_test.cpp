@@ -203,6 +203,7 @@ struct Mb {
   Kind kind;
   uint32_t dquant = 0;  // the 2-bit code
   std::vector<Event> events = {};
+  uint8_t dc1 = 128;  // INTRADC of block 1
 };
 constexpr uint8_t kDc[6] = {128, 100, 110, 120, 140, 90};  // blocks 1-4, Cr, Cb
 
@@ -226,9 +227,9 @@ struct Picture {
       bits.Code(mb.events.empty() ? kCbpyIntraNone : "0001 0");  // intra pattern 8: block 1
       if (q) bits.Put(mb.dquant, 2);
       model::Block coef{};
-      coef[0] = kDc[0] * 8192;
+      coef[0] = mb.dc1 * 8192;
       int32_t mask = 0x0101, pos = 0;
-      bits.Put(kDc[0], 8);
+      bits.Put(mb.dc1, 8);
       for (const Event& e : mb.events) {
         if (e.code) {
           bits.Code(e.code).Put(e.level < 0 ? 1 : 0, 1);
@@ -291,12 +292,13 @@ TEST(H263DecoderPaths, QuantiserChangesAndEscapes) {
     pic.Put({Kind::kIntraQ, 0, {level0At15}});            // 4: even, -3
     pic.Put({Kind::kIntraQ, 3, {{1, 0, -7}}});            // 6
     pic.Put({Kind::kIntraQ, 2, {{0, 0, 2}, {1, 2, 1}}});  // 7
-    pic.Put({Kind::kIntra, 0, {{1, 0, 100}}});            // 7 x 201 clamps to 2047
+    pic.Put({Kind::kIntra, 0, {{1, 0, 100}}, 254});       // 7 x 201 = 1407, inside the clamp
     pic.Gob(1, 30);
-    pic.Put({Kind::kIntraQ, 3, {level0At15}});   // 32 clips to 31
-    pic.Put({Kind::kIntraQ, 0, {level0At15}});   // 30
-    pic.Put({Kind::kIntra, 0, {{1, 0, -100}}});  // clamps to -2048
-    pic.Put({Kind::kIntraQ, 1, {level3}});       // 28
+    pic.Put({Kind::kIntraQ, 3, {level0At15}});                  // 32 clips to 31
+    pic.Put({Kind::kIntraQ, 0, {level0At15}});                  // 30
+    pic.Put({Kind::kIntra, 0, {{1, 0, -100}}, 254});            // -6029 clamps to -2048 (DC 254 keeps it in sight)
+    pic.Put({Kind::kIntraQ, 1, {level3}});                      // 28
+    pic.Put({Kind::kIntra, 0, {{0, 0, 100}, {1, 4, 2}}, 254});  // 5627 clamps to 2047
     if (!p) {
       while (pic.row < kRows) pic.Put({Kind::kIntra});
     }
@@ -460,8 +462,8 @@ TEST(H263DecoderPaths, VectorRangesWithAndWithoutUmv) {
     int32_t x[8], y0;  // decoded vectors; every macroblock after the first has a vertical difference of 0
   };
   const Row rows[] = {
-      {false, {31, 2, 31, -32, -10, -32, -32, 31}, 1, {31, -31, 0, -32, 22, -10, 22, -11}, 1},
-      {true, {31, 2, 31, -32, -10, -32, -32, 31}, -10, {31, 33, 0, -32, -42, -10, -42, -11}, -10},
+      {false, {31, 2, 31, -32, -32, -32, -10, 31}, 1, {31, -31, 0, -32, 0, -32, 22, -11}, 1},
+      {true, {31, 2, 31, -32, -32, -32, -10, 31}, -10, {31, 33, 0, -32, 0, -32, -42, -11}, -10},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.umv ? "UMV" : "no UMV");
