@@ -10,7 +10,20 @@ namespace norvex {
 
 namespace {
 
-size_t CrossMeansC(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t) { return 0; }
+// The C row, the reference.
+void CrossMeansC(uint8_t* d, const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n) {
+  for (size_t x = 0; x < n; ++x) {
+    d[x] = static_cast<uint8_t>((above[x] + below[x] + row[x - 1] + row[x] + row[x + 1]) / 5);
+  }
+}
+
+#if defined(__x86_64__)
+// The AVX-512 steps, then the C row for rows they leave.
+void CrossMeansAvx512Row(uint8_t* d, const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n) {
+  const size_t done = CrossMeansAvx512(d, above, row, below, n);
+  CrossMeansC(d + done, above + done, row + done, below + done, n - done);
+}
+#endif
 
 void SmoothPlane(const ChromaSmoothKernels& kernels, uint8_t* dst, const uint8_t* src, size_t cw, size_t ch) {
   for (size_t y = 0; y < ch; ++y) {
@@ -24,9 +37,7 @@ void SmoothPlane(const ChromaSmoothKernels& kernels, uint8_t* dst, const uint8_t
     }
     const uint8_t* above = s - cw;  // its own row pointer: s[x - cw] would wrap as an unsigned index
     const uint8_t* below = s + cw;
-    const size_t inner = cw < 2 ? 0 : cw - 2;
-    for (size_t x = 1 + kernels.crossMeans(d + 1, above + 1, s + 1, below + 1, inner); x + 1 < cw; ++x)
-      d[x] = static_cast<uint8_t>((above[x] + below[x] + s[x - 1] + s[x] + s[x + 1]) / 5);
+    kernels.crossMeans(d + 1, above + 1, s + 1, below + 1, cw < 2 ? 0 : cw - 2);
   }
 }
 
@@ -35,7 +46,7 @@ void SmoothPlane(const ChromaSmoothKernels& kernels, uint8_t* dst, const uint8_t
 ChromaSmoothKernels ChromaSmoothKernelsFor(uint32_t features) {
   ChromaSmoothKernels k{CrossMeansC};
 #if defined(__x86_64__)
-  if (features & kCpuAvx512) k.crossMeans = CrossMeansAvx512;
+  if (features & kCpuAvx512) k.crossMeans = CrossMeansAvx512Row;
 #endif
   (void)features;
   return k;

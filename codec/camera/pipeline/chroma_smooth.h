@@ -9,9 +9,9 @@
 namespace norvex {
 
 // The smoothing's kernel family: d[x] = (above[x] + below[x] + row[x - 1] + row[x] + row[x + 1]) / 5 for
-// the leading x of 0 .. n - 1, returning how many (the caller takes on from there; the C form does none).
+// x = 0 .. n - 1 (row[-1] and row[n] readable).
 struct ChromaSmoothKernels {
-  size_t (*crossMeans)(uint8_t* d, const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n);
+  void (*crossMeans)(uint8_t* d, const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n);
 };
 ChromaSmoothKernels ChromaSmoothKernelsFor(uint32_t features);
 extern ChromaSmoothKernels ChromaSmoothDsp;  // filled from CpuFeatures() at start-up

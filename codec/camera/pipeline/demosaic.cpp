@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "codec/camera/frame/clamp_tables.h"
 #include "codec/camera/pipeline/x86/demosaic_simd.h"
 #include "codec/core/cpu_features.h"
 
@@ -54,12 +55,11 @@ void OneSidedRow(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t w,
   for (size_t x = 0; x < w; ++x) OneSidedSite(out + 3 * x, row, ref, w, y, x, p);
 }
 
-// The same row with the row's colours fixed: rb is the output byte of its red or blue sites.
+// Sites x = from, from + 1, ... w - 2 (from odd) of a row of the one-sided rule with the row's colours
+// fixed: rb is the output byte of its red or blue sites.
 template <int rb, bool greenEven>
-void OneSidedRowFixed(uint8_t* out, const uint8_t* s, const uint8_t* r, size_t w, size_t y, const Phase& p,
-                      const DemosaicKernels& kernels) {
-  OneSidedSite(out, s, r, w, y, 0, p);
-  for (size_t x = kernels.bilinearRow(out, s, r, w, rb, greenEven); x + 1 < w; x += 2) {
+void OneSidedPairs(uint8_t* out, const uint8_t* s, const uint8_t* r, size_t w, size_t from) {
+  for (size_t x = from; x + 1 < w; x += 2) {
     uint8_t* o = out + 3 * x;
     // x is odd, x + 1 even.
     const int a0 = (s[x - 1] + s[x + 1]) >> 1, a1 = (s[x] + s[x + 2]) >> 1;
@@ -71,19 +71,23 @@ void OneSidedRowFixed(uint8_t* out, const uint8_t* s, const uint8_t* r, size_t w
       o[3 + rb] = s[x + 1], o[4] = static_cast<uint8_t>(a1), o[5 - rb] = static_cast<uint8_t>((r[x] + r[x + 2]) >> 1);
     }
   }
-  OneSidedSite(out + 3 * (w - 1), s, r, w, y, w - 1, p);
+}
+
+void OneSidedPairs(uint8_t* out, const uint8_t* s, const uint8_t* r, size_t w, int rb, bool greenEven, size_t from) {
+  if (greenEven) {
+    (rb == 0 ? OneSidedPairs<0, true> : OneSidedPairs<2, true>)(out, s, r, w, from);
+  } else {
+    (rb == 0 ? OneSidedPairs<0, false> : OneSidedPairs<2, false>)(out, s, r, w, from);
+  }
 }
 
 // Row y of the one-sided rule through the row kernel of the family.
 void OneSidedRowWith(const DemosaicKernels& kernels, uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t w,
                      size_t y, const Phase& p) {
   const bool greenEven = p.At(y, 0) == 1;
-  const int rb = greenEven ? p.At(y, 1) : p.At(y, 0);
-  if (greenEven) {
-    (rb == 0 ? OneSidedRowFixed<0, true> : OneSidedRowFixed<2, true>)(out, row, ref, w, y, p, kernels);
-  } else {
-    (rb == 0 ? OneSidedRowFixed<0, false> : OneSidedRowFixed<2, false>)(out, row, ref, w, y, p, kernels);
-  }
+  OneSidedSite(out, row, ref, w, y, 0, p);
+  kernels.bilinearRow(out, row, ref, w, greenEven ? p.At(y, 1) : p.At(y, 0), greenEven);
+  OneSidedSite(out + 3 * (w - 1), row, ref, w, y, w - 1, p);
 }
 
 // Row y of the one-sided rule takes the row below, except in the last pair of rows.
@@ -195,7 +199,7 @@ RedBlueSiteColors InterpolateAtRedBlue(const uint8_t* centre, int32_t width, con
 
 namespace {
 
-void EdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
+void EdgeDirected(const QJPGDecoder* /*decoder*/, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
                   int32_t bayerPhase, const DemosaicKernels& kernels) {
   if (!Usable(width, height, bayerPhase)) return;
   const Phase p{kPhaseColors[bayerPhase]};
@@ -208,29 +212,53 @@ void EdgeDirected(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, 
     uint8_t* out = dst + 3 * w * y;
     for (size_t x : {size_t{0}, size_t{1}, w - 2, w - 1}) EdgeColumn(out + 3 * x, row + x, w, x, y, p);
     const bool greenEven = p.At(y, 0) == 1;
-    size_t x = kernels.edgeDirectedRow(out, row, w, greenEven ? p.At(y, 1) : p.At(y, 0), greenEven);
-    for (; x + 2 < w; ++x) {
-      if (p.At(y, x) == 1) {
-        const GreenSiteColors g = InterpolateAtGreen(row + x, width, decoder);
-        PutSite(out + 3 * x, p, y, x, g.green, g.horizontal, g.vertical);
-      } else {
-        const RedBlueSiteColors rb = InterpolateAtRedBlue(row + x, width, decoder);
-        PutSite(out + 3 * x, p, y, x, rb.own, rb.green, rb.opposite);
-      }
+    kernels.edgeDirectedRow(out, row, w, greenEven ? p.At(y, 1) : p.At(y, 0), greenEven);
+  }
+}
+
+// Sites x = from .. w - 3 of an inner row of the edge-directed demosaic, site by site.
+void EdgeDirectedSites(uint8_t* out, const uint8_t* row, size_t w, int rb, bool greenEven, size_t from) {
+  const uint8_t* clamp = SampleClamp();
+  const int32_t* detail = DetailClamp();
+  for (size_t x = from; x + 2 < w; ++x) {
+    uint8_t* o = out + 3 * x;
+    if (((x & 1) == 0) == greenEven) {
+      const GreenSiteColors g = InterpolateAtGreenWith(row + x, int32_t(w), clamp, detail);
+      o[1] = g.green, o[rb] = g.horizontal, o[2 - rb] = g.vertical;
+    } else {
+      const RedBlueSiteColors c = InterpolateAtRedBlueWith(row + x, int32_t(w), clamp, detail);
+      o[rb] = c.own, o[1] = c.green, o[2 - rb] = c.opposite;
     }
   }
 }
 
-size_t EdgeDirectedRowC(uint8_t*, const uint8_t*, size_t, int, bool) { return 2; }
-size_t BilinearRowC(uint8_t*, const uint8_t*, const uint8_t*, size_t, int, bool) { return 1; }
+// The C rows, the references.
+void EdgeDirectedRowC(uint8_t* out, const uint8_t* row, size_t w, int rb, bool greenEven) {
+  EdgeDirectedSites(out, row, w, rb, greenEven, 2);
+}
+void BilinearRowC(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t w, int rb, bool greenEven) {
+  OneSidedPairs(out, row, ref, w, rb, greenEven, 1);
+}
+
+#if defined(__x86_64__)
+// A vector row's leading sites, then the C row's rule for the rest.
+template <size_t (*kForm)(uint8_t*, const uint8_t*, size_t, int, bool)>
+void EdgeDirectedRowThenC(uint8_t* out, const uint8_t* row, size_t w, int rb, bool greenEven) {
+  EdgeDirectedSites(out, row, w, rb, greenEven, kForm(out, row, w, rb, greenEven));
+}
+template <size_t (*kForm)(uint8_t*, const uint8_t*, const uint8_t*, size_t, int, bool)>
+void BilinearRowThenC(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t w, int rb, bool greenEven) {
+  OneSidedPairs(out, row, ref, w, rb, greenEven, kForm(out, row, ref, w, rb, greenEven));
+}
+#endif
 
 }  // namespace
 
 DemosaicKernels DemosaicKernelsFor(uint32_t features) {
   DemosaicKernels k{EdgeDirectedRowC, BilinearRowC};
 #if defined(__x86_64__)
-  if (features & kCpuAvx2) k = {EdgeDirectedRowAvx2, BilinearRowAvx2};
-  if (features & kCpuAvx512) k = {EdgeDirectedRowAvx512, BilinearRowAvx512};
+  if (features & kCpuAvx2) k = {EdgeDirectedRowThenC<EdgeDirectedRowAvx2>, BilinearRowThenC<BilinearRowAvx2>};
+  if (features & kCpuAvx512) k = {EdgeDirectedRowThenC<EdgeDirectedRowAvx512>, BilinearRowThenC<BilinearRowAvx512>};
 #endif
   (void)features;
   return k;

@@ -10,15 +10,14 @@
 
 namespace norvex {
 
-// The row kernel family of the two demosaics; each returns the first site x not written, which the
-// caller's per-site loop takes on from (the C forms write none). rbColor is the output byte of the
-// row's red or blue sites (0 B, 2 R); greenEven whether its even columns are green.
+// The row kernel family of the two demosaics. rbColor is the output byte of the row's red or blue
+// sites (0 B, 2 R); greenEven whether its even columns are green.
 struct DemosaicKernels {
-  // Sites x = 2, 3, ... of an inner row of the edge-directed demosaic (two rows above and below readable).
-  size_t (*edgeDirectedRow)(uint8_t* out, const uint8_t* row, size_t width, int rbColor, bool greenEven);
-  // Sites x = 1, 2, ... of a row of the one-sided rule with its reference row.
-  size_t (*bilinearRow)(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t width, int rbColor,
-                        bool greenEven);
+  // Sites x = 2 .. width - 3 of an inner row of the edge-directed demosaic (two rows above and below
+  // readable).
+  void (*edgeDirectedRow)(uint8_t* out, const uint8_t* row, size_t width, int rbColor, bool greenEven);
+  // Sites x = 1 .. width - 2 of a row of the one-sided rule with its reference row.
+  void (*bilinearRow)(uint8_t* out, const uint8_t* row, const uint8_t* ref, size_t width, int rbColor, bool greenEven);
 };
 DemosaicKernels DemosaicKernelsFor(uint32_t features);
 extern DemosaicKernels DemosaicDsp;  // filled from CpuFeatures() at start-up

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "codec/camera/frame/clamp_tables.h"
 #include "codec/camera/pipeline/x86/plane_filter_simd.h"
 #include "codec/core/cpu_features.h"
 
@@ -20,23 +21,14 @@ inline int Core(int x) {
   return 0;
 }
 
+// Samples x = from .. width - 3 of the inner rows 2 .. height - 3.
 template <bool kDetail>
-void FilterPlane(const PlaneFilterKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src,
-                 int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return;
-  const uint8_t* clamp = decoder->sampleClamp;
-  const size_t w = size_t(width), h = size_t(height);
-  const ptrdiff_t W = width;
-  const bool inner = w >= 5 && h >= 5;
-  const size_t from = inner ? kernels.filterRows(dst, src, w, h, kDetail) : 2;
-  for (size_t y = 0; y < h; ++y) {
+void FilterSamples(uint8_t* dst, const uint8_t* src, size_t w, size_t h, size_t from) {
+  const uint8_t* clamp = SampleClamp();
+  const ptrdiff_t W = ptrdiff_t(w);
+  for (size_t y = 2; y + 2 < h; ++y) {
     const uint8_t* s = src + y * w;
     uint8_t* d = dst + y * w;
-    if (y < 2 || y + 2 >= h || !inner) {
-      std::memcpy(d, s, w);
-      continue;
-    }
-    d[0] = s[0], d[1] = s[1], d[w - 2] = s[w - 2], d[w - 1] = s[w - 1];
     for (size_t x = from; x + 2 < w; ++x) {
       int rows[5], cols[5];
       for (int k = 0; k < 5; ++k) {
@@ -59,15 +51,54 @@ void FilterPlane(const PlaneFilterKernels& kernels, const QJPGDecoder* decoder, 
   }
 }
 
-size_t FilterRowsC(uint8_t*, const uint8_t*, size_t, size_t, bool) { return 2; }
+void FilterSamples(uint8_t* dst, const uint8_t* src, size_t w, size_t h, size_t from, bool detail) {
+  if (detail) {
+    FilterSamples<true>(dst, src, w, h, from);
+  } else {
+    FilterSamples<false>(dst, src, w, h, from);
+  }
+}
+
+// The C form, the reference.
+void FilterRowsC(uint8_t* dst, const uint8_t* src, size_t w, size_t h, bool detail) {
+  FilterSamples(dst, src, w, h, 2, detail);
+}
+
+#if defined(__x86_64__)
+// A vector form's rows, then the C form for the samples they leave (the same in every row).
+template <size_t (*kRows)(uint8_t*, const uint8_t*, size_t, size_t, bool)>
+void FilterRowsThenC(uint8_t* dst, const uint8_t* src, size_t w, size_t h, bool detail) {
+  FilterSamples(dst, src, w, h, kRows(dst, src, w, h, detail), detail);
+}
+#endif
+
+template <bool kDetail>
+void FilterPlane(const PlaneFilterKernels& kernels, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return;
+  const size_t w = size_t(width), h = size_t(height);
+  if (w < 5 || h < 5) {
+    std::memcpy(dst, src, w * h);
+    return;
+  }
+  kernels.filterRows(dst, src, w, h, kDetail);
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* s = src + y * w;
+    uint8_t* d = dst + y * w;
+    if (y < 2 || y + 2 >= h) {
+      std::memcpy(d, s, w);
+    } else {
+      d[0] = s[0], d[1] = s[1], d[w - 2] = s[w - 2], d[w - 1] = s[w - 1];
+    }
+  }
+}
 
 }  // namespace
 
 PlaneFilterKernels PlaneFilterKernelsFor(uint32_t features) {
   PlaneFilterKernels k{FilterRowsC};
 #if defined(__x86_64__)
-  if (features & kCpuAvx2) k.filterRows = FilterRowsAvx2;
-  if (features & kCpuAvx512) k.filterRows = FilterRowsAvx512;
+  if (features & kCpuAvx2) k.filterRows = FilterRowsThenC<FilterRowsAvx2>;
+  if (features & kCpuAvx512) k.filterRows = FilterRowsThenC<FilterRowsAvx512>;
 #endif
   (void)features;
   return k;
@@ -77,14 +108,14 @@ PlaneFilterKernels PlaneFilterDsp = {FilterRowsC};
 
 void InitPlaneFilterKernels() { PlaneFilterDsp = PlaneFilterKernelsFor(CpuFeatures()); }
 
-void FilterLumaPlaneWith(const PlaneFilterKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+void FilterLumaPlaneWith(const PlaneFilterKernels& kernels, const QJPGDecoder* /*decoder*/, uint8_t* dst,
                          const uint8_t* src, int32_t width, int32_t height) {
-  FilterPlane<true>(kernels, decoder, dst, src, width, height);
+  FilterPlane<true>(kernels, dst, src, width, height);
 }
 
-void FilterChromaPlaneWith(const PlaneFilterKernels& kernels, const QJPGDecoder* decoder, uint8_t* dst,
+void FilterChromaPlaneWith(const PlaneFilterKernels& kernels, const QJPGDecoder* /*decoder*/, uint8_t* dst,
                            const uint8_t* src, int32_t width, int32_t height) {
-  FilterPlane<false>(kernels, decoder, dst, src, width, height);
+  FilterPlane<false>(kernels, dst, src, width, height);
 }
 
 void FilterLumaPlane(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {

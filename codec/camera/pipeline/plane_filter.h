@@ -9,11 +9,10 @@
 
 namespace norvex {
 
-// The filters' kernel family: samples x = 2, 3, ... of every inner row (rows 2 .. height - 3 of a plane
-// at least 5 x 5) for the luma filter (detail) or the chroma one; returns the first x not written, the
-// same in every row, which the caller's per-sample loop takes on from. The C form writes none.
+// The filters' kernel family: samples x = 2 .. width - 3 of every inner row (rows 2 .. height - 3 of a
+// plane at least 5 x 5) for the luma filter (detail) or the chroma one.
 struct PlaneFilterKernels {
-  size_t (*filterRows)(uint8_t* dst, const uint8_t* src, size_t width, size_t height, bool detail);
+  void (*filterRows)(uint8_t* dst, const uint8_t* src, size_t width, size_t height, bool detail);
 };
 PlaneFilterKernels PlaneFilterKernelsFor(uint32_t features);
 extern PlaneFilterKernels PlaneFilterDsp;  // filled from CpuFeatures() at start-up

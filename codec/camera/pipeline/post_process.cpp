@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "codec/camera/frame/clamp_tables.h"
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/x86/post_process_simd.h"
 #include "codec/core/cpu_features.h"
@@ -82,15 +83,8 @@ void CountLevels(uint32_t (&h)[3][256], const uint8_t* picture, uint64_t width, 
 void CurveSums(const PostProcessKernels& kernels, uint64_t (&sums)[3], const uint8_t* picture, uint64_t width,
                uint64_t height, uint64_t s, uint64_t n, bool bottomUp, const uint8_t* curve) {
   sums[0] = sums[1] = sums[2] = 0;
-  ForWindow(picture, width, height, s, n, bottomUp, [&](const uint8_t* p, uint64_t m) {
-    const uint64_t done = kernels.curveSumsBGR24(p, m, curve, sums);
-    p += 3 * done;
-    for (uint64_t i = done; i < m; ++i, p += 3) {
-      sums[0] += curve[p[0]];
-      sums[1] += curve[p[1]];
-      sums[2] += curve[p[2]];
-    }
-  });
+  ForWindow(picture, width, height, s, n, bottomUp,
+            [&](const uint8_t* p, uint64_t m) { kernels.curveSumsBGR24(p, m, curve, sums); });
 }
 
 bool IsIdentity(const uint8_t* curve) {
@@ -99,28 +93,41 @@ bool IsIdentity(const uint8_t* curve) {
   return true;
 }
 
-// Every pixel through the channel curves and the saturation matrix. The fast form looks the matrix
-// terms up by the pixel's own bytes, the curves folded into the terms.
-void Saturate(uint8_t* q, uint64_t N, const uint8_t* clamp, const uint8_t* LB, const uint8_t* LG, const uint8_t* LR,
-              bool fast) {
+// Every pixel through the channel curves and the saturation matrix, term by term (the reference).
+void SaturatePlain(uint8_t* q, uint64_t N, const uint8_t* clamp, const uint8_t* LB, const uint8_t* LG,
+                   const uint8_t* LR) {
   const int32_t* main = QJPGTables.SaturationMain;
   const int32_t* cross = QJPGTables.SaturationCross;
-  if (!fast) {
-    for (uint64_t i = 0; i < N; ++i, q += 3) {
-      const int b = LB[q[0]], g = LG[q[1]], r = LR[q[2]];
-      q[0] = clamp[(main[b] + cross[g] + cross[r]) >> 12];
-      q[1] = clamp[(cross[b] + main[g] + cross[r]) >> 12];
-      q[2] = clamp[(cross[b] + cross[g] + main[r]) >> 12];
-    }
-    return;
+  for (uint64_t i = 0; i < N; ++i, q += 3) {
+    const int b = LB[q[0]], g = LG[q[1]], r = LR[q[2]];
+    q[0] = clamp[(main[b] + cross[g] + cross[r]) >> 12];
+    q[1] = clamp[(cross[b] + main[g] + cross[r]) >> 12];
+    q[2] = clamp[(cross[b] + cross[g] + main[r]) >> 12];
   }
+}
+
+// The C forms of the family.
+void CurvesBGR24C(uint8_t* q, size_t pixels, const uint8_t (*curves)[256]) {
+  for (size_t i = 0; i < pixels; ++i, q += 3) {
+    q[0] = curves[0][q[0]];
+    q[1] = curves[1][q[1]];
+    q[2] = curves[2][q[2]];
+  }
+}
+
+// The matrix terms looked up by the pixel's own bytes, the curves folded into the terms.
+void SaturateBGR24C(uint8_t* q, size_t pixels, const uint8_t (*curves)[256]) {
+  const uint8_t* clamp = SampleClamp();
+  const int32_t* main = QJPGTables.SaturationMain;
+  const int32_t* cross = QJPGTables.SaturationCross;
+  const uint8_t *LB = curves[0], *LG = curves[1], *LR = curves[2];
   int32_t mainB[256], crossB[256], mainG[256], crossG[256], mainR[256], crossR[256];
   for (int k = 0; k < 256; ++k) {
     mainB[k] = main[LB[k]], crossB[k] = cross[LB[k]];
     mainG[k] = main[LG[k]], crossG[k] = cross[LG[k]];
     mainR[k] = main[LR[k]], crossR[k] = cross[LR[k]];
   }
-  for (uint64_t i = 0; i < N; ++i, q += 3) {
+  for (size_t i = 0; i < pixels; ++i, q += 3) {
     const int b = q[0], g = q[1], r = q[2];
     q[0] = clamp[(mainB[b] + crossG[g] + crossR[r]) >> 12];
     q[1] = clamp[(crossB[b] + mainG[g] + crossR[r]) >> 12];
@@ -128,8 +135,29 @@ void Saturate(uint8_t* q, uint64_t N, const uint8_t* clamp, const uint8_t* LB, c
   }
 }
 
-size_t NoPixels(uint8_t*, size_t, const uint8_t (*)[256]) { return 0; }
-size_t NoSums(const uint8_t*, size_t, const uint8_t*, uint64_t*) { return 0; }
+void CurveSumsBGR24C(const uint8_t* p, size_t count, const uint8_t* curve, uint64_t* sums) {
+  for (size_t i = 0; i < count; ++i, p += 3) {
+    sums[0] += curve[p[0]];
+    sums[1] += curve[p[1]];
+    sums[2] += curve[p[2]];
+  }
+}
+
+#if defined(__x86_64__)
+// A vector form's leading pixels, then the C form for the rest.
+template <size_t (*kForm)(uint8_t*, size_t, const uint8_t (*)[256]),
+          void (*kC)(uint8_t*, size_t, const uint8_t (*)[256])>
+void PixelsThenC(uint8_t* q, size_t pixels, const uint8_t (*curves)[256]) {
+  const size_t done = kForm(q, pixels, curves);
+  kC(q + 3 * done, pixels - done, curves);
+}
+
+template <size_t (*kForm)(const uint8_t*, size_t, const uint8_t*, uint64_t*)>
+void SumsThenC(const uint8_t* p, size_t count, const uint8_t* curve, uint64_t* sums) {
+  const size_t done = kForm(p, count, curve, sums);
+  CurveSumsBGR24C(p + 3 * done, count - done, curve, sums);
+}
+#endif
 
 void PostProcess(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_t* picture, int32_t width,
                  int32_t height, bool bottomUp, bool fast) {
@@ -208,35 +236,34 @@ void PostProcess(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_
   const uint8_t* LB = decoder->channelCurves[0];
   const uint8_t* LG = decoder->channelCurves[1];
   const uint8_t* LR = decoder->channelCurves[2];
-  uint8_t* q = picture;
   if (decoder->colorEnhance) {
-    const size_t done = kernels.saturateBGR24(q, N, decoder->channelCurves);
-    Saturate(q + 3 * done, N - done, clamp, LB, LG, LR, fast);
+    if (fast) {
+      kernels.saturateBGR24(picture, N, decoder->channelCurves);
+    } else {
+      SaturatePlain(picture, N, clamp, LB, LG, LR);
+    }
   } else if (fast && IsIdentity(LB) && IsIdentity(LG) && IsIdentity(LR)) {
     return;  // no pixel changes
   } else {
-    const size_t done = kernels.curvesBGR24(q, N, decoder->channelCurves);
-    q += 3 * done;
-    for (uint64_t i = done; i < N; ++i, q += 3) {
-      q[0] = LB[q[0]];
-      q[1] = LG[q[1]];
-      q[2] = LR[q[2]];
-    }
+    kernels.curvesBGR24(picture, N, decoder->channelCurves);
   }
 }
 
 }  // namespace
 
 PostProcessKernels PostProcessKernelsFor(uint32_t features) {
-  PostProcessKernels k{NoPixels, NoPixels, NoSums};
+  PostProcessKernels k{CurvesBGR24C, SaturateBGR24C, CurveSumsBGR24C};
 #if defined(__x86_64__)
-  if (features & kCpuAvx512) k = {CurvesBGR24Avx512, SaturateBGR24Avx512, CurveSumsBGR24Avx512};
+  if (features & kCpuAvx512) {
+    k = {PixelsThenC<CurvesBGR24Avx512, CurvesBGR24C>, PixelsThenC<SaturateBGR24Avx512, SaturateBGR24C>,
+         SumsThenC<CurveSumsBGR24Avx512>};
+  }
 #endif
   (void)features;
   return k;
 }
 
-PostProcessKernels PostProcessDsp = {NoPixels, NoPixels, NoSums};
+PostProcessKernels PostProcessDsp = {CurvesBGR24C, SaturateBGR24C, CurveSumsBGR24C};
 
 void InitPostProcessKernels() { PostProcessDsp = PostProcessKernelsFor(CpuFeatures()); }
 

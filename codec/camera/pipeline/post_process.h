@@ -9,15 +9,15 @@
 
 namespace norvex {
 
-// The per-pixel kernel family of PostProcessBGR24's last pass: each converts the leading pixels of
-// the picture in place and returns how many, the caller converting the rest (the C forms convert none).
+// The per-pixel kernel family of PostProcessBGR24: each converts every pixel of the picture in place,
+// or sums them.
 struct PostProcessKernels {
   // B, G and R of each pixel through curves[0], [1] and [2].
-  size_t (*curvesBGR24)(uint8_t* picture, size_t pixels, const uint8_t (*curves)[256]);
+  void (*curvesBGR24)(uint8_t* picture, size_t pixels, const uint8_t (*curves)[256]);
   // The curves, then the saturation matrix (SaturationMain on the diagonal, SaturationCross off it).
-  size_t (*saturateBGR24)(uint8_t* picture, size_t pixels, const uint8_t (*curves)[256]);
-  // Adds curve[B], curve[G] and curve[R] of the leading pixels to sums[0], [1] and [2].
-  size_t (*curveSumsBGR24)(const uint8_t* pixels, size_t count, const uint8_t* curve, uint64_t* sums);
+  void (*saturateBGR24)(uint8_t* picture, size_t pixels, const uint8_t (*curves)[256]);
+  // Adds curve[B], curve[G] and curve[R] of the pixels to sums[0], [1] and [2].
+  void (*curveSumsBGR24)(const uint8_t* pixels, size_t count, const uint8_t* curve, uint64_t* sums);
 };
 PostProcessKernels PostProcessKernelsFor(uint32_t features);
 extern PostProcessKernels PostProcessDsp;  // filled from CpuFeatures() at start-up

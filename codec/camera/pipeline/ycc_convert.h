@@ -10,26 +10,25 @@
 
 namespace norvex {
 
-// The row kernel family of the conversions to BGR24: each converts the leading chroma pairs of a row
-// and returns how many, the caller converting the rest pair by pair (the C forms convert none).
+// The row kernel family of the conversions: each entry converts a whole row (the C forms pair by
+// pair through the tables, the vector forms in steps and the C form for the rest).
 struct YccConvertKernels {
-  size_t (*yuy2RowToBGR24)(uint8_t* dst, const uint8_t* src, size_t pairs);
-  size_t (*i420RowToBGR24)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
-  // Both luma rows of one chroma row (I420 rows 2r and 2r + 1), the leading pairs.
-  size_t (*i420RowsToBGR24)(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
-                            const uint8_t* v, size_t pairs);
-  // Planar 4:4:4: the leading pixels (not pairs).
-  size_t (*yuv444RowToBGR24)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
-  // Packed Y Cb Cr pixels through the camera matrix (PackedYCbCrToBGR24): the leading pixels of each of
-  // rows rows (the source rows one after another, the destination rows dstStride bytes apart), the same
-  // count in every row.
-  size_t (*packedYccRowsToBGR24)(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, size_t width, size_t rows);
-  // BGR24ToI420: two rows to two luma rows and a chroma row, the leading 2 x 2 blocks.
-  size_t (*bgr24RowsToI420)(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
-                            const uint8_t* src1, size_t blocks);
-  // MosaicToBayer and MosaicToBGR24Half: one row of cells, the leading cells.
-  size_t (*mosaicRowsToBayer)(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, size_t cells);
-  size_t (*mosaicRowsToBGR24Half)(uint8_t* dst, const uint8_t* s0, const uint8_t* s1, size_t cells);
+  void (*yuy2RowToBGR24)(uint8_t* dst, const uint8_t* src, size_t pairs);
+  void (*i420RowToBGR24)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t pairs);
+  // Both luma rows of one chroma row (I420 rows 2r and 2r + 1).
+  void (*i420RowsToBGR24)(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                          const uint8_t* v, size_t pairs);
+  // Planar 4:4:4: width pixels (not pairs).
+  void (*yuv444RowToBGR24)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, size_t width);
+  // Packed Y Cb Cr pixels through the camera matrix (PackedYCbCrToBGR24): rows rows of width pixels, the
+  // source rows one after another, the destination rows dstStride bytes apart.
+  void (*packedYccRowsToBGR24)(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, size_t width, size_t rows);
+  // BGR24ToI420: two rows to two luma rows and a chroma row, blocks 2 x 2 blocks.
+  void (*bgr24RowsToI420)(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0, const uint8_t* src1,
+                          size_t blocks);
+  // MosaicToBayer and MosaicToBGR24Half: one row of cells.
+  void (*mosaicRowsToBayer)(uint8_t* d0, uint8_t* d1, const uint8_t* s0, const uint8_t* s1, size_t cells);
+  void (*mosaicRowsToBGR24Half)(uint8_t* dst, const uint8_t* s0, const uint8_t* s1, size_t cells);
 };
 YccConvertKernels YccConvertKernelsFor(uint32_t features);
 extern YccConvertKernels YccConvertDsp;  // filled from CpuFeatures() at start-up

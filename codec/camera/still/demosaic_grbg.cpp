@@ -70,10 +70,13 @@ void Demosaic(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic, bool vect
       Put(out + 3 * (W - 2), s[W - 2], s[W - 1], below[W - 3]);
       Put(out + 3 * (W - 1), s[W - 2], s[W - 1], below[W - 1]);
     }
-    // The frame decoder's vector form of the same kernels (its tables hold the same values), then the rest.
-    const bool evenRow = (y & 1) == 0;
-    ptrdiff_t x = vector ? ptrdiff_t(DemosaicDsp.edgeDirectedRow(out, s, size_t(W), evenRow ? 2 : 0, evenRow)) : 2;
-    for (; x < W - 2; ++x) {
+    // The frame decoder's row kernel of the same rule (its tables hold the same values).
+    if (vector) {
+      const bool evenRow = (y & 1) == 0;
+      DemosaicDsp.edgeDirectedRow(out, s, size_t(W), evenRow ? 2 : 0, evenRow);
+      continue;
+    }
+    for (ptrdiff_t x = 2; x < W - 2; ++x) {
       uint8_t* p = out + 3 * x;
       const bool green = ((x ^ y) & 1) == 0;
       if (green) {

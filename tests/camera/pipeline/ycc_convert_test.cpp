@@ -193,8 +193,7 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
       ExpectAsC(MosaicToBGR24HalfWith, MosaicToBGR24HalfC, k, in, tw, 4);
     }
   }
-  // The packed rows entry over rows written bottom-up (a negative stride), against the C form flipped:
-  // the leading pixels it reports, the same in every row.
+  // The packed rows entry over rows written bottom-up (a negative stride), against the C form flipped.
   for (int w : {64, 100, 150}) {
     const int h = 5;
     const QJPGDecoder d = StepDecoder(w, h);
@@ -202,11 +201,8 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
     Bytes ref(3 * w * h), fast(3 * w * h);
     PackedYCbCrToBGR24C(&d, ref.data(), in.data(), w, h);
     FlipImageRows(ref.data(), w, h, 3);
-    const size_t done = k.packedYccRowsToBGR24(fast.data() + 3 * w * (h - 1), -3 * w, in.data(), w, h);
-    ASSERT_LE(done, size_t(w));
-    for (int y = 0; y < h; ++y)
-      EXPECT_TRUE(std::equal(ref.begin() + 3 * w * y, ref.begin() + 3 * (w * y + done), fast.begin() + 3 * w * y))
-          << "packed rows, width " << w << ", row " << y;
+    k.packedYccRowsToBGR24(fast.data() + 3 * w * (h - 1), -3 * w, in.data(), w, h);
+    EXPECT_EQ(fast, ref) << "packed rows, width " << w;
   }
   // Widths that leave tails.
   for (int w : {1, 3, 15, 17, 33, 63, 65, 130}) {
