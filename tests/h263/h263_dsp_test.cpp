@@ -64,7 +64,10 @@ TEST_P(H263Tiers, DeadZoneAndPrefilterMatchC) {
       for (int32_t& v : coef) {
         const int32_t l = static_cast<int32_t>(limit);
         const uint32_t kind = rng() % 4;
-        v = kind == 0 ? l : kind == 1 ? -l - (trial & 1) : kind == 2 ? static_cast<int32_t>(rng()) : l + 1;
+        v = kind == 0   ? l
+            : kind == 1 ? -l - (trial & 1)
+            : kind == 2 ? static_cast<int32_t>(rng())
+                        : static_cast<int32_t>(limit + 1u);
       }
       ASSERT_EQ(k.liveCoefficients(coef, limit), c.liveCoefficients(coef, limit)) << limit << " " << trial;
     }
