@@ -44,6 +44,7 @@ G711Kernels G711KernelsFor(uint32_t features) {
   G711Kernels k{MuLawC};
 #if defined(__x86_64__)
   if (features & kCpuAvx2) k.muLaw = MuLawAvx2;
+  if (features & kCpuAvx512) k.muLaw = MuLawAvx512;
 #endif
   (void)features;
   return k;

@@ -24,6 +24,7 @@ void InitG711Kernels();
 void MuLawC(uint8_t* dst, const int16_t* src, int32_t count);
 #if defined(__x86_64__)
 void MuLawAvx2(uint8_t* dst, const int16_t* src, int32_t count);
+void MuLawAvx512(uint8_t* dst, const int16_t* src, int32_t count);
 #endif
 
 }  // namespace norvex
