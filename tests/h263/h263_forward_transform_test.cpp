@@ -149,5 +149,22 @@ TEST(H263ForwardTransform, QuantiserRoundsAtTheEdges) {
   }
 }
 
+TEST(H263ForwardTransform, ChromaIsCodedFromEverySecondSampleOfEverySecondRow) {
+  // Grey at the samples the half transforms read, noise at all others: the I picture is the grey one.
+  // One encoder at a time (the encoders share process-wide state).
+  auto code = [](const std::vector<uint8_t>& in) {
+    Encoder enc(Header(176, 144, MakeFourCC('I', '4', '2', '0'), 12));
+    return enc.ok() ? enc.Compress(1, 2, in) : std::vector<uint8_t>();
+  };
+  std::vector<uint8_t> flat(176 * 144 * 3 / 2, 128), in = flat;
+  for (size_t i = 176 * 144; i < in.size(); ++i) {
+    const size_t c = (i - 176 * 144) % (88 * 72);
+    if ((c / 88) % 2 || (c % 88) % 2) in[i] = static_cast<uint8_t>(Hash(static_cast<uint32_t>(i)));
+  }
+  const auto want = code(flat);
+  ASSERT_EQ(want.size(), 663u);
+  EXPECT_EQ(code(in), want);
+}
+
 }  // namespace
 }  // namespace norvex::h263::test
