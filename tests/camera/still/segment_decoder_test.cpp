@@ -150,15 +150,29 @@ TEST(StillHuffman, BadCodesAndRunsPastTheBlock) {
   }
 }
 
+// Planes whose every 8 x 8 block is flat, each at its own level: DC-only blocks over many DC values.
+qjpgtest::FramePlanes FlatBlocks(qjpgtest::FramePlanes p) {
+  for (int c = 0; c < p.count; ++c)
+    for (int y = 0; y < p.planeHeight[c]; ++y)
+      for (int x = 0; x < p.planeWidth[c]; ++x) p.at(c, x, y) = uint8_t(37 * (y / 8 * 16 + x / 8) + 59 * c + 3);
+  return p;
+}
+
 // Each layout's working buffer, every byte, against the blocks libjpeg reads from the same data.
 TEST(StillSegments, LayoutsAreExact) {
   const int w = 64, h = 48;
   const Bytes rgb = qjpgtest::SmoothRgb(w, h);
   for (SegmentLayoutId layout : {kLayoutMosaic, kLayout420, kLayout422, kLayout444}) {
-    for (uint8_t code : {0xC1, 0xC3, 0xC5, 0xC2}) {
+    for (const auto& [code, flat] : {std::pair<uint8_t, bool>{0xC1, false},
+                                     {0xC3, false},
+                                     {0xC5, false},
+                                     {0xC2, false},
+                                     {0xC1, true},
+                                     {0xC3, true}}) {
       const int set = stilltest::QuantSetFor(code, 0);
-      SCOPED_TRACE(testing::Message() << "layout " << layout << " set " << set);
-      const qjpgtest::FramePlanes planes = stilltest::PlanesOf(KindOf(layout), rgb, w, h);
+      SCOPED_TRACE(testing::Message() << "layout " << layout << " set " << set << (flat ? " flat blocks" : ""));
+      const qjpgtest::FramePlanes smooth = stilltest::PlanesOf(KindOf(layout), rgb, w, h);
+      const qjpgtest::FramePlanes planes = flat ? FlatBlocks(smooth) : smooth;
       bool ok = false;
       const qjpgtest::FramePlanes exact = stilltest::ExactPlanes(planes, set, &ok);
       ASSERT_TRUE(ok);
@@ -195,25 +209,27 @@ TEST(StillSegments, MosaicOfSizesNotWholeMcus) {
   for (size_t i = size_t(w) * h; i < size_t(3) * w * h; i += 997) ASSERT_EQ(b[i], 128);
 }
 
-// An 8 x 8 4:4:4 segment with no end marker whose last byte is fetched for the last block's DC code:
-// the read position stands at the end, not beyond it, so the block is decoded and stored.
-TEST(StillSegments, LastBlockFetchedAtTheEndOfTheData) {
-  // Y and U: DC 0 and an end of block; V: DC category 2, value 3, and an end of block (20 bits).
+// An 8 x 8 4:4:4 segment of set 0 with no end marker, DC-only blocks: the last byte is fetched before
+// the last block's DC, so the read position stands at the end, not beyond it, and the block is stored;
+// each block goes through the inverse transform (Y's DC of -4 gives 127, not 128).
+TEST(StillSegments, DcOnlyBlocksUpToTheEndOfTheData) {
+  // Y: DC category 1, value -1; U: DC 0; V: DC category 2, value 3; each with an end of block (23 bits).
   const Bytes data =
-      norvex::Bits().Dc(0, 0, 0).Code(2, 0x00).Dc(0, 0, 0).Code(2, 0x00).Dc(0, 2, 3).Code(2, 0x00).Done();
+      norvex::Bits().Dc(0, 1, 0).Code(2, 0x00).Dc(0, 0, 0).Code(2, 0x00).Dc(0, 2, 3).Code(2, 0x00).Done();
   ASSERT_EQ(data.size(), 3u);
-  Bytes stream = {0xFF, 0xD3, 0x00, 0x08, 0x00, 0x08};
-  for (uint8_t byte : data) stream.push_back(byte);  // GCC 12 misreads insert's bounds here (-Warray-bounds)
+  const Bytes stream = {0xFF, 0xD0, 0x00, 0x08, 0x00, 0x08, data[0], data[1], data[2]};
   Reader r(stream, 8, 8);
   ASSERT_EQ(r.DecodeFirst(kLayout444), 0);
-  int32_t in[64] = {}, samples[64];
-  in[0] = int32_t(std::trunc(3 * norvex::QuantSetDouble[3][1][0]));
-  norvex::InverseDct8x8C(in, samples);
-  for (int i = 0; i < 64; ++i) {
-    ASSERT_EQ(r.c->workBuffer[i], 128) << i;
-    ASSERT_EQ(r.c->workBuffer[128 + i], std::clamp(samples[i], 0, 255)) << i;
+  const int32_t dc[3] = {int32_t(std::trunc(-1 * norvex::QuantSetDouble[0][0][0])), 0,
+                         int32_t(std::trunc(3 * norvex::QuantSetDouble[0][1][0]))};
+  ASSERT_EQ(dc[0], -4);
+  for (int k = 0; k < 3; ++k) {
+    int32_t in[64] = {dc[k]}, samples[64];
+    norvex::InverseDct8x8C(in, samples);
+    for (int i = 0; i < 64; ++i)
+      ASSERT_EQ(r.c->workBuffer[64 * k + i], std::clamp(samples[i], 0, 255)) << k << " " << i;
   }
-  ASSERT_NE(r.c->workBuffer[128], 128);
+  EXPECT_EQ(r.c->workBuffer[0], 127);
 }
 
 // Bad or missing data: the mosaic goes on past the end and stops on bad codes with their number; the

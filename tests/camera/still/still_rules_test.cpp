@@ -130,12 +130,12 @@ TEST(StillRules, ColourTransformsEveryPixel) {
   RgbToYuv420(c.get(), yuv.data(), rgb.data());
   const int64_t k[3][3] = {{1224704, 2404352, 466944}, {-614400, -1228800, 1843200}, {1792000, -1536000, -256000}};
   const int64_t offset[3] = {2048, 128 * 4096, 128 * 4096};
-  auto value = [&](int o, int x, int y) {
-    const uint8_t* p = &rgb[3 * (y * W + x)];
+  auto level = [&](int o, const uint8_t* p) {  // p: B, G, R
     const int64_t sum =
         RoundDiv(p[2] * k[o][0], 1000) + RoundDiv(p[1] * k[o][1], 1000) + RoundDiv(p[0] * k[o][2], 1000) + offset[o];
     return Clamp255(sum >> 12);
   };
+  auto value = [&](int o, int x, int y) { return level(o, &rgb[3 * (y * W + x)]); };
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) ASSERT_EQ(yuv[y * W + x], value(0, x, y)) << y << "," << x;
   for (int o : {1, 2}) {
@@ -148,23 +148,16 @@ TEST(StillRules, ColourTransformsEveryPixel) {
       }
     }
   }
-  // A block whose four U values sum to 2 mod 4 rounds up: 100, 100, 101, 101 give 101.
+  // A block whose four U values sum to 2 mod 4: the mean rounds up.
   {
     auto one = Context(2, 2);
     Bytes block(12), planes(6);
-    const int blues[4] = {0, 0, 1, 1};  // U rises by one for a blue step of about 2.2
-    for (int i = 0; i < 4; ++i)
-      block[3 * i] = uint8_t(blues[i] ? 17 : 15), block[3 * i + 1] = 200, block[3 * i + 2] = 90;
+    for (int i = 0; i < 4; ++i) block[3 * i] = uint8_t(i < 2 ? 15 : 17), block[3 * i + 1] = 200, block[3 * i + 2] = 90;
     RgbToYuv420(one.get(), planes.data(), block.data());
-    int u[4];
-    for (int i = 0; i < 4; ++i) {
-      const uint8_t* p = &block[3 * i];
-      u[i] = Clamp255((RoundDiv(p[2] * k[1][0], 1000) + RoundDiv(p[1] * k[1][1], 1000) +
-                       RoundDiv(p[0] * k[1][2], 1000) + offset[1]) >>
-                      12);
-    }
-    ASSERT_EQ((u[0] + u[1] + u[2] + u[3]) % 4, 2);
-    EXPECT_EQ(planes[4], (u[0] + u[1] + u[2] + u[3] + 2) >> 2);
+    int sum = 0;
+    for (int i = 0; i < 4; ++i) sum += level(1, &block[3 * i]);
+    ASSERT_EQ(sum % 4, 2);
+    EXPECT_EQ(planes[4], (sum + 2) >> 2);
   }
 
   const Bytes planes = Random(W * H * 3 / 2, 22);
@@ -425,6 +418,12 @@ TEST(StillRules, ExposureStretchEdges) {
       {"gain of 3", 640, 2048, {{N / 2, {0, 0, 0}, {0, 0, 0}}, {N / 2, {0, 31, 31}, {0, 62, 62}}}, 75},
       // Below width 640 the high point moves halfway to 255: high 170, gain 1.5.
       {"width 639", 639, 2048, {{1278, {0, 0, 0}, {0, 0, 0}}, {1278, {0, 31, 31}, {0, 47, 47}}}, 56},
+      // An even high point: 50 at tone 83 are not moved outward, high 84 becomes (84 + 255) >> 1 = 169.
+      {"width 639, high 84",
+       639,
+       2048,
+       {{639 * 4 - 52, {0, 0, 0}, {0, 0, 0}}, {2, {0, 120, 120}, {0, 181, 181}}, {50, {0, 31, 31}, {0, 47, 47}}},
+       2},
   };
   for (const Case& k : cases) {
     auto c = Context(k.width, 4);
@@ -455,6 +454,7 @@ TEST(StillRules, ColourCastRatiosAndBalance) {
       {1, {43, 65, 43}, {43, 65, 43}, 0, 116},
       {1, {74, 43, 43}, {57, 45, 45}, 1, 104},  // blue 135 = 13/12 of 125
       {1, {75, 43, 43}, {75, 43, 43}, 0, 104},
+      {1, {75, 43, 51}, {59, 46, 49}, 1, 107},   // blue 136 above 13/12 of green's 125, not of red's 137
       {1, {43, 43, 100}, {50, 50, 74}, 1, 117},  // red dominance is not a cast with the scene flag
       {0, {0, 64, 128}, {0, 64, 128}, 0, 129},   // lumaMean 0.1 x 0 + 0.6 x 125 + 0.3 x 180
   };
