@@ -46,9 +46,11 @@ DEPS := \
   g++-mingw-w64-x86-64:/usr/bin/x86_64-w64-mingw32-g++-win32 \
   binutils-mingw-w64-x86-64:/usr/bin/x86_64-w64-mingw32-objdump \
   wine:/usr/bin/wine-stable \
-  wine64:/usr/lib/wine/wine64
+  wine64:/usr/lib/wine/wine64 \
+  clang-format-14:/usr/bin/clang-format-14
 
-.PHONY: all deps build windows install camera-frames demo test test-normal test-asan test-fuzz fuzz fuzz-build fuzz-seeds bench clean
+.PHONY: all deps build windows install camera-frames demo test test-normal test-asan test-fuzz fuzz fuzz-build fuzz-seeds bench \
+  check format format-check clean
 
 all: build
 
@@ -118,6 +120,20 @@ test-fuzz: fuzz-build
 	FUZZ_RUNS=$(FUZZ_SMOKE_RUNS) fuzz/run.sh $(FUZZ_BUILD) 0
 
 test: test-normal test-asan test-fuzz
+
+# The Linux suite alone (normal and with the vector tiers masked off), without the Windows cross build.
+check: deps
+	cmake -S . -B $(BUILD) -DNORVEX_WINDOWS_BUILD= $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+	cd $(BUILD) && NORVEX_CPU_MASK=0 ctest -j $(JOBS) --output-on-failure
+
+# clang-format 14 with the project's .clang-format over the tracked C and C++ sources.
+FORMAT_SOURCES = git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' '*.hpp'
+format: deps
+	$(FORMAT_SOURCES) | xargs -0 clang-format-14 -i
+format-check: deps
+	$(FORMAT_SOURCES) | xargs -0 clang-format-14 --dry-run -Werror
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DNORVEX_BENCH=ON -DNORVEX_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
