@@ -147,16 +147,22 @@ void I420Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
   I420RowToBGR24C(dst + 6 * n, y + 2 * n, u + n, v + n, pairs - n);
 }
 
-// The row-pair steps where the tier has them, then each row through the tier's row entry.
+// Both rows through the tier's row entry.
+template <size_t (*kSteps)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t)>
+void I420Rows(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+              size_t pairs) {
+  I420Row<kSteps>(d0, y0, u, v, pairs);
+  I420Row<kSteps>(d1, y1, u, v, pairs);
+}
+
+// The row-pair steps, then each row through the tier's row entry.
 template <size_t (*kPairSteps)(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
                                size_t),
           size_t (*kSteps)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t)>
-void I420Rows(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
-              size_t pairs) {
-  size_t n = 0;
-  if constexpr (kPairSteps != nullptr) n = kPairSteps(d0, d1, y0, y1, u, v, pairs);
-  I420Row<kSteps>(d0 + 6 * n, y0 + 2 * n, u + n, v + n, pairs - n);
-  I420Row<kSteps>(d1 + 6 * n, y1 + 2 * n, u + n, v + n, pairs - n);
+void I420RowPairs(uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                  size_t pairs) {
+  const size_t n = kPairSteps(d0, d1, y0, y1, u, v, pairs);
+  I420Rows<kSteps>(d0 + 6 * n, d1 + 6 * n, y0 + 2 * n, y1 + 2 * n, u + n, v + n, pairs - n);
 }
 
 template <size_t (*kSteps)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t)>
@@ -236,7 +242,7 @@ YccConvertKernels YccConvertKernelsFor(uint32_t features) {
 #if defined(__x86_64__)
   constexpr YccConvertKernels kAvx2 = {Yuy2Row<Yuy2RowToBGR24Avx2>,
                                        I420Row<I420RowToBGR24Avx2>,
-                                       I420Rows<nullptr, I420RowToBGR24Avx2>,
+                                       I420Rows<I420RowToBGR24Avx2>,
                                        Ycc444Row<Ycc444RowToBGR24Avx2>,
                                        PackedYccRows<PackedYccRowsToBGR24Avx2>,
                                        BGR24RowsToI420<BGR24RowsToI420Avx2>,
@@ -244,7 +250,7 @@ YccConvertKernels YccConvertKernelsFor(uint32_t features) {
                                        MosaicRowsToBGR24Half<MosaicRowsToBGR24HalfAvx2>};
   constexpr YccConvertKernels kAvx512 = {Yuy2Row<Yuy2RowToBGR24Avx512>,
                                          I420Row<I420RowToBGR24Avx512>,
-                                         I420Rows<I420RowsToBGR24Avx512, I420RowToBGR24Avx512>,
+                                         I420RowPairs<I420RowsToBGR24Avx512, I420RowToBGR24Avx512>,
                                          Ycc444Row<Ycc444RowToBGR24Avx512>,
                                          PackedYccRows<PackedYccRowsToBGR24Avx512>,
                                          BGR24RowsToI420<BGR24RowsToI420Avx512>,
