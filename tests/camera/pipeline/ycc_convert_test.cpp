@@ -1,14 +1,12 @@
 #include "codec/camera/pipeline/ycc_convert.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <iterator>
 
-#include <gtest/gtest.h>
-
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/camera_matrix.h"
-#include "codec/camera/pipeline/chroma_smooth.h"
-#include "codec/camera/pipeline/mirror_rotate.h"
 #include "codec/core/color_tables.h"
 #include "tests/camera/pipeline/camera_fixture.h"
 #include "tests/support/cpu_tiers.h"
@@ -19,53 +17,6 @@ namespace {
 using testing::Bytes;
 using testing::RandomBytes;
 using testing::StepDecoder;
-
-// A mosaic of cells (Y1, Cb, Cr, Y2) laid out Y1 Cb / Cr Y2.
-struct Cell {
-  uint8_t y1, cb, cr, y2;
-};
-Bytes Mosaic(const std::vector<Cell>& cells, int cellsAcross) {
-  const int w = 2 * cellsAcross, rows = 2 * int(cells.size() / cellsAcross);
-  Bytes m(size_t(w) * rows);
-  for (size_t i = 0; i < cells.size(); ++i) {
-    const size_t cy = i / cellsAcross, cx = i % cellsAcross;
-    uint8_t* p = &m[2 * cy * w + 2 * cx];
-    p[0] = cells[i].y1, p[1] = cells[i].cb, p[w] = cells[i].cr, p[w + 1] = cells[i].y2;
-  }
-  return m;
-}
-
-TEST(CameraMatrix, MosaicToBayerWritesGRBG) {
-  const Bytes src = Mosaic({{128, 128, 128, 128}, {255, 128, 128, 255}, {0, 128, 128, 0}}, 3);
-  const QJPGDecoder d = StepDecoder(6, 2);
-  Bytes dst(src.size());
-  MosaicToBayer(&d, dst.data(), src.data(), 6, 2);
-  EXPECT_EQ(dst, (Bytes{132, 135, 255, 255, 0, 0, 124, 132, 248, 255, 0, 0}));
-}
-
-// MosaicToBGR24Half, PackedYCbCrToBGR24 and the Bayer cell agree on every luma value.
-TEST(CameraMatrix, HalfPackedAndBayerAgree) {
-  const Bytes chroma = RandomBytes(512, 7);
-  std::vector<Cell> cells;
-  Bytes packed;
-  for (int y = 0; y < 256; ++y) {
-    cells.push_back({uint8_t(y), chroma[2 * y], chroma[2 * y + 1], uint8_t(255 - y)});
-    packed.insert(packed.end(), {uint8_t(y), chroma[2 * y], chroma[2 * y + 1]});
-  }
-  const Bytes mosaic = Mosaic(cells, 16);  // 32 x 32
-  const QJPGDecoder d = StepDecoder(32, 32);
-  Bytes half(3 * 256), fromPacked(3 * 256), bayer(mosaic.size());
-  MosaicToBGR24Half(&d, half.data(), mosaic.data(), 32, 32);
-  PackedYCbCrToBGR24(&d, fromPacked.data(), packed.data(), 16, 16);
-  MosaicToBayer(&d, bayer.data(), mosaic.data(), 32, 32);
-  EXPECT_EQ(half, fromPacked);
-  for (int i = 0; i < 256; ++i) {
-    const size_t top = 2 * (i / 16) * 32 + 2 * (i % 16);
-    EXPECT_EQ(half[3 * i], bayer[top + 32]) << i;     // B
-    EXPECT_EQ(half[3 * i + 1], bayer[top]) << i;      // G
-    EXPECT_EQ(half[3 * i + 2], bayer[top + 1]) << i;  // R
-  }
-}
 
 TEST(YccConvert, Yuy2ToBGR24Figures) {
   const QJPGDecoder d = StepDecoder(4, 1);
@@ -108,15 +59,17 @@ using Convert = void (*)(const QJPGDecoder*, uint8_t*, const uint8_t*, int32_t, 
 using ConvertWith = void (*)(const YccConvertKernels&, const QJPGDecoder*, uint8_t*, const uint8_t*, int32_t, int32_t);
 
 // One picture through the given table and through the C forms.
-void ExpectAsC(ConvertWith with, Convert plain, const YccConvertKernels& k, const Bytes& in, int w, int h) {
+// One picture through the given table and through the C forms; entry names the table entry it runs.
+void ExpectAsC(const char* entry, ConvertWith with, Convert plain, const YccConvertKernels& k, const Bytes& in, int w,
+               int h) {
   const QJPGDecoder d = StepDecoder(w, h);
   Bytes fast(3 * w * h), ref(3 * w * h);
   with(k, &d, fast.data(), in.data(), w, h);
   plain(&d, ref.data(), in.data(), w, h);
-  EXPECT_EQ(fast, ref) << w << "x" << h;
+  EXPECT_EQ(fast, ref) << entry << ", " << w << "x" << h;
 }
 
-TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
+TEST_P(YccConvertTiers, Yuy2RowMatchesC) {
   NORVEX_REQUIRE_TIER(GetParam());
   const YccConvertKernels k = YccConvertKernelsFor(GetParam().word);
   {
@@ -125,16 +78,26 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
     for (int r = 0; r < h; ++r)
       for (int p = 0; p < w / 2; ++p)
         yuy2[4 * (r * w / 2 + p) + 1] = uint8_t(p), yuy2[4 * (r * w / 2 + p) + 3] = uint8_t(r);
-    ExpectAsC(YUY2ToBGR24With, YUY2ToBGR24C, k, yuy2, w, h);
+    ExpectAsC("yuy2RowToBGR24", YUY2ToBGR24With, YUY2ToBGR24C, k, yuy2, w, h);
   }
+}
+
+TEST_P(YccConvertTiers, I420RowsMatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const YccConvertKernels k = YccConvertKernelsFor(GetParam().word);
   {
     const int w = 512, h = 512, cw = 256;
     Bytes i420 = RandomBytes(w * h, 12);
     for (int plane = 0; plane < 2; ++plane)
       for (int r = 0; r < cw; ++r)
         for (int c = 0; c < cw; ++c) i420.push_back(uint8_t(plane == 0 ? c : r));
-    ExpectAsC(I420ToBGR24With, I420ToBGR24C, k, i420, w, h);
+    ExpectAsC("i420RowsToBGR24", I420ToBGR24With, I420ToBGR24C, k, i420, w, h);
   }
+}
+
+TEST_P(YccConvertTiers, Yuv444AndPackedRowsMatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const YccConvertKernels k = YccConvertKernelsFor(GetParam().word);
   {
     // Planar 4:4:4 (U across, V down) and packed pixels (Cb across, Cr down, luma running through
     // every value) over 256 x 256: every pair once.
@@ -144,25 +107,58 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
         for (int c = 0; c < 256; ++c) yuv.push_back(uint8_t(plane == 0 ? c : r));
     for (int r = 0; r < 256; ++r)
       for (int c = 0; c < 256; ++c) packed.insert(packed.end(), {uint8_t(r + 3 * c), uint8_t(c), uint8_t(r)});
-    ExpectAsC(YUV444ToBGR24With, YUV444ToBGR24C, k, yuv, 256, 256);
-    ExpectAsC(PackedYCbCrToBGR24With, PackedYCbCrToBGR24C, k, packed, 256, 256);
+    ExpectAsC("yuv444RowToBGR24", YUV444ToBGR24With, YUV444ToBGR24C, k, yuv, 256, 256);
+    ExpectAsC("packedYccRowsToBGR24", PackedYCbCrToBGR24With, PackedYCbCrToBGR24C, k, packed, 256, 256);
   }
+  // Widths that leave tails.
+  for (int w : {1, 3, 15, 17, 33, 63, 65, 130}) {
+    const Bytes in = RandomBytes(3 * w * 3, w + 5);
+    ExpectAsC("yuv444RowToBGR24", YUV444ToBGR24With, YUV444ToBGR24C, k, in, w, 3);
+    ExpectAsC("packedYccRowsToBGR24", PackedYCbCrToBGR24With, PackedYCbCrToBGR24C, k, in, w, 3);
+  }
+}
+
+TEST_P(YccConvertTiers, PackedRowsBottomUpMatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const YccConvertKernels k = YccConvertKernelsFor(GetParam().word);
+  // The packed rows entry over rows written bottom-up (a negative stride), against the C form flipped.
+  for (int w : {64, 100, 150}) {
+    const int h = 5;
+    const QJPGDecoder d = StepDecoder(w, h);
+    const Bytes in = RandomBytes(3 * w * h, w + 9);
+    Bytes ref(3 * w * h), fast(3 * w * h);
+    PackedYCbCrToBGR24C(&d, ref.data(), in.data(), w, h);
+    FlipImageRows(ref.data(), w, h, 3);
+    k.packedYccRowsToBGR24(fast.data() + 3 * w * (h - 1), -3 * w, in.data(), w, h);
+    EXPECT_EQ(fast, ref) << "packed rows, width " << w;
+  }
+}
+
+TEST_P(YccConvertTiers, BGR24RowsToI420MatchesC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const YccConvertKernels k = YccConvertKernelsFor(GetParam().word);
   {
     // BGR24 to I420: random pixels, then every byte value in each channel beside every other.
     Bytes bgr = RandomBytes(3 * 512 * 128, 14);
     for (int i = 0; i < 3 * 65536; ++i) bgr.push_back(uint8_t(i % 3 == 0 ? i / 3 : i % 3 == 1 ? i / 768 : 255 - i / 3));
-    ExpectAsC(BGR24ToI420With, BGR24ToI420C, k, bgr, 512, 256);
+    ExpectAsC("bgr24RowsToI420", BGR24ToI420With, BGR24ToI420C, k, bgr, 512, 256);
     for (int w : {2, 3, 16, 17, 18, 33, 34, 50, 80, 98})
-      for (int h : {2, 3, 5}) ExpectAsC(BGR24ToI420With, BGR24ToI420C, k, RandomBytes(3 * w * h, w * h), w, h);
+      for (int h : {2, 3, 5})
+        ExpectAsC("bgr24RowsToI420", BGR24ToI420With, BGR24ToI420C, k, RandomBytes(3 * w * h, w * h), w, h);
   }
+}
+
+TEST_P(YccConvertTiers, MosaicRowsMatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const YccConvertKernels k = YccConvertKernelsFor(GetParam().word);
   {
     // Mosaic cells: every (Cb, Cr) pair with random lumas, then widths that leave a tail of cells.
     const int w = 512, h = 512;
     Bytes mosaic = RandomBytes(size_t(w) * h, 15);
     for (int r = 0; r < 256; ++r)
       for (int c = 0; c < 256; ++c) mosaic[2 * r * w + 2 * c + 1] = uint8_t(c), mosaic[(2 * r + 1) * w + 2 * c] = uint8_t(r);
-    ExpectAsC(MosaicToBayerWith, MosaicToBayerC, k, mosaic, w, h);
-    ExpectAsC(MosaicToBGR24HalfWith, MosaicToBGR24HalfC, k, mosaic, w, h);
+    ExpectAsC("mosaicRowsToBayer", MosaicToBayerWith, MosaicToBayerC, k, mosaic, w, h);
+    ExpectAsC("mosaicRowsToBGR24Half", MosaicToBGR24HalfWith, MosaicToBGR24HalfC, k, mosaic, w, h);
     // Cells whose second green's sum sits at a step of the shift (a multiple of 4096 or one below) inside
     // the clamp's range, where an entry one off changes the byte.
     const CameraMatrixTableSet& t = QJPGTables.CameraMatrix;
@@ -186,33 +182,21 @@ TEST_P(YccConvertTiers, MatchCForEveryChromaPair) {
       uint8_t* top = &cellsOnEdge[2 * row * w + 2 * col];
       top[0] = edge[4 * c], top[1] = edge[4 * c + 1], top[w] = edge[4 * c + 2], top[w + 1] = edge[4 * c + 3];
     }
-    ExpectAsC(MosaicToBayerWith, MosaicToBayerC, k, cellsOnEdge, w, 64);
+    ExpectAsC("mosaicRowsToBayer", MosaicToBayerWith, MosaicToBayerC, k, cellsOnEdge, w, 64);
     for (int tw : {2, 3, 30, 32, 34, 63, 66, 128, 162, 194}) {
       const Bytes in = RandomBytes(size_t(tw) * 4, tw + 7);
-      ExpectAsC(MosaicToBayerWith, MosaicToBayerC, k, in, tw, 4);
-      ExpectAsC(MosaicToBGR24HalfWith, MosaicToBGR24HalfC, k, in, tw, 4);
+      ExpectAsC("mosaicRowsToBayer", MosaicToBayerWith, MosaicToBayerC, k, in, tw, 4);
+      ExpectAsC("mosaicRowsToBGR24Half", MosaicToBGR24HalfWith, MosaicToBGR24HalfC, k, in, tw, 4);
     }
   }
-  // The packed rows entry over rows written bottom-up (a negative stride), against the C form flipped.
-  for (int w : {64, 100, 150}) {
-    const int h = 5;
-    const QJPGDecoder d = StepDecoder(w, h);
-    const Bytes in = RandomBytes(3 * w * h, w + 9);
-    Bytes ref(3 * w * h), fast(3 * w * h);
-    PackedYCbCrToBGR24C(&d, ref.data(), in.data(), w, h);
-    FlipImageRows(ref.data(), w, h, 3);
-    k.packedYccRowsToBGR24(fast.data() + 3 * w * (h - 1), -3 * w, in.data(), w, h);
-    EXPECT_EQ(fast, ref) << "packed rows, width " << w;
-  }
-  // Widths that leave tails.
-  for (int w : {1, 3, 15, 17, 33, 63, 65, 130}) {
-    const Bytes in = RandomBytes(3 * w * 3, w + 5);
-    ExpectAsC(YUV444ToBGR24With, YUV444ToBGR24C, k, in, w, 3);
-    ExpectAsC(PackedYCbCrToBGR24With, PackedYCbCrToBGR24C, k, in, w, 3);
-  }
+}
+
+TEST_P(YccConvertTiers, Yuy2AndI420RowTailsMatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const YccConvertKernels k = YccConvertKernelsFor(GetParam().word);
   for (int w : {2, 16, 18, 38, 50, 64, 98, 146}) {
-    ExpectAsC(YUY2ToBGR24With, YUY2ToBGR24C, k, RandomBytes(2 * w * 4, w), w, 4);
-    ExpectAsC(I420ToBGR24With, I420ToBGR24C, k, RandomBytes(w * 4 * 3 / 2, w + 1), w, 4);
+    ExpectAsC("yuy2RowToBGR24", YUY2ToBGR24With, YUY2ToBGR24C, k, RandomBytes(2 * w * 4, w), w, 4);
+    ExpectAsC("i420RowsToBGR24", I420ToBGR24With, I420ToBGR24C, k, RandomBytes(w * 4 * 3 / 2, w + 1), w, 4);
   }
 }
 NORVEX_INSTANTIATE_TIERS(YccConvertTiers);
@@ -273,98 +257,6 @@ TEST(YccConvert, Yuy2ToI420AveragesRowPairs) {
   Bytes dst(9 + 1 + 1, 0xEE);
   YUY2ToI420(dst.data(), src.data(), 3, 3);
   EXPECT_EQ(dst, (Bytes{10, 11, 0xEE, 20, 21, 0xEE, 0xEE, 0xEE, 0xEE, 101, 200}));
-}
-
-TEST(ChromaSmooth, KeepsEdgesAndConstantPlanes) {
-  const int w = 8, h = 6, cw = 4, ch = 3;
-  Bytes src = RandomBytes(w * h, 4);
-  const Bytes u = {10, 20, 40, 80, 0, 50, 250, 5, 9, 9, 0, 255};
-  src.insert(src.end(), u.begin(), u.end());
-  src.insert(src.end(), cw * ch, 77);  // constant V
-  const QJPGDecoder d = StepDecoder(w, h);
-  Bytes dst(src.size());
-  SmoothChromaI420(&d, dst.data(), src.data(), w, h);
-  EXPECT_TRUE(std::equal(src.begin(), src.begin() + w * h, dst.begin()));
-  const Bytes want = {
-      10, (10 + 20 + 40) / 3, (20 + 40 + 80) / 3, 80, 0, (20 + 9 + 0 + 50 + 250) / 5, (40 + 0 + 50 + 250 + 5) / 5, 5,
-      9,  (9 + 9 + 0) / 3,    (9 + 0 + 255) / 3,  255};
-  EXPECT_EQ(Bytes(dst.begin() + w * h, dst.begin() + w * h + 12), want);
-  EXPECT_EQ(Bytes(dst.begin() + w * h + 12, dst.end()), Bytes(12, 77));
-}
-
-// Each tier's smoothing against the C form: planes whose inner rows leave tails after the 64-sample
-// steps, rows too short for one, random samples and samples near 255 (the largest sums).
-class ChromaSmoothTiers : public ::testing::TestWithParam<test::CpuTier> {};
-
-TEST_P(ChromaSmoothTiers, MatchC) {
-  NORVEX_REQUIRE_TIER(GetParam());
-  const ChromaSmoothKernels k = ChromaSmoothKernelsFor(GetParam().word);
-  const int sizes[][2] = {{2, 2}, {4, 6}, {6, 4}, {130, 6}, {132, 14}, {134, 8}, {260, 10}, {400, 6}};
-  uint32_t seed = 40;
-  for (const auto& size : sizes)
-    for (int lo : {0, 240}) {
-      const int w = size[0], h = size[1];
-      const Bytes src = RandomBytes(size_t(w) * h * 3 / 2, ++seed, lo, 255);
-      const QJPGDecoder d = StepDecoder(w, h);
-      Bytes fast(src.size()), plain(src.size());
-      SmoothChromaI420With(k, &d, fast.data(), src.data(), w, h);
-      SmoothChromaI420C(&d, plain.data(), src.data(), w, h);
-      ASSERT_EQ(fast, plain) << w << "x" << h << " from " << lo;
-    }
-}
-NORVEX_INSTANTIATE_TIERS(ChromaSmoothTiers);
-
-TEST(MirrorRotate, MirrorBGR24ReversesRows) {
-  for (int w : {1, 5, 12}) {
-    const int h = 3;
-    const Bytes src = RandomBytes(3 * w * h, w);
-    Bytes img = src;
-    MirrorBGR24(img.data(), w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        for (int k = 0; k < 3; ++k) ASSERT_EQ(img[3 * (y * w + x) + k], src[3 * (y * w + w - 1 - x) + k]) << w;
-  }
-}
-
-// Every tier's row mirror against the C one: every width up to six blocks and a few more, also beside
-// 1024 pixels, where the AVX-512 form stops copying the row aside.
-class MirrorTiers : public ::testing::TestWithParam<test::CpuTier> {};
-
-TEST_P(MirrorTiers, MatchC) {
-  NORVEX_REQUIRE_TIER(GetParam());
-  const MirrorKernels k = MirrorKernelsFor(GetParam().word);
-  std::vector<int> widths;
-  for (int w = 1; w <= 130; ++w) widths.push_back(w);
-  widths.insert(widths.end(), {320, 640, 1023, 1024, 1025, 1080});
-  for (int w : widths) {
-    const Bytes src = RandomBytes(3 * w * 3, w + 40);
-    Bytes fast = src, ref = src;
-    MirrorBGR24With(k, fast.data(), w, 3);
-    MirrorBGR24C(ref.data(), w, 3);
-    ASSERT_EQ(fast, ref) << w;
-  }
-}
-NORVEX_INSTANTIATE_TIERS(MirrorTiers);
-
-TEST(MirrorRotate, MirrorYuy2ThreePairs) {
-  Bytes row = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  MirrorYUY2(row.data(), 6, 1);
-  EXPECT_EQ(row, (Bytes{11, 10, 9, 12, 7, 6, 5, 8, 3, 2, 1, 4}));
-}
-
-// Turning twice is the identity, and one turn is a mirror plus a top-to-bottom flip, odd heights too.
-TEST(MirrorRotate, RotateYuy2) {
-  for (int w : {2, 6, 8, 1282})
-    for (int h : {1, 4, 5}) {
-      const Bytes src = RandomBytes(2 * w * h, w * 10 + h);
-      Bytes turned = src, expected = src;
-      RotateYUY2(turned.data(), w, h);
-      MirrorYUY2(expected.data(), w, h);
-      FlipImageRows(expected.data(), w, h, 2);
-      EXPECT_EQ(turned, expected) << w << "x" << h;
-      RotateYUY2(turned.data(), w, h);
-      EXPECT_EQ(turned, src) << w << "x" << h;
-    }
 }
 
 }  // namespace
