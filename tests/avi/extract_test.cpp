@@ -200,6 +200,30 @@ TEST(ExtractUncompressed, SamplesOfTheFrameSizeOrFourMore) {
   ExpectDelivered(r.bmih, w, h);
 }
 
+// Rows padded to 4 bytes are read at that stride only when the sample is exactly h padded rows.
+TEST(ExtractUncompressed, PaddedRowsOnlyWhenTheSampleIsAllOfThem) {
+  const struct {
+    int w, h;
+    size_t sample, stride;  // stride 0: read plain
+  } kCases[] = {
+      {2, 2, 16, 8}, {101, 4, 1216, 304}, {1, 2, 10, 0}, {1, 1, 7, 0}, {5, 3, 49, 0}, {4, 3, 40, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const std::vector<Bytes> samples = {Pattern(c.sample, 1), Pattern(c.sample, 2)};
+    const Result r = Extract(
+        avitest::WriteAvi({avitest::VideoStream(avitest::BitmapFormat(c.w, c.h, 24, BI_RGB), samples)}), c.w, c.h);
+    ASSERT_EQ(r.result, 1);
+    const size_t row = size_t(c.w) * 3;
+    Bytes expected;
+    for (int y = 0; y < c.h; ++y) {
+      const size_t at = y * (c.stride == 0 ? row : c.stride);
+      expected.insert(expected.end(), samples[1].begin() + at, samples[1].begin() + at + row);
+    }
+    EXPECT_EQ(r.pixels, expected);
+  }
+}
+
 TEST(ExtractUncompressed, EachLayoutThroughItsCopy) {
   constexpr int w = 32, h = 16;
   const struct {
