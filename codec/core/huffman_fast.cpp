@@ -34,6 +34,30 @@ void BuildHuffmanLookahead(const HuffmanCodeTable& t, int32_t longest, bool ac,
   }
 }
 
+void BuildHuffmanAcPairs(const HuffmanLookEntry single[1 << kHuffmanLookBits],
+                         HuffmanAcPair out[1 << kHuffmanLookBits]) {
+  constexpr uint32_t kMask = (1u << kHuffmanLookBits) - 1;
+  for (uint32_t p = 0; p <= kMask; ++p) {
+    const HuffmanLookEntry& a = single[p];
+    HuffmanAcPair& e = out[p];
+    e = {0, 0, a.length, a.length, a.symbol, kAcPairOne};
+    if (a.value == 0) continue;
+    e = {a.value, 0, a.length, a.length, static_cast<uint8_t>(a.symbol >> 4), kAcPairOne};
+    // The rest of the bits, zero below: an entry within them does not depend on the bits not known.
+    const HuffmanLookEntry& b = single[(p << a.length) & kMask];
+    if (b.length == 0 || b.length > kHuffmanLookBits - a.length) continue;
+    if (b.value != 0) {
+      e.value2 = b.value;
+      e.next = static_cast<uint8_t>((b.symbol >> 4) + 2);
+    } else if (b.symbol == 0) {  // the end of block
+      e.next = kAcPairEnd;
+    } else {
+      continue;
+    }
+    e.length = static_cast<uint8_t>(a.length + b.length);
+  }
+}
+
 void BuildHuffmanDcEndEntries(const HuffmanLookEntry dc[1 << kHuffmanLookBits],
                               const HuffmanLookEntry ac[1 << kHuffmanLookBits],
                               HuffmanDcEndEntry out[1 << kHuffmanLookBits]) {

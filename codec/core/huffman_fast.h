@@ -90,6 +90,24 @@ void BuildHuffmanDcEndEntries(const HuffmanLookEntry dc[1 << kHuffmanLookBits],
                               const HuffmanLookEntry ac[1 << kHuffmanLookBits],
                               HuffmanDcEndEntry out[1 << kHuffmanLookBits]);
 
+// The AC look-ahead of the fast readers: up to two AC symbols with their values that the next
+// kHuffmanLookBits bits hold whole, or one symbol followed by the end of block.
+struct HuffmanAcPair {
+  int16_t value1;   // non-zero: the first symbol's extended value; 0: length and run hold the plain entry's
+                    // length and symbol, for the search of longer codes
+  int16_t value2;   // the second symbol's, 0 when the entry holds one symbol
+  uint8_t length;   // bits of every symbol the entry holds, codes and values
+  uint8_t length1;  // bits of the first symbol
+  uint8_t run;      // zero coefficients before the first
+  uint8_t next;     // kAcPairOne, the second symbol's run + 2, or kAcPairEnd
+};
+constexpr uint8_t kAcPairOne = 1;   // one coefficient
+constexpr uint8_t kAcPairEnd = 65;  // one coefficient, then the end of block
+
+// Each pattern of the plain look-ahead single (an AC table's) as far as its bits go.
+void BuildHuffmanAcPairs(const HuffmanLookEntry single[1 << kHuffmanLookBits],
+                         HuffmanAcPair out[1 << kHuffmanLookBits]);
+
 // The tables of one block's DC or AC part for the window.
 struct WindowTable {
   const HuffmanLookEntry* look;

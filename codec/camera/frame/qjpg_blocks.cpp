@@ -251,246 +251,339 @@ int DecodeBlocksPlain(QJPGDecoder* d, const ModeLayout& m) {
   return kQJPGOk;
 }
 
+// A block of a group of MCUs: its component, its place and where its bytes go.
+struct Slot {
+  const QJPGBlockComponent* c;
+  uint32_t component;
+  size_t place;  // from the component's place in bufferA at the group's first MCU
+  uint8_t* dst;
+  uint8_t* out;  // where the transform stores: dst, or the block's bytes
+  size_t stride;
+};
+
+// Coefficients waiting for the transform and where its bytes go.
+struct PendingBlock {
+  int32_t* coef;  // null when no block waits
+  uint8_t* out;
+  size_t stride;
+};
+
+// The blocks of the fast member transformed two at a time through the pair forms, a kind at a time:
+// [0] the others, [1] blocks coded only within the corner. A block left without a partner of its kind
+// waits for the next group's first one; the pair form on the block twice gives the same bytes as the
+// single form.
+class PairTransforms {
+ public:
+  explicit PairTransforms(const InverseDctKernels& idct)
+      : form_{idct.inverseDctStore8x8Pair, idct.inverseDctStore8x8PairCorner} {}
+
+  // Listing the blocks takes no branch on the kind, and each kind's blocks then go through its form in
+  // a row, in the order decoded.
+  void Add(int kind, int32_t* coef, uint8_t* out, size_t stride) {
+    pending_[kind][count_[kind]++] = {coef, out, stride};
+  }
+
+  // The pending blocks, the first of each kind with a block of its kind still waiting; keepOdd leaves
+  // blocks without a partner waiting.
+  void Transform(bool keepOdd) {
+    TransformKind(0);
+    TransformKind(1);
+    if (!keepOdd) TransformAllWaiting();
+  }
+
+  void TransformAllWaiting() {
+    if (waiting_[0].coef != nullptr) TransformWaiting(0);
+    if (waiting_[1].coef != nullptr) TransformWaiting(1);
+  }
+
+  // A block waiting in the coefficients from begin to end (which the next group takes).
+  void TransformWaitingWithin(const int32_t* begin, const int32_t* end) {
+    for (int kind = 0; kind < 2; ++kind)
+      if (waiting_[kind].coef >= begin && waiting_[kind].coef < end) TransformWaiting(kind);
+  }
+
+ private:
+  // The waiting block of a kind with the other kind's, or alone.
+  void TransformWaiting(int kind) {
+    PendingBlock& w = waiting_[kind];
+    PendingBlock& o = waiting_[kind ^ 1];
+    if (o.coef != nullptr) {
+      form_[0](w.coef, w.out, w.stride, o.coef, o.out, o.stride);
+      ClearBlock(o.coef, kind ^ 1);
+      o.coef = nullptr;
+    } else {
+      form_[kind](w.coef, w.out, w.stride, w.coef, w.out, w.stride);
+    }
+    ClearBlock(w.coef, kind);
+    w.coef = nullptr;
+  }
+
+  void TransformKind(int kind) {
+    const InverseDctPairStoreForm form = form_[kind];
+    const PendingBlock* const list = pending_[kind];
+    const int count = count_[kind];
+    count_[kind] = 0;
+    int p = 0;
+    PendingBlock& w = waiting_[kind];
+    if (w.coef != nullptr && count > 0) {
+      form(w.coef, w.out, w.stride, list[0].coef, list[0].out, list[0].stride);
+      ClearBlock(w.coef, kind);
+      ClearBlock(list[0].coef, kind);
+      w.coef = nullptr;
+      p = 1;
+    }
+    for (; p + 1 < count; p += 2) {
+      const PendingBlock& a = list[p];
+      const PendingBlock& b = list[p + 1];
+      form(a.coef, a.out, a.stride, b.coef, b.out, b.stride);
+      ClearBlock(a.coef, kind);
+      ClearBlock(b.coef, kind);
+    }
+    if (p < count) w = list[p];
+  }
+
+  InverseDctPairStoreForm form_[2];
+  PendingBlock waiting_[2] = {};
+  PendingBlock pending_[2][kMaxGroupBlocks];
+  int count_[2] = {0, 0};
+};
+
 // The fast member: blocks through the fast reader while it can decode them (the plain reader takes
 // over a block it hands back, and gives it back once the data goes on), a few MCUs of a row at a time;
 // their blocks transformed two at a time once they are decoded, then stored MCU by MCU as the layout
 // says. A failing block returns with the blocks before it stored, as the reference leaves them.
 template <bool kFloat>
-int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
-  BlockWalk<kFloat> walk(d, m);
-  // The fast reader runs while no marker has been met and the plain reader is not past the end;
-  // while it runs, the decoder's reader fields are brought up to date only when it stops.
-  bool fast = !d->markerSeen && !ReaderPastEnd(d);
-  BitWindow f{};
-  if (fast) f = FromExactReader(d);
-  const WindowTable dcWindow[2] = {FrameWindowTable(0), FrameWindowTable(1)};
-  const WindowTable acWindow[2] = {FrameWindowTable(2), FrameWindowTable(3)};
-  const InverseDctKernels idct = InverseDctDsp;
-  const BlockStoreKernels stores = BlockStoreDsp;
-  const bool direct = m.store == McuStore::kDirect;
+class FastBlockDecode {
+ public:
+  FastBlockDecode(QJPGDecoder* d, const ModeLayout& m)
+      : d_(d),
+        m_(m),
+        walk_(d, m),
+        dcWindow_{FrameWindowTable(0), FrameWindowTable(1)},
+        acWindow_{FrameWindowTable(2), FrameWindowTable(3)},
+        idct_(InverseDctDsp),
+        stores_(BlockStoreDsp),
+        direct_(m.store == McuStore::kDirect),
+        pairs_(idct_) {
+    // The fast reader runs while no marker has been met and the plain reader is not past the end;
+    // while it runs, the decoder's reader fields are brought up to date only when it stops.
+    fast_ = !d->markerSeen && !ReaderPastEnd(d);
+    if (fast_) f_ = FromExactReader(d);
+    SetUpSlots();
+  }
 
-  struct Slot {
-    const QJPGBlockComponent* c;
-    uint32_t component;
-    size_t place;  // from the component's place in bufferA at the group's first MCU
-    uint8_t* dst;
-    uint8_t* out;  // where the transform stores: dst, or the block's bytes
-    size_t stride;
-  };
-  Slot slot[kMaxGroupBlocks];
+  int Run() {
+    int half = 0;
+    for (uint32_t my = 0; my < d_->mcuRows; ++my) {
+      for (uint32_t mx = 0; mx < d_->mcusPerRow;) {
+        const uint32_t mcus = std::min(static_cast<uint32_t>(group_), d_->mcusPerRow - mx);
+        coefficients_ = coefficientHalves_[half];
+        half ^= 1;
+        // A block waiting since before a group without transformed blocks of its kind is in the half
+        // this group takes.
+        pairs_.TransformWaitingWithin(coefficients_[0], coefficients_[kMaxGroupBlocks]);
+        if (const int r = DecodeGroup(my, mx, mcus)) return r;
+        mx += mcus;
+      }
+      walk_.NextRow();
+    }
+    pairs_.TransformAllWaiting();
+    if (fast_) ToExactReader(f_, d_);
+    ToByteBoundary(d_);
+    return kQJPGOk;
+  }
+
+ private:
   using Factor = typename BlockWalk<kFloat>::Factor;
-  FrameMcuBlock<Factor> blocks[kMaxGroupBlocks];
-  int n = 0;
-  for (uint32_t j = 0; j < m.componentCount; ++j) {
-    const QJPGBlockComponent& c = d->components[j];
-    for (uint32_t by = 0; by < c.blocksDown; ++by) {
-      for (uint32_t bx = 0; bx < c.blocksAcross; ++bx, ++n) {
-        slot[n] = {&c, j, 8 * by * c.rowStep + 8 * bx * c.step, nullptr, nullptr, direct ? c.rowStep : 8};
-        blocks[n] = {&dcWindow[c.tableId], FrameDcEntries[c.tableId], &acWindow[c.tableId], FrameAcPairs[c.tableId],
-                     walk.zigzagQuant[c.quantSelector], j};
+
+  // One MCU's slots and reader blocks, then MCU g of a group takes slots g n .. g n + n - 1.
+  void SetUpSlots() {
+    int n = 0;
+    for (uint32_t j = 0; j < m_.componentCount; ++j) {
+      const QJPGBlockComponent& c = d_->components[j];
+      for (uint32_t by = 0; by < c.blocksDown; ++by) {
+        for (uint32_t bx = 0; bx < c.blocksAcross; ++bx, ++n) {
+          slot_[n] = {&c, j, 8 * by * c.rowStep + 8 * bx * c.step, nullptr, nullptr, direct_ ? c.rowStep : 8};
+          blocks_[n] = {&dcWindow_[c.tableId],   FrameDcEntries[c.tableId],          &acWindow_[c.tableId],
+                        FrameAcPairs[c.tableId], walk_.zigzagQuant[c.quantSelector], j};
+        }
+      }
+    }
+    n_ = n;
+    group_ = kMaxGroupBlocks / n;
+    for (int g = 1; g < group_; ++g) {
+      for (int i = 0; i < n; ++i) {
+        Slot& t = slot_[g * n + i];
+        t = slot_[i];
+        t.place += g * walk_.mcuAdvance[t.component];
+        blocks_[g * n + i] = blocks_[i];
+      }
+    }
+    if (!direct_)
+      for (int i = 0; i < kMaxGroupBlocks; ++i) slot_[i].out = bytes_[i];
+  }
+
+  // The MCUs mx .. mx + mcus - 1 of row my; a failing block's code, else 0.
+  int DecodeGroup(uint32_t my, uint32_t mx, uint32_t mcus) {
+    const int count = static_cast<int>(mcus) * n_;
+    uint8_t* corner[4];  // each component's place at the group's first MCU
+    for (uint32_t j = 0; j < m_.componentCount; ++j) {
+      corner[j] = d_->bufferA + walk_.offset[j];
+      walk_.offset[j] += mcus * walk_.mcuAdvance[j];
+      d_->components[j].position = d_->bufferA + walk_.offset[j] - walk_.mcuAdvance[j];
+    }
+    int fastUpTo = 0;  // blocks below it were decoded by the window
+    for (int i = 0; i < count; ++i) {
+      Slot& s = slot_[i];
+      uint8_t* const dst = corner[s.component] + s.place;
+      s.dst = dst;
+      if (direct_) s.out = dst;
+      if (fast_ && i >= fastUpTo) fastUpTo = DecodeFast(i, count);
+      if (i < fastUpTo) {
+        TakeFastBlock(i);
+        continue;
+      }
+      ++d_->plainBlocks;
+      const bool lastMcu = my + 1 == d_->mcuRows && mx + static_cast<uint32_t>(i / n_) + 1 == d_->mcusPerRow;
+      if (const int r = DecodePlainBlock(i, lastMcu)) {
+        Flush(i);
+        return r;
+      }
+    }
+    pairs_.Transform(direct_);
+    if (!direct_) StoreMcus(count);
+    return 0;
+  }
+
+  // Blocks from..count-1 through the window as far as it decodes them; the first block it hands back
+  // goes to the plain reader. Returns one past the last block it decoded.
+  int DecodeFast(int from, int count) {
+    const auto dequantise = [](const Factor* q, int32_t v, int32_t k) {
+      return BlockWalk<kFloat>::Dequantise(q, v, k);
+    };
+    const int upTo =
+        static_cast<int>(FrameDecodeMcu(f_, blocks_, static_cast<uint32_t>(from), static_cast<uint32_t>(count),
+                                        coefficients_, dcs_, last_, d_->predictor, dequantise));
+    if (upTo < count) {  // the plain reader decodes that block from its start
+      std::memset(coefficients_[upTo], 0, sizeof coefficients_[upTo]);
+      ToExactReader(f_, d_);
+      fast_ = false;
+    }
+    return upTo;
+  }
+
+  // A block the window decoded: its thumbnail byte, and its bytes filled or its transform listed.
+  void TakeFastBlock(int i) {
+    const Slot& s = slot_[i];
+    const int32_t dc = dcs_[i];
+    walk_.AppendThumbnail(*s.c, dc);
+    if (last_[i] == 0) {
+      coefficients_[i][0] = 0;
+      Fill(i, walk_.DcOnlyValueLookedUp(*s.c, dc));
+    } else {
+      const int kind = last_[i] <= kCornerLast;
+      pairs_.Add(kind, coefficients_[i], s.out, s.stride);
+    }
+  }
+
+  // A block through the plain reader, transformed and stored at once; a failing code, else 0.
+  int DecodePlainBlock(int i, bool lastMcu) {
+    const Slot& s = slot_[i];
+    const QJPGBlockComponent& c = *s.c;
+    const auto failed = [lastMcu](int r) { return r != kQJPGOk && !(r == kQJPGOutOfData && lastMcu); };
+    int r = DecodeDC(d_, FrameDcTable(c.tableId), c.tableId, s.component);
+    walk_.AppendThumbnail(c, d_->coefficients[0]);
+    if (failed(r)) return r;
+    r = DecodeAC(d_, FrameAcTable(c.tableId), c.tableId);
+    // Back to the fast reader for the next block unless the data has ended.
+    if (r != kQJPGOutOfData && !d_->markerSeen && !ReaderPastEnd(d_)) {
+      fast_ = true;
+      f_ = FromExactReader(d_);
+    }
+    if (r == kQJPGDcOnly) {
+      Fill(i, walk_.DcOnlyValue(c, d_->coefficients[0]));
+      d_->coefficients[0] = 0;
+      return 0;
+    }
+    if (failed(r)) return r;
+    walk_.DequantisePlain(c);
+    idct_.inverseDctStore8x8(d_->coefficients, s.out, s.stride);
+    walk_.ClearPlain();
+    return 0;
+  }
+
+  // Block i all one value.
+  void Fill(int i, uint8_t value) {
+    const Slot& s = slot_[i];
+    const QJPGBlockComponent& c = *s.c;
+    if (!direct_) {
+      std::memset(bytes_[i], value, 64);
+    } else if (c.step == 1) {  // eight rows of eight bytes in place of a call
+      const uint64_t v = 0x0101010101010101ull * value;
+      const size_t rowStep = c.rowStep;
+      for (size_t r = 0; r < 8; ++r) std::memcpy(s.dst + r * rowStep, &v, 8);
+    } else {
+      stores_.fillInGroup(value, s.dst, c.step, c.rowStep, walk_.phase[s.component]);
+    }
+  }
+
+  // The group's blocks from their bytes into bufferA, MCU by MCU.
+  void StoreMcus(int count) {
+    for (int g = 0; g < count; g += n_) {
+      const uint8_t(*b)[64] = bytes_ + g;
+      const Slot* const t = slot_ + g;
+      switch (m_.store) {
+        case McuStore::kDirect:
+          break;
+        case McuStore::kAlternate:
+          stores_.storeAlternate(b[0], b[1], t[0].dst, t[0].c->rowStep);
+          stores_.storeAlternate(b[2], b[3], t[2].dst, t[2].c->rowStep);
+          break;
+        case McuStore::kYuy2:
+          stores_.storeYuy2(b[0], b[1], b[2], b[3], t[0].dst, t[0].c->rowStep);
+          break;
+        case McuStore::kPacked3:
+          stores_.storePacked3(b[0], b[1], b[2], t[0].dst, t[0].c->rowStep);
+          break;
       }
     }
   }
-  // MCU g of a group takes slots g n .. g n + n - 1.
-  const int group = kMaxGroupBlocks / n;
-  for (int g = 1; g < group; ++g) {
-    for (int i = 0; i < n; ++i) {
-      Slot& t = slot[g * n + i];
-      t = slot[i];
-      t.place += g * walk.mcuAdvance[t.component];
-      blocks[g * n + i] = blocks[i];
-    }
-  }
-  alignas(16) uint8_t bytes[kMaxGroupBlocks][64];
-  if (!direct)
-    for (int i = 0; i < kMaxGroupBlocks; ++i) slot[i].out = bytes[i];
-  const auto dequantise = [](const Factor* q, int32_t v, int32_t k) { return BlockWalk<kFloat>::Dequantise(q, v, k); };
-  // Coefficients, kept clear between blocks. The groups take the two halves in turn: where the blocks
-  // go straight into the planes, a block left without a partner waits for the next group's first one.
-  alignas(32) int32_t coefficientHalves[2][kMaxGroupBlocks][64] = {};
-  int32_t(*coefficients)[64] = coefficientHalves[0];
-  uint8_t last[kMaxGroupBlocks];
-  int32_t dcs[kMaxGroupBlocks];
-  // A block waiting for a partner of its kind: [0] the others, [1] blocks coded only within the corner.
-  struct Waiting {
-    int32_t* coef;  // null when no block waits
-    uint8_t* out;
-    size_t stride;
-  } waiting[2] = {};
-  const InverseDctPairStoreForm pairForm[2] = {idct.inverseDctStore8x8Pair, idct.inverseDctStore8x8PairCorner};
-  // The waiting block of a kind with the other kind's, or alone: the pair form on the block twice
-  // gives the same bytes as the single form.
-  const auto transformWaiting = [&](int kind) {
-    Waiting& w = waiting[kind];
-    Waiting& o = waiting[kind ^ 1];
-    if (o.coef != nullptr) {
-      idct.inverseDctStore8x8Pair(w.coef, w.out, w.stride, o.coef, o.out, o.stride);
-      ClearBlock(o.coef, kind ^ 1);
-      o.coef = nullptr;
-    } else {
-      pairForm[kind](w.coef, w.out, w.stride, w.coef, w.out, w.stride);
-    }
-    ClearBlock(w.coef, kind);
-    w.coef = nullptr;
-  };
-  const auto transformAllWaiting = [&]() {
-    if (waiting[0].coef != nullptr) transformWaiting(0);
-    if (waiting[1].coef != nullptr) transformWaiting(1);
-  };
-  // The slots whose coefficients wait for the transform, by kind, in the order decoded: listing them
-  // takes no branch on the kind, and each kind's blocks then go through its form in a row.
-  int pending[2][kMaxGroupBlocks];
-  int pendingCount[2] = {0, 0};
-  const auto transformKind = [&](int kind, InverseDctPairStoreForm form) {
-    const int* const list = pending[kind];
-    const int count = pendingCount[kind];
-    pendingCount[kind] = 0;
-    int p = 0;
-    Waiting& w = waiting[kind];
-    if (w.coef != nullptr && count > 0) {
-      const Slot& s = slot[list[0]];
-      form(w.coef, w.out, w.stride, coefficients[list[0]], s.out, s.stride);
-      ClearBlock(w.coef, kind);
-      ClearBlock(coefficients[list[0]], kind);
-      w.coef = nullptr;
-      p = 1;
-    }
-    for (; p + 1 < count; p += 2) {
-      const Slot& a = slot[list[p]];
-      const Slot& b = slot[list[p + 1]];
-      form(coefficients[list[p]], a.out, a.stride, coefficients[list[p + 1]], b.out, b.stride);
-      ClearBlock(coefficients[list[p]], kind);
-      ClearBlock(coefficients[list[p + 1]], kind);
-    }
-    if (p < count) w = {coefficients[list[p]], slot[list[p]].out, slot[list[p]].stride};
-  };
-  // The pending blocks two of a kind at a time, the first with a block of its kind still waiting;
-  // keepOdd leaves blocks without a partner waiting.
-  const auto transform = [&](bool keepOdd) {
-    transformKind(0, idct.inverseDctStore8x8Pair);
-    transformKind(1, idct.inverseDctStore8x8PairCorner);
-    if (!keepOdd) transformAllWaiting();
-  };
+
   // Before a failing return: slots 0..n-1 (and a block waiting) into bufferA one by one (the whole
   // MCUs among them too: their blocks cover their bytes once each).
-  const auto flush = [&](int n) {
-    transform(false);
-    if (direct) return;
-    for (int i = 0; i < n; ++i) StoreBytesC(bytes[i], slot[i].dst, slot[i].c->step, slot[i].c->rowStep);
-  };
-
-  int half = 0;
-  for (uint32_t my = 0; my < d->mcuRows; ++my) {
-    for (uint32_t mx = 0; mx < d->mcusPerRow;) {
-      const uint32_t mcus = std::min(static_cast<uint32_t>(group), d->mcusPerRow - mx);
-      const int count = static_cast<int>(mcus) * n;
-      coefficients = coefficientHalves[half];
-      half ^= 1;
-      // A block waiting since before a group without transformed blocks of its kind is in the half this
-      // group takes.
-      for (int kind = 0; kind < 2; ++kind)
-        if (waiting[kind].coef >= coefficients[0] && waiting[kind].coef < coefficients[kMaxGroupBlocks]) transformWaiting(kind);
-      uint8_t* corner[4];  // each component's place at the group's first MCU
-      for (uint32_t j = 0; j < m.componentCount; ++j) {
-        corner[j] = d->bufferA + walk.offset[j];
-        walk.offset[j] += mcus * walk.mcuAdvance[j];
-        d->components[j].position = d->bufferA + walk.offset[j] - walk.mcuAdvance[j];
-      }
-      int fastUpTo = 0;  // blocks below it were decoded by the window
-      for (int i = 0; i < count; ++i) {
-        Slot& s = slot[i];
-        const QJPGBlockComponent& c = *s.c;
-        const uint32_t j = s.component;
-        uint8_t* const dst = corner[j] + s.place;
-        s.dst = dst;
-        if (direct) s.out = dst;
-        const auto fill = [&](uint8_t value) {
-          if (!direct) {
-            std::memset(bytes[i], value, 64);
-          } else if (c.step == 1) {  // eight rows of eight bytes in place of a call
-            const uint64_t v = 0x0101010101010101ull * value;
-            const size_t rowStep = c.rowStep;
-            for (size_t r = 0; r < 8; ++r) std::memcpy(dst + r * rowStep, &v, 8);
-          } else {
-            stores.fillInGroup(value, dst, c.step, c.rowStep, walk.phase[j]);
-          }
-        };
-        if (fast && i >= fastUpTo) {
-          fastUpTo = static_cast<int>(FrameDecodeMcu(f, blocks, static_cast<uint32_t>(i), static_cast<uint32_t>(count),
-                                                     coefficients, dcs, last, d->predictor, dequantise));
-          if (fastUpTo < count) {  // the plain reader decodes that block from its start
-            std::memset(coefficients[fastUpTo], 0, sizeof coefficients[fastUpTo]);
-            ToExactReader(f, d);
-            fast = false;
-          }
-        }
-        if (i < fastUpTo) {
-          const int32_t dc = dcs[i];
-          walk.AppendThumbnail(c, dc);
-          if (last[i] == 0) {
-            coefficients[i][0] = 0;
-            fill(walk.DcOnlyValueLookedUp(c, dc));
-          } else {
-            const int kind = last[i] <= kCornerLast;
-            pending[kind][pendingCount[kind]++] = i;
-          }
-          continue;
-        }
-        ++d->plainBlocks;
-        const bool lastMcu = my + 1 == d->mcuRows && mx + static_cast<uint32_t>(i / n) + 1 == d->mcusPerRow;
-        const auto failed = [lastMcu](int r) { return r != kQJPGOk && !(r == kQJPGOutOfData && lastMcu); };
-        int r = DecodeDC(d, FrameDcTable(c.tableId), c.tableId, j);
-        walk.AppendThumbnail(c, d->coefficients[0]);
-        if (failed(r)) {
-          flush(i);
-          return r;
-        }
-        r = DecodeAC(d, FrameAcTable(c.tableId), c.tableId);
-        // Back to the fast reader for the next block unless the data has ended.
-        if (r != kQJPGOutOfData && !d->markerSeen && !ReaderPastEnd(d)) {
-          fast = true;
-          f = FromExactReader(d);
-        }
-        if (r == kQJPGDcOnly) {
-          fill(walk.DcOnlyValue(c, d->coefficients[0]));
-          d->coefficients[0] = 0;
-          continue;
-        }
-        if (failed(r)) {
-          flush(i);
-          return r;
-        }
-        walk.DequantisePlain(c);
-        idct.inverseDctStore8x8(d->coefficients, s.out, s.stride);
-        walk.ClearPlain();
-      }
-      transform(direct);
-      for (int g = 0; g < count && !direct; g += n) {
-        const uint8_t(*b)[64] = bytes + g;
-        const Slot* const t = slot + g;
-        switch (m.store) {
-          case McuStore::kDirect:
-            break;
-          case McuStore::kAlternate:
-            stores.storeAlternate(b[0], b[1], t[0].dst, t[0].c->rowStep);
-            stores.storeAlternate(b[2], b[3], t[2].dst, t[2].c->rowStep);
-            break;
-          case McuStore::kYuy2:
-            stores.storeYuy2(b[0], b[1], b[2], b[3], t[0].dst, t[0].c->rowStep);
-            break;
-          case McuStore::kPacked3:
-            stores.storePacked3(b[0], b[1], b[2], t[0].dst, t[0].c->rowStep);
-            break;
-        }
-      }
-      mx += mcus;
-    }
-    walk.NextRow();
+  void Flush(int n) {
+    pairs_.Transform(false);
+    if (direct_) return;
+    for (int i = 0; i < n; ++i) StoreBytesC(bytes_[i], slot_[i].dst, slot_[i].c->step, slot_[i].c->rowStep);
   }
-  transformAllWaiting();
-  if (fast) ToExactReader(f, d);
-  ToByteBoundary(d);
-  return kQJPGOk;
+
+  QJPGDecoder* const d_;
+  const ModeLayout& m_;
+  BlockWalk<kFloat> walk_;
+  bool fast_;
+  BitWindow f_{};
+  const WindowTable dcWindow_[2];
+  const WindowTable acWindow_[2];
+  const InverseDctKernels idct_;
+  const BlockStoreKernels stores_;
+  const bool direct_;
+  int n_ = 0;      // blocks an MCU
+  int group_ = 0;  // MCUs a group
+  Slot slot_[kMaxGroupBlocks];
+  FrameMcuBlock<Factor> blocks_[kMaxGroupBlocks];
+  alignas(16) uint8_t bytes_[kMaxGroupBlocks][64];
+  // Coefficients, kept clear between blocks. The groups take the two halves in turn: where the blocks
+  // go straight into the planes, a block left without a partner waits for the next group's first one.
+  alignas(32) int32_t coefficientHalves_[2][kMaxGroupBlocks][64] = {};
+  int32_t (*coefficients_)[64] = coefficientHalves_[0];
+  uint8_t last_[kMaxGroupBlocks];
+  int32_t dcs_[kMaxGroupBlocks];
+  PairTransforms pairs_;
+};
+
+template <bool kFloat>
+int DecodeBlocksFast(QJPGDecoder* d, const ModeLayout& m) {
+  return FastBlockDecode<kFloat>(d, m).Run();
 }
 
 }  // namespace

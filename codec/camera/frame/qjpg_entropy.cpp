@@ -4,33 +4,8 @@ namespace norvex {
 
 HuffmanDecodeTable FrameHuffmanTables[4];
 HuffmanLookEntry FrameFastTables[4][1 << kHuffmanLookBits];
-FrameAcPair FrameAcPairs[2][1 << kHuffmanLookBits];
+HuffmanAcPair FrameAcPairs[2][1 << kHuffmanLookBits];
 FrameDcEntry FrameDcEntries[2][1 << kHuffmanLookBits];
-
-void BuildFrameAcPairs(const HuffmanLookEntry single[1 << kHuffmanLookBits], FrameAcPair out[1 << kHuffmanLookBits]) {
-  constexpr uint32_t kMask = (1u << kHuffmanLookBits) - 1;
-  for (uint32_t p = 0; p <= kMask; ++p) {
-    const HuffmanLookEntry& a = single[p];
-    FrameAcPair& e = out[p];
-    e = {0, 0, 0, 0, 0, kFramePairOne};
-    if (a.value == 0) continue;
-    e = {a.value, 0, a.length, a.length, static_cast<uint8_t>(a.symbol >> 4), kFramePairOne};
-    // The bits after the first symbol, zero below: an entry within them does not depend on the bits
-    // not known.
-    const HuffmanLookEntry& b = single[(p << a.length) & kMask];
-    if (b.length == 0 || b.length > kHuffmanLookBits - a.length) continue;
-    if (b.value != 0) {
-      e.value2 = b.value;
-      e.next = static_cast<uint8_t>((b.symbol >> 4) + 2);
-    } else if (b.symbol == 0) {
-      e.next = kFramePairEnd;
-    } else {
-      continue;
-    }
-    e.length = static_cast<uint8_t>(a.length + b.length);
-    e.tail = b.length;
-  }
-}
 
 int BuildHuffmanTables() {
   // Order DC 0, AC 0, DC 1, AC 1, each derived from the byte layout of the Annex K tables.
@@ -51,7 +26,7 @@ int BuildHuffmanTables() {
     HuffmanMaxCodeLength[id >= kStdAcLuma ? 1 : 0][id & 1] = longest;
     BuildHuffmanLookahead({t.lookNbits, t.lookSym, t.huffval, t.valoffset, t.maxcode}, longest, id >= kStdAcLuma,
                           FrameFastTables[id]);
-    if (id >= kStdAcLuma) BuildFrameAcPairs(FrameFastTables[id], FrameAcPairs[id - kStdAcLuma]);
+    if (id >= kStdAcLuma) BuildHuffmanAcPairs(FrameFastTables[id], FrameAcPairs[id - kStdAcLuma]);
   }
   for (int t = 0; t < 2; ++t) BuildHuffmanDcEndEntries(FrameFastTables[t], FrameFastTables[kStdAcLuma + t], FrameDcEntries[t]);
   return 0;

@@ -42,24 +42,8 @@ inline const HuffmanDecodeTable& FrameAcTable(uint32_t tableId) { return FrameHu
 // order; built with them.
 extern HuffmanLookEntry FrameFastTables[4][1 << kHuffmanLookBits];
 
-// The AC look-ahead of the fast reader: up to two AC symbols with their values that the next
-// kHuffmanLookBits bits hold whole, or one symbol followed by the end of block.
-struct FrameAcPair {
-  int16_t value1;  // non-zero: the first symbol's extended value; 0: see the plain look-ahead
-  int16_t value2;  // the second symbol's, 0 when the entry holds one symbol
-  uint8_t length;  // bits of every symbol the entry holds, codes and values
-  uint8_t tail;    // bits of the last symbol the entry holds
-  uint8_t run;     // zero coefficients before the first
-  uint8_t next;    // kFramePairOne, the second symbol's run + 2, or kFramePairEnd
-};
-constexpr uint8_t kFramePairOne = 1;   // one coefficient
-constexpr uint8_t kFramePairEnd = 65;  // one coefficient, then the end of block
-
-// Each pattern of an AC table's look-ahead as far as its bits go.
-void BuildFrameAcPairs(const HuffmanLookEntry single[1 << kHuffmanLookBits], FrameAcPair out[1 << kHuffmanLookBits]);
-
 // The pairs of AC 0 and AC 1; built with FrameFastTables.
-extern FrameAcPair FrameAcPairs[2][1 << kHuffmanLookBits];
+extern HuffmanAcPair FrameAcPairs[2][1 << kHuffmanLookBits];
 
 // The DC look-ahead of the fast reader with the AC table's end of block (see HuffmanDcEndEntry).
 using FrameDcEntry = HuffmanDcEndEntry;
@@ -67,8 +51,8 @@ using FrameDcEntry = HuffmanDcEndEntry;
 // DC 0 with AC 0, DC 1 with AC 1; built with FrameFastTables.
 extern FrameDcEntry FrameDcEntries[2][1 << kHuffmanLookBits];
 
-// Builds FrameHuffmanTables, FrameFastTables, FrameAcPairs and FrameDcEntries and writes HuffmanMaxCodeLength (9, 11, 16, 16).
-// Returns 0.
+// Builds FrameHuffmanTables, FrameFastTables, FrameAcPairs and FrameDcEntries and writes HuffmanMaxCodeLength (9, 11,
+// 16, 16). Returns 0.
 int BuildHuffmanTables();
 
 // Starts the reader on a payload: the first byte is taken as data whatever its value (none when the

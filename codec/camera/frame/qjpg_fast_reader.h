@@ -65,7 +65,7 @@ struct FrameMcuBlock {
   const WindowTable* dc;
   const FrameDcEntry* dcEntries;  // the DC table's with the AC table's end of block
   const WindowTable* ac;
-  const FrameAcPair* pairs;
+  const HuffmanAcPair* pairs;
   const Factor* quant;  // the component's factors in zig-zag order
   uint32_t component;
 };
@@ -79,13 +79,12 @@ enum FrameAcEnd : int { kFrameAcHandBack = -1, kFrameAcCoded = 0, kFrameAcDcOnly
 // zig-zag position no coefficient after it was coded.
 template <typename Put>
 [[gnu::always_inline]] inline int FrameAcCoefficients(WindowRegs& r, int32_t& look, int32_t& last, const uint8_t* end,
-                                                      const WindowTable& acTable, const FrameAcPair* pairs,
-                                                      Put put) {
+                                                      const WindowTable& acTable, const HuffmanAcPair* pairs, Put put) {
   int32_t k = 1;
   last = 63;
   while (k < 64) {
     if (r.count < kWindowSymbolBits && !RegsReady(r, end)) return kFrameAcHandBack;
-    const FrameAcPair e = pairs[r.bits >> (64 - kHuffmanLookBits)];
+    const HuffmanAcPair e = pairs[r.bits >> (64 - kHuffmanLookBits)];
     if (e.value1 != 0) {
       const int32_t k1 = k + e.run;
       const int32_t kn = k1 + e.next;
@@ -101,18 +100,17 @@ template <typename Put>
       look = r.count;
       if (k1 > 63) return kFrameAcHandBack;
       put(k1, static_cast<int32_t>(e.value1));
-      if (kn == 64 || (e.next == kFramePairEnd && k1 < 63)) {  // the block ends with the entry
-        if (kn == 64 && e.next != kFramePairOne) put(63, static_cast<int32_t>(e.value2));
+      if (kn == 64 || (e.next == kAcPairEnd && k1 < 63)) {  // the block ends with the entry
+        if (kn == 64 && e.next != kAcPairOne) put(63, static_cast<int32_t>(e.value2));
         r.bits <<= e.length;
         r.count -= e.length;
-        look = r.count + e.tail;
+        look = r.count + (e.next == kAcPairOne ? e.length : e.length - e.length1);
         if (kn != 64) last = k1;
         return kFrameAcCoded;
       }
       // The first symbol alone.
-      const int32_t first = e.length - (e.next == kFramePairOne ? 0 : e.tail);
-      r.bits <<= first;
-      r.count -= first;
+      r.bits <<= e.length1;
+      r.count -= e.length1;
       k = k1 + 1;
       continue;
     }

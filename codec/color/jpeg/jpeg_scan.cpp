@@ -16,30 +16,6 @@ void BuildLookahead(const JpgHuffmanTable& t, int32_t longest, bool ac, HuffmanL
 }
 }  // namespace
 
-void BuildAcPairs(const HuffmanLookEntry single[1 << kHuffmanLookBits], AcPairEntry out[1 << kHuffmanLookBits]) {
-  constexpr uint32_t kMask = (1u << kHuffmanLookBits) - 1;
-  for (uint32_t p = 0; p <= kMask; ++p) {
-    const HuffmanLookEntry& a = single[p];
-    AcPairEntry& e = out[p];
-    // Without a value: the plain entry's length and symbol, for the search of longer codes.
-    e = {0, 0, a.length, a.length, a.symbol, 1};
-    if (a.value == 0) continue;
-    e = {a.value, 0, a.length, a.length, static_cast<uint8_t>(a.symbol >> 4), 1};
-    // The rest of the bits, zero below: an entry within them does not depend on the bits not known.
-    const HuffmanLookEntry& b = single[(p << a.length) & kMask];
-    const int32_t room = kHuffmanLookBits - a.length;
-    if (b.length == 0 || b.length > room) continue;
-    if (b.value != 0) {
-      e.value2 = b.value;
-      e.next = static_cast<uint8_t>((b.symbol >> 4) + 2);
-      e.length = static_cast<uint8_t>(a.length + b.length);
-    } else if (b.symbol == 0) {  // the end of block
-      e.next = kAcPairEnd + 1;
-      e.length = static_cast<uint8_t>(a.length + b.length);
-    }
-  }
-}
-
 namespace {
 
 // Reads the SOS header; fills the tables of the scan.
@@ -85,12 +61,12 @@ using Lookahead = HuffmanLookEntry[1 << kHuffmanLookBits];
 // A table's look-ahead, and for an AC table its pairs.
 struct ScanLookahead {
   Lookahead look;
-  AcPairEntry pairs[1 << kHuffmanLookBits];
+  HuffmanAcPair pairs[1 << kHuffmanLookBits];
 };
 
 void BuildScanLookahead(const JpgHuffmanTable& t, int32_t longest, bool ac, ScanLookahead* out) {
   BuildLookahead(t, longest, ac, out->look);
-  if (ac) BuildAcPairs(out->look, out->pairs);
+  if (ac) BuildHuffmanAcPairs(out->look, out->pairs);
 }
 
 struct KeptLookahead {

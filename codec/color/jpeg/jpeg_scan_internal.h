@@ -18,29 +18,13 @@
 
 namespace norvex {
 
-// The AC look-ahead of the fast form: up to two AC symbols with their values that the next
-// kHuffmanLookBits bits hold whole, or one symbol followed by the end of block.
-struct AcPairEntry {
-  int16_t value1;   // non-zero: the first symbol's extended value; 0: see the entry of the plain look-ahead
-  int16_t value2;   // the second symbol's, 0 when the entry holds one symbol
-  uint8_t length;   // bits of every symbol the entry holds, codes and values
-  uint8_t length1;  // bits of the first symbol
-  uint8_t run;      // zero coefficients before the first
-  uint8_t next;     // from the first position to the one after the last coefficient held (1, or the second
-                    // symbol's run + 2); kAcPairEnd + 1: one coefficient, then the end of block
-};
-constexpr uint8_t kAcPairEnd = 64;
-
-// Each pattern of the plain look-ahead single (an AC table's) as far as its bits go.
-void BuildAcPairs(const HuffmanLookEntry single[1 << kHuffmanLookBits], AcPairEntry out[1 << kHuffmanLookBits]);
-
 struct JpgScanTables {
   const JpgHuffmanTable* dc[4];
   const JpgHuffmanTable* ac[4];
   int32_t dcLongest[4];
   WindowTable dcWindow[4];  // the fast form's tables
   WindowTable acWindow[4];
-  const AcPairEntry* acPairs[4];
+  const HuffmanAcPair* acPairs[4];
   const HuffmanDcEndEntry* dcEnd[4];  // of each component's DC and AC tables
 };
 
@@ -160,7 +144,7 @@ inline void SaveWindow(const BitWindow& w, JpgDecodeState* s) {
 struct McuBlock {
   const HuffmanDcEndEntry* dcEnd;
   const HuffmanLookEntry* dcLook;
-  const AcPairEntry* acPairs;
+  const HuffmanAcPair* acPairs;
   const WindowTable* dc;
   const WindowTable* ac;
   const uint32_t* places;  // for each zig-zag position: the natural index | its quantisation factor << 8
@@ -178,7 +162,7 @@ constexpr int32_t kPlainStored = -1;  // last[] of a block that the plain form d
 // every position coded (also when the block is handed back: false).
 [[gnu::always_inline]] inline bool RegsAc(WindowRegs& r, const uint8_t* end, const McuBlock& b, int32_t* coef,
                                           int32_t& k) {
-  const AcPairEntry* const look = b.acPairs;
+  const HuffmanAcPair* const look = b.acPairs;
   const uint32_t* const places = b.places;
   // Coefficient value at zig-zag position z, dequantised.
   auto put = [coef, places](int32_t z, int32_t value) {
@@ -187,7 +171,7 @@ constexpr int32_t kPlainStored = -1;  // last[] of a block that the plain form d
   };
   for (;;) {
     if (r.count < kWindowSymbolBits && !RegsReady(r, end)) return false;
-    const AcPairEntry e = look[r.bits >> (64 - kHuffmanLookBits)];
+    const HuffmanAcPair e = look[r.bits >> (64 - kHuffmanLookBits)];
     if (e.value1 != 0) {  // one or two coefficients: the common case
       const int32_t k1 = k + e.run;
       const int32_t kn = k1 + e.next;
@@ -204,17 +188,17 @@ constexpr int32_t kPlainStored = -1;  // last[] of a block that the plain form d
       if (k1 > 63) return false;
       put(k1, e.value1);
       k = k1 + 1;
-      if (kn == 64 && e.next > 1 && e.next < kAcPairEnd) {  // a second coefficient, at the last place
+      if (kn == 64 && e.next != kAcPairOne && e.next != kAcPairEnd) {  // a second coefficient, at the last place
         put(63, e.value2);
         r.bits <<= e.length;
         r.count -= e.length;
         k = 64;
         break;
       }
-      const int32_t taken = e.next > kAcPairEnd && k1 < 63 ? e.length : e.length1;
+      const int32_t taken = e.next == kAcPairEnd && k1 < 63 ? e.length : e.length1;
       r.bits <<= taken;
       r.count -= taken;
-      if (k > 63 || e.next > kAcPairEnd) break;
+      if (k > 63 || e.next == kAcPairEnd) break;
       continue;
     }
     uint32_t symbol;
