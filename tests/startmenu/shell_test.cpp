@@ -36,6 +36,7 @@ TEST(ShellCommandLine, MapsToTheHost) {
   const Case cases[] = {
       {"Driver\\setup.exe", "Driver/setup.exe", {"Driver/setup.exe"}, false},
       {"explorer .", "xdg-open", {"xdg-open", "."}, true},
+      {"Explorer .", "xdg-open", {"xdg-open", "."}, true},
       {"  EXPLORER.EXE   . ", "xdg-open", {"xdg-open", "."}, true},
       {"setup.exe /q", "./setup.exe", {"./setup.exe", "/q"}, false},  // never looked up in PATH
       {"explorer", "xdg-open", {"xdg-open"}, true},
