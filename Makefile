@@ -119,7 +119,7 @@ fuzz-seeds: build fuzz-build
 test-fuzz: fuzz-build
 	FUZZ_RUNS=$(FUZZ_SMOKE_RUNS) fuzz/run.sh $(FUZZ_BUILD) 0
 
-test: test-normal test-asan test-fuzz
+test: format-check test-normal test-asan test-fuzz
 
 # The Linux suite alone (normal and with the vector tiers masked off), without the Windows cross build.
 check: deps

@@ -2,7 +2,6 @@
 // size its encoder writes in the plain picture header): the call itself, and as a whole process (a small
 // grabber over the library) beside ffmpeg's command line taking out the same frame as BGR24.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -66,7 +65,8 @@ std::string FileOf(const Kind& k) {
     using namespace norvex::h263::test;
     Encoder enc(Header(kW, kH, BI_RGB));
     std::vector<std::vector<uint8_t>> frames;
-    for (int i = 0; i < 4 && enc.ok(); ++i) frames.push_back(enc.Compress(i == 0, 3, InLayout(MakePlanes(kW, kH, i), Layout::kBgr24)));
+    for (int i = 0; i < 4 && enc.ok(); ++i)
+      frames.push_back(enc.Compress(i == 0, 3, InLayout(MakePlanes(kW, kH, i), Layout::kBgr24)));
     avitest::WriteFileBytes(path, avitest::WriteAvi({avitest::VideoStream(
                                       avitest::BitmapFormat(kW, kH, 24, MakeFourCC('H', '2', '6', '3')), frames)}));
     ok = enc.ok();
@@ -106,10 +106,9 @@ void Process(benchmark::State& state, const Kind& k, bool ffmpeg) {
   const std::string path = FileOf(k);
   if (path.empty()) return state.SkipWithError("the file cannot be made here");
   const std::string out = Dir() + "/" + k.name + (ffmpeg ? ".ffmpeg.bgr" : ".ours.bgr");
-  const std::string cmd =
-      ffmpeg ? "ffmpeg -v error -y -i " + path + " -vf 'select=eq(n\\," + std::to_string(k.frame) +
-                   ")' -vsync 0 -frames:v 1 -f rawvideo -pix_fmt bgr24 " + out
-             : std::string(NORVEX_AVI_FRAME_PATH) + " " + path + " " + out;
+  const std::string cmd = ffmpeg ? "ffmpeg -v error -y -i " + path + " -vf 'select=eq(n\\," + std::to_string(k.frame) +
+                                       ")' -vsync 0 -frames:v 1 -f rawvideo -pix_fmt bgr24 " + out
+                                 : std::string(NORVEX_AVI_FRAME_PATH) + " " + path + " " + out;
   for (auto _ : state) {
     if (!Shell(cmd)) return state.SkipWithError("the command failed");
   }
@@ -120,8 +119,9 @@ void Register() {
   constexpr int kProcessRuns = 5;
   const std::string runs = "/iterations:" + std::to_string(kProcessRuns);
   for (const Kind& k : kKinds) {
-    benchmark::RegisterBenchmark((std::string("AviExtract/") + k.name).c_str(), [&k](benchmark::State& s) { Extract(s, k); })
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("AviExtract/") + k.name).c_str(), [&k](benchmark::State& s) {
+      Extract(s, k);
+    })->Unit(benchmark::kMicrosecond);
     const std::string ours = std::string("AviExtractProcess/") + k.name;
     benchmark::RegisterBenchmark(ours.c_str(), [&k](benchmark::State& s) { Process(s, k, false); })
         ->Unit(benchmark::kMillisecond)

@@ -1,13 +1,12 @@
 // The benchmark runner: Google Benchmark's console output, then one table of ratios (our median CPU time
 // / the peer's) for every registered pair that ran.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "bench/ratio.h"
 
@@ -56,9 +55,12 @@ class MedianReporter : public benchmark::ConsoleReporter {
 std::string Duration(double seconds) {
   const char* unit = "s";
   double v = seconds;
-  if (v < 1e-6) v *= 1e9, unit = "ns";
-  else if (v < 1e-3) v *= 1e6, unit = "us";
-  else if (v < 1) v *= 1e3, unit = "ms";
+  if (v < 1e-6)
+    v *= 1e9, unit = "ns";
+  else if (v < 1e-3)
+    v *= 1e6, unit = "us";
+  else if (v < 1)
+    v *= 1e3, unit = "ms";
   char text[32];
   std::snprintf(text, sizeof text, v < 10 ? "%.2f %s" : v < 100 ? "%.1f %s" : "%.0f %s", v, unit);
   return text;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "codec/core/inverse_dct.h"
-#include "codec/core/x86/inverse_dct_x86.h"
 #include "codec/core/jpeg_tables.h"
+#include "codec/core/x86/inverse_dct_x86.h"
 
 namespace {
 

@@ -29,8 +29,8 @@ Bytes ReadPicture(const char* name) {
 void Ours(benchmark::State& state, const Bytes& jpeg, int32_t mode, norvex::JpgReader reader) {
   Bytes out(size_t{2560} * 1920 * 3);
   for (auto _ : state) {
-    const int32_t r = norvex::DecodeJpgMemory(out.data(), out.size(), jpeg.data(), int32_t(jpeg.size()), mode,
-                                              nullptr, reader);
+    const int32_t r =
+        norvex::DecodeJpgMemory(out.data(), out.size(), jpeg.data(), int32_t(jpeg.size()), mode, nullptr, reader);
     if (r != 0) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(out.data());
   }
@@ -84,8 +84,8 @@ Bytes MakePicture(Size size, int sampling) {
           const int x1 = x0 + 1 < pw ? x0 + 1 : x0, y1 = y0 + 1 < ph ? y0 + 1 : y0;
           const double ax = fx - x0 < 0 ? 0 : fx - x0, ay = fy - y0 < 0 ? 0 : fy - y0;
           auto at = [&](int xx, int yy) { return double(rgb[(size_t(yy) * pw + xx) * 3 + c]); };
-          v = int((at(x0, y0) * (1 - ax) + at(x1, y0) * ax) * (1 - ay) + (at(x0, y1) * (1 - ax) + at(x1, y1) * ax) * ay +
-                  0.5);
+          v = int((at(x0, y0) * (1 - ax) + at(x1, y0) * ax) * (1 - ay) +
+                  (at(x0, y1) * (1 - ax) + at(x1, y1) * ax) * ay + 0.5);
         }
         scaled[(size_t(y) * size.w + x) * 3 + c] = uint8_t(v);
       }

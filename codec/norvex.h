@@ -76,7 +76,7 @@ enum NORVEX_ENUM_TYPE(uint32_t) {
 // Records of the still-image exports, little-endian. The library reads and writes them byte by byte
 // at these offsets; a ConvertRequest is read up to its sensorWord (20 bytes).
 typedef struct ConvertRequest {
-  uint32_t type;          // 0-3 raw mosaic, 4 reduced raw, 5 and above segment streams
+  uint32_t type;  // 0-3 raw mosaic, 4 reduced raw, 5 and above segment streams
   uint32_t width, height;
   uint32_t sourceLength;  // bytes of a segment stream
   uint32_t sensorWord;    // its third byte (offset 18) below 0x80 marks the scene flag
@@ -93,7 +93,7 @@ typedef struct ConvertParams {
   uint16_t reserved1, reserved2;
   uint16_t gammaLevel;  // 2048: no tone curve
   uint16_t reserved3, reserved4, reserved5;
-  uint16_t colourOn;    // 0: type-5 mosaic segments give a grey picture
+  uint16_t colourOn;  // 0: type-5 mosaic segments give a grey picture
   uint16_t reserved6;
   uint32_t autoLevels;
 } ConvertParams;

@@ -21,9 +21,11 @@
 #if defined(_WIN32) && !defined(NORVEX_WIN32_STAND_IN)
 // The Windows build: the platform's own headers.
 #define NORVEX_WINDOWS_HEADERS
+// clang-format off: aviriff.h builds on vfw.h
 #include <windows.h>
-#include <vfw.h>
 #include <aviriff.h>
+#include <vfw.h>
+// clang-format on
 #define NORVEX_API __stdcall
 #else
 
@@ -87,7 +89,6 @@ enum NORVEX_ENUM_TYPE(DWORD) {
   BI_RLE4 = 2,
   BI_BITFIELDS = 3,
 };
-
 
 #ifdef __cplusplus
 #define mmioFOURCC(a, b, c, d) MakeFourCC(a, b, c, d)

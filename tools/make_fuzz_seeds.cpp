@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "codec/norvex.h"
 #include "fuzz/support/camera_stream.h"
 #include "fuzz/support/driver_script.h"
-#include "codec/norvex.h"
 #include "fuzz/support/still_image_input.h"
 #include "tests/h263/h263_pictures.h"
 #include "tests/support/avi_writer.h"
@@ -218,7 +218,8 @@ int main(int argc, char** argv) {
       Write("h263_decoder_fuzz", "s" + std::to_string(w) + "-q" + std::to_string(q), stream);
     }
     for (uint8_t layout = 0; layout < 3; ++layout) {
-      const Bytes params = {uint8_t(k), 0x80, layout, 2, 0x01 | (8 << 1), 4, 10, 60, 200, 3, 0x00 | (8 << 1), 4, 12, 62, 190, 5, 7};
+      const Bytes params = {uint8_t(k), 0x80, layout, 2, 0x01 | (8 << 1), 4, 10, 60, 200, 3, 0x00 | (8 << 1), 4, 12,
+                            62,         190,  5,      7};
       Write("h263_encoder_fuzz", "s" + std::to_string(w) + "-l" + std::to_string(layout), params);
     }
   }

@@ -8,9 +8,10 @@
 
 namespace {
 
-constexpr unsigned long kDialogStyle = 0x80000000UL | 0x00C00000UL | 0x00080000UL | 0x80UL;  // popup, caption, system menu, modal frame
-constexpr unsigned long kChildStyle = 0x50000000UL;                                          // child, visible
-constexpr unsigned long kDefaultButton = 0x00010000UL | 0x1UL;                               // tab stop, default push button
+constexpr unsigned long kDialogStyle =
+    0x80000000UL | 0x00C00000UL | 0x00080000UL | 0x80UL;        // popup, caption, system menu, modal frame
+constexpr unsigned long kChildStyle = 0x50000000UL;             // child, visible
+constexpr unsigned long kDefaultButton = 0x00010000UL | 0x1UL;  // tab stop, default push button
 
 std::string Quoted(const char* text) {
   std::string s = "\"";

@@ -14,8 +14,8 @@
 
 namespace norvex {
 
-// Unread bits left-aligned (the next bit is bit 63; see WindowRegs for the bits below count); next is the first byte not
-// loaded, end one past the last byte the window may load.
+// Unread bits left-aligned (the next bit is bit 63; see WindowRegs for the bits below count); next is the first byte
+// not loaded, end one past the last byte the window may load.
 struct BitWindow {
   uint64_t bits;
   int32_t count;

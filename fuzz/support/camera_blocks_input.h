@@ -21,8 +21,8 @@ struct Outcome {
 };
 
 // One member on a copy of the payload of exactly its size, with both work buffers filled with markers.
-Outcome RunMember(QJPGBlockDecoder decode, int width, int height, const std::vector<uint8_t>& bytes,
-                  uint32_t quantSet, bool chromaTables) {
+Outcome RunMember(QJPGBlockDecoder decode, int width, int height, const std::vector<uint8_t>& bytes, uint32_t quantSet,
+                  bool chromaTables) {
   std::vector<uint8_t> payload(bytes);
   Outcome o;
   o.a.assign(size_t{3} * width * height, 0xA5);

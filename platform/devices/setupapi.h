@@ -3,8 +3,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#include <setupapi.h>
 #include <newdev.h>
+#include <setupapi.h>
 #else
 
 #include "platform/win32.h"

@@ -24,6 +24,7 @@ namespace standin {
 #undef mmioFOURCC
 
 // Constants of the stand-in, taken before the platform's macros of the same names exist.
+// clang-format off
 #define NORVEX_STANDIN_CONSTANTS(X)                                                                                 \
   X(DLL_PROCESS_DETACH) X(DLL_PROCESS_ATTACH) X(DLL_THREAD_ATTACH) X(DLL_THREAD_DETACH) X(BI_RGB) X(BI_RLE8)        \
   X(BI_RLE4) X(BI_BITFIELDS) X(DRV_LOAD) X(DRV_ENABLE) X(DRV_OPEN) X(DRV_CLOSE) X(DRV_DISABLE) X(DRV_FREE)          \
@@ -53,6 +54,7 @@ namespace standin {
   X(AVIERR_BADPARAM) X(AVIERR_BADSIZE) X(AVIERR_BADHANDLE) X(AVIERR_FILEREAD) X(AVIERR_FILEWRITE)                   \
   X(AVIERR_FILEOPEN) X(AVIERR_COMPRESSOR) X(AVIERR_NOCOMPRESSOR) X(AVIERR_READONLY) X(AVIERR_NODATA)                \
   X(AVIERR_BUFFERTOOSMALL) X(AVIERR_CANTCOMPRESS) X(AVIERR_USERABORT) X(AVIERR_ERROR)
+// clang-format on
 
 namespace standin_values {
 #define NORVEX_TAKE(name) constexpr long long name##_standin = static_cast<long long>(standin::name);
@@ -61,10 +63,10 @@ NORVEX_STANDIN_CONSTANTS(NORVEX_TAKE)
 }  // namespace standin_values
 
 #include <windows.h>
-#include <vfw.h>
-#include <setupapi.h>
-#include <newdev.h>
 #include <aviriff.h>
+#include <newdev.h>
+#include <setupapi.h>
+#include <vfw.h>
 
 namespace {
 
@@ -75,9 +77,9 @@ NORVEX_STANDIN_CONSTANTS(NORVEX_SAME_VALUE)
 #undef NORVEX_SAME_VALUE
 
 // Integer types: the same width and signedness.
-#define NORVEX_SAME_TYPE(name)                                                                      \
-  static_assert(sizeof(standin::name) == sizeof(::name) &&                                          \
-                    (static_cast<standin::name>(-1) < 0) == (static_cast<::name>(-1) < 0),         \
+#define NORVEX_SAME_TYPE(name)                                                             \
+  static_assert(sizeof(standin::name) == sizeof(::name) &&                                 \
+                    (static_cast<standin::name>(-1) < 0) == (static_cast<::name>(-1) < 0), \
                 "stand-in type " #name);
 NORVEX_SAME_TYPE(BOOL)
 NORVEX_SAME_TYPE(BYTE)

@@ -311,8 +311,8 @@ TEST(ExtractH263, DecodesTheFirstPictureWithoutItsPaddingRows) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
     const H263Stream s = EncodeH263(c.w, c.h, c.count);
-    const Result r = Extract(avitest::WriteAvi({avitest::VideoStream(H263Format(c.w, c.h, c.formatSize), s.pictures)}),
-                             c.w, c.h);
+    const Result r =
+        Extract(avitest::WriteAvi({avitest::VideoStream(H263Format(c.w, c.h, c.formatSize), s.pictures)}), c.w, c.h);
     ASSERT_EQ(r.result, 1);
     const Bytes decoded = DecodedH263(s.pictures[0], c.coded);
     EXPECT_TRUE(std::equal(r.pixels.begin(), r.pixels.end(), decoded.begin()));

@@ -65,38 +65,38 @@ TEST_P(BlockStoreTiers, WholeMcusMatchBlockByBlock) {
   NORVEX_REQUIRE_TIER(GetParam());
   std::mt19937 rng(5);
   for (const BlockStoreKernels& k : {BlockStoreKernelsFor(GetParam().word), BlockStoreKernelsFor(0)}) {
-  const struct {
-    const char* name;
-    size_t width;  // bytes of one MCU row
-  } layouts[] = {{"alternate", 16}, {"yuy2", 32}, {"packed3", 24}};
-  for (const auto& layout : layouts) {
-    for (const size_t gap : {size_t{0}, size_t{5}, size_t{40}}) {
-      uint8_t blocks[4][64];
-      for (auto& b : blocks)
-        for (uint8_t& v : b) v = static_cast<uint8_t>(rng());
-      const size_t rowStep = layout.width + gap;
-      std::vector<uint8_t> bytes(7 * rowStep + layout.width);
-      for (uint8_t& v : bytes) v = static_cast<uint8_t>(rng());
-      const qjpgtest::ExactBuffer fast = qjpgtest::ExactCopy(bytes);
-      std::vector<uint8_t> plain = bytes;
-      SCOPED_TRACE(::testing::Message() << layout.name << " gap " << gap);
-      if (layout.width == 16) {
-        k.storeAlternate(blocks[0], blocks[1], fast.get(), rowStep);
-        StoreBytesC(blocks[0], plain.data(), 2, rowStep);
-        StoreBytesC(blocks[1], plain.data() + 1, 2, rowStep);
-      } else if (layout.width == 32) {
-        k.storeYuy2(blocks[0], blocks[1], blocks[2], blocks[3], fast.get(), rowStep);
-        StoreBytesC(blocks[0], plain.data(), 2, rowStep);
-        StoreBytesC(blocks[1], plain.data() + 16, 2, rowStep);
-        StoreBytesC(blocks[2], plain.data() + 1, 4, rowStep);
-        StoreBytesC(blocks[3], plain.data() + 3, 4, rowStep);
-      } else {
-        k.storePacked3(blocks[0], blocks[1], blocks[2], fast.get(), rowStep);
-        for (int b = 0; b < 3; ++b) StoreBytesC(blocks[b], plain.data() + b, 3, rowStep);
+    const struct {
+      const char* name;
+      size_t width;  // bytes of one MCU row
+    } layouts[] = {{"alternate", 16}, {"yuy2", 32}, {"packed3", 24}};
+    for (const auto& layout : layouts) {
+      for (const size_t gap : {size_t{0}, size_t{5}, size_t{40}}) {
+        uint8_t blocks[4][64];
+        for (auto& b : blocks)
+          for (uint8_t& v : b) v = static_cast<uint8_t>(rng());
+        const size_t rowStep = layout.width + gap;
+        std::vector<uint8_t> bytes(7 * rowStep + layout.width);
+        for (uint8_t& v : bytes) v = static_cast<uint8_t>(rng());
+        const qjpgtest::ExactBuffer fast = qjpgtest::ExactCopy(bytes);
+        std::vector<uint8_t> plain = bytes;
+        SCOPED_TRACE(::testing::Message() << layout.name << " gap " << gap);
+        if (layout.width == 16) {
+          k.storeAlternate(blocks[0], blocks[1], fast.get(), rowStep);
+          StoreBytesC(blocks[0], plain.data(), 2, rowStep);
+          StoreBytesC(blocks[1], plain.data() + 1, 2, rowStep);
+        } else if (layout.width == 32) {
+          k.storeYuy2(blocks[0], blocks[1], blocks[2], blocks[3], fast.get(), rowStep);
+          StoreBytesC(blocks[0], plain.data(), 2, rowStep);
+          StoreBytesC(blocks[1], plain.data() + 16, 2, rowStep);
+          StoreBytesC(blocks[2], plain.data() + 1, 4, rowStep);
+          StoreBytesC(blocks[3], plain.data() + 3, 4, rowStep);
+        } else {
+          k.storePacked3(blocks[0], blocks[1], blocks[2], fast.get(), rowStep);
+          for (int b = 0; b < 3; ++b) StoreBytesC(blocks[b], plain.data() + b, 3, rowStep);
+        }
+        ASSERT_EQ(std::memcmp(fast.get(), plain.data(), bytes.size()), 0);
       }
-      ASSERT_EQ(std::memcmp(fast.get(), plain.data(), bytes.size()), 0);
     }
-  }
   }
 }
 

@@ -255,7 +255,8 @@ TEST(InverseDct, SixteenBitRuleAtItsEdges) {
   for (int32_t& v : wild.v) v = 0x4000000;
   EXPECT_FALSE(InverseDct16Fits(wild.v));
 #if defined(__x86_64__)
-  if ((CpuFeatures() & kCpuAvx2) == 0) GTEST_SKIP() << "AVX2 not run: this processor or NORVEX_CPU_MASK does not offer it";
+  if ((CpuFeatures() & kCpuAvx2) == 0)
+    GTEST_SKIP() << "AVX2 not run: this processor or NORVEX_CPU_MASK does not offer it";
   // The AVX2 pair form applies the same rule to each block.
   std::mt19937 rng(99);
   auto uniform = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };

@@ -94,10 +94,9 @@ struct OurStream {
   int32_t w, h, coded, q;
 };
 // Every size at both quantisers, one test each so they run side by side.
-constexpr OurStream kOurStreams[] = {
-    {128, 96, 96, 2},   {128, 96, 96, 31},   {176, 144, 144, 2}, {176, 144, 144, 31},
-    {352, 288, 288, 2}, {352, 288, 288, 31}, {320, 240, 240, 2}, {320, 240, 240, 31},
-    {640, 480, 480, 2}, {640, 480, 480, 31}, {160, 120, 128, 2}, {160, 120, 128, 31}};
+constexpr OurStream kOurStreams[] = {{128, 96, 96, 2},   {128, 96, 96, 31},   {176, 144, 144, 2}, {176, 144, 144, 31},
+                                     {352, 288, 288, 2}, {352, 288, 288, 31}, {320, 240, 240, 2}, {320, 240, 240, 31},
+                                     {640, 480, 480, 2}, {640, 480, 480, 31}, {160, 120, 128, 2}, {160, 120, 128, 31}};
 
 class FfmpegDecodesOurStreams : public testing::TestWithParam<OurStream> {};
 
@@ -167,10 +166,10 @@ struct PeerStream {
 };
 // Every quantiser with and without GOB headers at 176x144; one of each kind at the other sizes; adaptive
 // quantisation at two rates. One test each, so they run side by side.
-constexpr PeerStream kPeerStreams[] = {{176, 144, 2, false},     {176, 144, 2, true},     {176, 144, 5, false},
-                                       {176, 144, 5, true},      {176, 144, 12, false},   {176, 144, 12, true},
-                                       {176, 144, 31, false},    {176, 144, 31, true},    {352, 288, 5, true},
-                                       {352, 288, 12, false},    {128, 96, 5, true},      {128, 96, 12, false},
+constexpr PeerStream kPeerStreams[] = {{176, 144, 2, false},     {176, 144, 2, true},    {176, 144, 5, false},
+                                       {176, 144, 5, true},      {176, 144, 12, false},  {176, 144, 12, true},
+                                       {176, 144, 31, false},    {176, 144, 31, true},   {352, 288, 5, true},
+                                       {352, 288, 12, false},    {128, 96, 5, true},     {128, 96, 12, false},
                                        {176, 144, 0, false, 20}, {176, 144, 0, true, 40}};
 
 class WeDecodeFfmpegStreams : public testing::TestWithParam<PeerStream> {};
@@ -190,14 +189,15 @@ TEST_P(WeDecodeFfmpegStreams, WithinThePeerTolerance) {
   SCOPED_TRACE(testing::Message() << w << "x" << h << " q " << q << " kbps " << kbps
                                   << (gobs ? " with GOB headers" : ""));
   const std::string quant =
-      kbps ? " -b:v " + std::to_string(kbps) + "k -lumi_mask 0.3 -p_mask 0.3 -scplx_mask 0.5 -dark_mask 0.5" : " -q:v " + std::to_string(q);
+      kbps ? " -b:v " + std::to_string(kbps) + "k -lumi_mask 0.3 -p_mask 0.3 -scplx_mask 0.5 -dark_mask 0.5"
+           : " -q:v " + std::to_string(q);
   const std::string enc = "ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt yuv420p -s " + std::to_string(w) + "x" +
                           std::to_string(h) + " -i '" + (dir.path / "src.yuv").string() + "' -c:v h263" + quant +
                           (gobs ? " -ps 300" : "") + " -g 4 -f h263 '" + (dir.path / "peer.h263").string() + "'";
   ASSERT_EQ(std::system(enc.c_str()), 0) << enc;
   const std::string dec = "ffmpeg -v error -nostdin -y -f h263 -i '" + (dir.path / "peer.h263").string() +
-                          "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" +
-                          (dir.path / "peer.yuv").string() + "'";
+                          "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" + (dir.path / "peer.yuv").string() +
+                          "'";
   ASSERT_EQ(std::system(dec.c_str()), 0) << dec;
   const auto pics = SplitPictures(ReadFile(dir.path / "peer.h263"));
   const auto theirs = ReadFile(dir.path / "peer.yuv");

@@ -1,7 +1,5 @@
 #include "tests/support/qjpg_writer.h"
 
-#include "tests/support/libjpeg_errors.h"
-
 #include <jpeglib.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <cstring>
 
 #include "codec/camera/frame/qjpg_format.h"  // the format's quantisation factors (data, not decoding code)
+#include "tests/support/libjpeg_errors.h"
 
 namespace qjpgtest {
 
@@ -244,8 +243,8 @@ struct Coder {
               ForwardDct(s, f);
               int q[64];
               for (int i = 0; i < 64; ++i) {
-                const double factor = opt.byteTables ? norvex::QuantSetBytes[set][cs.quant][i]
-                                                     : norvex::QuantSetDouble[set][cs.quant][i];
+                const double factor =
+                    opt.byteTables ? norvex::QuantSetBytes[set][cs.quant][i] : norvex::QuantSetDouble[set][cs.quant][i];
                 int v = static_cast<int>(std::lround(f[i] / factor));
                 if (i > 0) v = std::clamp(v, -1023, 1023);
                 if (opt.dequantised) v = static_cast<int>(std::trunc(v * factor));

@@ -100,8 +100,8 @@ ExactBuffer ExactCopy(const std::vector<uint8_t>& bytes);
 
 // Mode 0-7 payload wrapped as a baseline JFIF file (DQT of the set's byte tables, or of ones with
 // unitTables; SOF0 and SOS of the mode's components, DHT of the Annex K tables).
-std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, int width, int height,
-                                int quantSet, bool chromaTables, bool unitTables = false);
+std::vector<uint8_t> WrapAsJfif(const std::vector<uint8_t>& payload, int mode, int width, int height, int quantSet,
+                                bool chromaTables, bool unitTables = false);
 
 // libjpeg's raw planes of a wrapped payload (JDCT_ISLOW, raw_data_out), cropped to the mode's planes.
 struct RawDecode {

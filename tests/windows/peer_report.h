@@ -41,8 +41,8 @@ inline std::string QueriesLine(bool about, bool configure) {
 
 // One frame: the result of each message and the output format the driver gave.
 template <typename Header>
-std::string FrameLine(const std::string& name, long long format, long long query, long long begin,
-                      long long decompress, long long end, const Header& out) {
+std::string FrameLine(const std::string& name, long long format, long long query, long long begin, long long decompress,
+                      long long end, const Header& out) {
   char line[512];
   std::snprintf(line, sizeof line, "%s format=%lld query=%lld begin=%lld decompress=%lld end=%lld out=%ldx%ld/%u/%lu\n",
                 name.c_str(), format, query, begin, decompress, end, static_cast<long>(out.biWidth),
@@ -61,8 +61,9 @@ inline std::string BoxesLine(long long about, long long configure) {
 inline std::string ResourcesLine(bool dialog, unsigned long logoSize, const long bounds[4], unsigned long bytes,
                                  unsigned long records, bool played) {
   char line[512];
-  std::snprintf(line, sizeof line, "resources dialog=%d logo=%lu bounds=%ld,%ld,%ld,%ld bytes=%lu records=%lu played=%d\n",
-                dialog ? 1 : 0, logoSize, bounds[0], bounds[1], bounds[2], bounds[3], bytes, records, played ? 1 : 0);
+  std::snprintf(line, sizeof line,
+                "resources dialog=%d logo=%lu bounds=%ld,%ld,%ld,%ld bytes=%lu records=%lu played=%d\n", dialog ? 1 : 0,
+                logoSize, bounds[0], bounds[1], bounds[2], bounds[3], bytes, records, played ? 1 : 0);
   return line;
 }
 

@@ -136,7 +136,8 @@ std::string LinuxResources() {
     }
   }
   if (header == nullptr) return "resources missing\n";
-  const long bounds[4] = {header->rclBounds.left, header->rclBounds.top, header->rclBounds.right, header->rclBounds.bottom};
+  const long bounds[4] = {header->rclBounds.left, header->rclBounds.top, header->rclBounds.right,
+                          header->rclBounds.bottom};
   return peer_report::ResourcesLine(dialog, size, bounds, header->nBytes, header->nRecords, true);
 }
 
@@ -307,7 +308,8 @@ TEST_F(WindowsBuild, SetupCopiesAnInfWithoutANameBuffer) {
   const fs::path out = OutputFolder();
   // An INF of its own, so that the system finds no copy of it made by another test.
   const fs::path inf = out / "probe.inf";
-  std::ofstream(inf, std::ios::binary) << "; the setup probe\r\n" << ReadAll(kSource / "data" / "padrigo" / "camera.inf");
+  std::ofstream(inf, std::ios::binary) << "; the setup probe\r\n"
+                                       << ReadAll(kSource / "data" / "padrigo" / "camera.inf");
   const RunResult run = RunProgram(Wine("wine_checks.exe", {"copy_oem_inf", WinePath(inf), WinePath(out)}));
   ASSERT_EQ(run.code, 0);
   EXPECT_EQ(ReadAll(out / "copy_oem_inf.txt"), "copy=1 error=0\nstored=probe.inf removed=1\n");
@@ -341,8 +343,9 @@ bool HasAvixPart(const Bytes& file) {
 Bytes QjpgFrame(int n) {
   std::vector<uint8_t> rgb = qjpgtest::SmoothRgb(64, 48);
   for (uint8_t& v : rgb) v = static_cast<uint8_t>(v + 40 * n);
-  Bytes frame = qjpgtest::MakeFrame(qjpgtest::EncodePayload(qjpgtest::PlanesFromRgb(6, rgb.data(), 64, 48), {.quantSet = 1}),
-                                    qjpgtest::FrameFlags(6, 1));
+  Bytes frame =
+      qjpgtest::MakeFrame(qjpgtest::EncodePayload(qjpgtest::PlanesFromRgb(6, rgb.data(), 64, 48), {.quantSet = 1}),
+                          qjpgtest::FrameFlags(6, 1));
   if (frame.size() < 1025) frame.resize(1025, 0);
   return frame;
 }
@@ -351,34 +354,47 @@ Bytes QjpgFrame(int n) {
 // part, an index or none; other rates and lengths) and refuses, and the kept fuzz seeds (files of
 // ffmpeg and of the test writer).
 void WriteAviFixtures(const fs::path& dir) {
-  const auto put = [&](const std::string& name, const Bytes& bytes) { avitest::WriteFileBytes((dir / (name + ".avi")).string(), bytes); };
+  const auto put = [&](const std::string& name, const Bytes& bytes) {
+    avitest::WriteFileBytes((dir / (name + ".avi")).string(), bytes);
+  };
   const Bytes qjpgFormat = avitest::FormatBytes(qjpgtest::MakeStreamFormat(64, 48, 0, 6, 1));
   const Bytes a = QjpgFrame(0), b = QjpgFrame(1), c = QjpgFrame(2);
   put("qjpg", avitest::WriteAvi({avitest::VideoStream(qjpgFormat, {a, b, c})}));
   put("qjpg-idx1", avitest::WriteAvi({avitest::VideoStream(qjpgFormat, {a, b, c})}, {.idx1 = true}));
-  put("qjpg-small-samples", avitest::WriteAvi({avitest::VideoStream(qjpgFormat, {Bytes(), a, Bytes(1024, 0), b, Bytes(7, 1), c})}, {.idx1 = true}));
-  put("qjpg-rec-avix", avitest::WriteAvi({avitest::VideoStream(qjpgFormat, {a, Bytes(1024, 0), b, c})}, {.recGroup = 1, .avixAfter = 2}));
+  put("qjpg-small-samples",
+      avitest::WriteAvi({avitest::VideoStream(qjpgFormat, {Bytes(), a, Bytes(1024, 0), b, Bytes(7, 1), c})},
+                        {.idx1 = true}));
+  put("qjpg-rec-avix", avitest::WriteAvi({avitest::VideoStream(qjpgFormat, {a, Bytes(1024, 0), b, c})},
+                                         {.recGroup = 1, .avixAfter = 2}));
   put("qjpg-rec-idx1", avitest::WriteAvi({avitest::VideoStream(qjpgFormat, {a, b, c})}, {.idx1 = true, .recGroup = 1}));
 
   const DWORD mjpg = MakeFourCC('M', 'J', 'P', 'G');
   const fs::path jpeg = kSource / "data" / "jpeg";
-  put("mjpg-idx1", avitest::WriteAvi({avitest::VideoStream(avitest::BitmapFormat(100, 75, 24, mjpg),
-      {FileBytes(jpeg / "ff422-100x75.jpg"), FileBytes(jpeg / "ff444-100x75.jpg"), FileBytes(jpeg / "im444-100x75.jpg")})},
-      {.idx1 = true}));
+  put("mjpg-idx1", avitest::WriteAvi({avitest::VideoStream(
+                                         avitest::BitmapFormat(100, 75, 24, mjpg),
+                                         {FileBytes(jpeg / "ff422-100x75.jpg"), FileBytes(jpeg / "ff444-100x75.jpg"),
+                                          FileBytes(jpeg / "im444-100x75.jpg")})},
+                                     {.idx1 = true}));
 
   const struct {
     const char* name;
     DWORD compression;
     uint16_t bits;
-  } kLayouts[] = {{"bgr24", BI_RGB, 24}, {"i420", MakeFourCC('I', '4', '2', '0'), 12}, {"yv12", MakeFourCC('Y', 'V', '1', '2'), 12},
-                  {"yuy2", MakeFourCC('Y', 'U', 'Y', '2'), 16}, {"uyvy", MakeFourCC('U', 'Y', 'V', 'Y'), 16}};
+  } kLayouts[] = {{"bgr24", BI_RGB, 24},
+                  {"i420", MakeFourCC('I', '4', '2', '0'), 12},
+                  {"yv12", MakeFourCC('Y', 'V', '1', '2'), 12},
+                  {"yuy2", MakeFourCC('Y', 'U', 'Y', '2'), 16},
+                  {"uyvy", MakeFourCC('U', 'Y', 'V', 'Y'), 16}};
   for (const auto& l : kLayouts) {
     const size_t size = size_t{l.bits} * 32 * 16 / 8;
-    put(std::string(l.name) + "-idx1", avitest::WriteAvi({avitest::VideoStream(avitest::BitmapFormat(32, 16, l.bits, l.compression),
-        {Pattern(size, 1), Pattern(size, 2), Pattern(size, 3)})}, {.idx1 = true}));
+    put(std::string(l.name) + "-idx1",
+        avitest::WriteAvi({avitest::VideoStream(avitest::BitmapFormat(32, 16, l.bits, l.compression),
+                                                {Pattern(size, 1), Pattern(size, 2), Pattern(size, 3)})},
+                          {.idx1 = true}));
   }
-  put("bgr24-no-idx1", avitest::WriteAvi({avitest::VideoStream(avitest::BitmapFormat(32, 16, 24, BI_RGB),
-      {Pattern(1536, 1), Pattern(1536, 2), Pattern(1536, 3)})}));
+  put("bgr24-no-idx1",
+      avitest::WriteAvi({avitest::VideoStream(avitest::BitmapFormat(32, 16, 24, BI_RGB),
+                                              {Pattern(1536, 1), Pattern(1536, 2), Pattern(1536, 3)})}));
 
   avitest::Stream ntsc = avitest::VideoStream(qjpgFormat, {a, b, c, a}, 30000);
   ntsc.scale = 1001;
@@ -424,8 +440,8 @@ TEST_F(WindowsBuild, AviExtractionThroughTheSystemAviFunctionsAsOnLinux) {
     const std::string& name = names[i];
     SCOPED_TRACE(name);
     std::string pixels;
-    const std::string linux =
-        peer_report::AviReport<BITMAPINFOHEADER>(name, (files / (name + ".avi")).c_str(), ExtractBitmapFromAviFile, &pixels);
+    const std::string linux = peer_report::AviReport<BITMAPINFOHEADER>(name, (files / (name + ".avi")).c_str(),
+                                                                       ExtractBitmapFromAviFile, &pixels);
     if (alone[i].pid >= 0) {
       // Wine's avifil32 (8.0) reads the first RIFF part alone and, asked for a sample past it that the
       // stream header counts, ends the program on an assertion; our layer reads the AVIX parts too.

@@ -5,8 +5,8 @@
 //   wine_checks copy_oem_inf INF-PATH OUTPUT-FOLDER   SetupCopyOEMInfA as Padrigo calls it
 //   wine_checks avi OUTPUT-FOLDER FILE...   ExtractBitmapFromAviFile on each FILE (NAME.avi)
 #include <windows.h>
-#include <vfw.h>
 #include <setupapi.h>
+#include <vfw.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -183,7 +183,8 @@ int Avi(const std::string& out, const std::string& file) {
   std::string name = file.substr(file.find_last_of("\\/") + 1);
   name = name.substr(0, name.find_last_of('.'));
   std::string pixels;
-  const std::string report = peer_report::AviReport<BITMAPINFOHEADER>(name, file.c_str(), ExtractBitmapFromAviFile, &pixels);
+  const std::string report =
+      peer_report::AviReport<BITMAPINFOHEADER>(name, file.c_str(), ExtractBitmapFromAviFile, &pixels);
   if (!pixels.empty() && !WriteFileBytes(out + "\\" + name + ".bgr", pixels.data(), pixels.size())) return 1;
   return WriteFileBytes(out + "\\" + name + ".txt", report.data(), report.size()) ? 0 : 1;
 }

@@ -9,7 +9,6 @@
 
 namespace norvex {
 
-
 constexpr size_t kFrameSizeUnknown = SIZE_MAX;
 
 // Decodes one frame of frameSize bytes (kFrameSizeUnknown: trust payloadLength): the payload ends at

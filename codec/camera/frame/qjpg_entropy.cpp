@@ -28,7 +28,8 @@ int BuildHuffmanTables() {
                           FrameFastTables[id]);
     if (id >= kStdAcLuma) BuildHuffmanAcPairs(FrameFastTables[id], FrameAcPairs[id - kStdAcLuma]);
   }
-  for (int t = 0; t < 2; ++t) BuildHuffmanDcEndEntries(FrameFastTables[t], FrameFastTables[kStdAcLuma + t], FrameDcEntries[t]);
+  for (int t = 0; t < 2; ++t)
+    BuildHuffmanDcEndEntries(FrameFastTables[t], FrameFastTables[kStdAcLuma + t], FrameDcEntries[t]);
   return 0;
 }
 

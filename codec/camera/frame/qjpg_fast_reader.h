@@ -141,12 +141,13 @@ template <typename Put>
 // predictor + difference (the predictor is updated) and coef[i][0] its dequantised value, the AC
 // coefficients go to their natural positions
 // already dequantised (dequantise(factors, value, zig-zag position)), last[i] is a zig-zag position no
-// coefficient after it was coded, 0 where DecodeAC would return 15 (the block holds its DC alone). Returns the first block handed back (n when none): the window is then at that
-// block's start, and its coefficients 1..63 may hold values that must be cleared.
+// coefficient after it was coded, 0 where DecodeAC would return 15 (the block holds its DC alone). Returns the first
+// block handed back (n when none): the window is then at that block's start, and its coefficients 1..63 may hold values
+// that must be cleared.
 template <typename Factor, typename Dequantise>
 [[gnu::noinline]] uint32_t FrameDecodeMcu(BitWindow& window, const FrameMcuBlock<Factor>* blocks, uint32_t from,
-                                          uint32_t n, int32_t (*coef)[64], int32_t* dc, uint8_t* last, int32_t* predictor,
-                                          Dequantise dequantise) {
+                                          uint32_t n, int32_t (*coef)[64], int32_t* dc, uint8_t* last,
+                                          int32_t* predictor, Dequantise dequantise) {
   WindowRegs r{window.bits, window.count, window.next};
   int32_t look = window.lookCount;
   const uint8_t* const end = window.end;
@@ -180,8 +181,9 @@ template <typename Factor, typename Dequantise>
     } else {
       int32_t* const c = coef[i];
       const Factor* const q = b.quant;
-      ended = FrameAcCoefficients(r, look, acLast, end, *b.ac, b.pairs,
-                                  [c, q, &dequantise](int32_t k, int32_t v) { c[ZigzagOrder[k]] = dequantise(q, v, k); });
+      ended = FrameAcCoefficients(r, look, acLast, end, *b.ac, b.pairs, [c, q, &dequantise](int32_t k, int32_t v) {
+        c[ZigzagOrder[k]] = dequantise(q, v, k);
+      });
     }
     if (ended == kFrameAcHandBack || r.count < 0) {
       r = start;

@@ -12,8 +12,7 @@ namespace norvex {
 // Each 2x2 cell of the width x height mosaic becomes the Bayer cell G R / B G.
 void MosaicToBayer(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 // MosaicToBayer followed by FlipImageRows(dst, width, height, 1), in one pass where every row is written.
-void MosaicToBayerBottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                           int32_t height);
+void MosaicToBayerBottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 // Each 2x2 cell of the width x height mosaic becomes one B, G, R pixel ((width/2) x (height/2) pixels).
 void MosaicToBGR24Half(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);

@@ -53,8 +53,8 @@ void ForWindow(const uint8_t* picture, uint64_t width, uint64_t height, uint64_t
 
 // Counts of the window's pixels per channel. The fast form counts alternate pixels apart so that
 // neighbouring equal levels do not wait on each other's increments.
-void CountLevels(uint32_t (&h)[3][256], const uint8_t* picture, uint64_t width, uint64_t height, uint64_t s,
-                 uint64_t n, bool bottomUp, bool fast) {
+void CountLevels(uint32_t (&h)[3][256], const uint8_t* picture, uint64_t width, uint64_t height, uint64_t s, uint64_t n,
+                 bool bottomUp, bool fast) {
   std::memset(h, 0, sizeof(h));
   uint32_t odd[3][256] = {};
   ForWindow(picture, width, height, s, n, bottomUp, [&](const uint8_t* p, uint64_t m) {

@@ -344,8 +344,7 @@ void I420PlanesToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const u
   if (!whole) FlipImageRows(dst, width, height, 3);
 }
 
-void I420ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                         int32_t height) {
+void I420ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   if (width < 2 || height < 2) {
     FlipImageRows(dst, width, height, 3);  // nothing is converted
     return;
@@ -354,8 +353,7 @@ void I420ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t
   I420PlanesToBGR24BottomUp(decoder, dst, src, u, u + size_t(width / 2) * size_t(height / 2), width, height);
 }
 
-void YUY2ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                         int32_t height) {
+void YUY2ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   if (width >= 2 && height >= 1 && (width & 1) == 0) {
     Yuy2Rows(YccConvertDsp, decoder, dst, src, width, height, true);
     return;

@@ -58,15 +58,12 @@ void YUV444ToBGR24C(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src
 
 // The three conversions followed by FlipImageRows(dst, width, height, 3), the same bytes in one pass
 // (rows written bottom-up) wherever every row is converted whole.
-void I420ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                         int32_t height);
+void I420ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 // I420ToBGR24BottomUp from planes apart: Y (width x height), U and V ((width / 2) x (height / 2)).
 void I420PlanesToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* y, const uint8_t* u,
                                const uint8_t* v, int32_t width, int32_t height);
-void YUY2ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                         int32_t height);
-void YUV444ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width,
-                           int32_t height);
+void YUY2ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
+void YUV444ToBGR24BottomUp(const QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);
 
 // YUY2 to I420: luma copied, chroma of two rows averaged (truncating).
 void YUY2ToI420(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height);

@@ -98,9 +98,7 @@ void Demosaic(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic, bool vect
 
 }  // namespace
 
-void DemosaicGRBG(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic) {
-  Demosaic(c, dst, mosaic, true);
-}
+void DemosaicGRBG(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic) { Demosaic(c, dst, mosaic, true); }
 
 void DemosaicGRBGPlain(PipelineContext* c, uint8_t* dst, const uint8_t* mosaic) { Demosaic(c, dst, mosaic, false); }
 

@@ -191,8 +191,8 @@ int32_t RunMarkers(JpgDecodeState* s, Entry entry, const Output& out) {
             OutputBytes(entry, out, s->kind, RoundedWidth(s->width), RoundedHeight(s->height)) > out.capacity) {
           e = kJpgOutputTooSmall;
           if (out.picture != nullptr) {
-            *out.picture = {static_cast<int32_t>(RoundedWidth(s->width)), static_cast<int32_t>(RoundedHeight(s->height)),
-                            s->kind, 0};
+            *out.picture = {static_cast<int32_t>(RoundedWidth(s->width)),
+                            static_cast<int32_t>(RoundedHeight(s->height)), s->kind, 0};
           }
         }
         if (e == kJpgOk) e = JpgAllocatePlanes(s, entry == Entry::kMemory && out.mode == kJpgOutI420 && s->bulkFill);

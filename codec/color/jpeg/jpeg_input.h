@@ -51,7 +51,7 @@ struct JpgDecodeState {
   bool bulkFill;         // the scan may fill the bit buffer ahead of need
   uint32_t plainBlocks;  // blocks that the fast form handed back to the plain one
   uint32_t mcusStored;   // MCUs from the first that a scan stored (the others are cleared at the end)
-  bool ownTables;       // memory decoder: the picture defines Huffman tables (the rest stay standard)
+  bool ownTables;        // memory decoder: the picture defines Huffman tables (the rest stay standard)
   // I420 output of 4:2:2 (luma 2 x 1) and 4:4:4 through the fast scan: the chroma blocks of an MCU row
   // go into a band of their own (bandStride bytes a row) and each stored part of a row is reduced into
   // chroma planes of the 4:2:0 size (even rows, or the means of 2 x 2 cells), which is what the

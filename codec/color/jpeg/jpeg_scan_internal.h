@@ -155,7 +155,7 @@ struct McuBlock {
 // The sampling patterns decoded have at most 8 blocks an MCU (2x2 or 4x1 luma, 1x2 or 2x1 chroma).
 constexpr uint32_t kMaxMcuBlocks = 8;
 constexpr uint32_t kMaxGroupBlocks = 16;  // blocks of the MCUs decoded in one call
-constexpr int32_t kPlainStored = -1;  // last[] of a block that the plain form decoded and stored
+constexpr int32_t kPlainStored = -1;      // last[] of a block that the plain form decoded and stored
 
 // The AC coefficients of one block through the window registers (as WindowBlock's loop), dequantised
 // at their natural places in coef. k: the zig-zag position of the next coefficient, on return one past
@@ -414,11 +414,18 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
     rowStart[c] = banded ? s->band[c] : s->plane[c];
     stride[c] = banded ? s->bandStride : s->stride[c];
     const uint8_t* q = s->quant[s->quantId[c] & 3];
-    for (int k = 0; k < 64; ++k) places[c][k] = static_cast<uint32_t>(ZigzagOrder[k]) | uint32_t{q[ZigzagOrder[k]]} << 8;
+    for (int k = 0; k < 64; ++k)
+      places[c][k] = static_cast<uint32_t>(ZigzagOrder[k]) | uint32_t{q[ZigzagOrder[k]]} << 8;
     for (uint32_t v = 0; v < s->vFactor[c]; ++v) {
       for (uint32_t h = 0; h < s->hFactor[c]; ++h) {
-        blocks[nb++] = {scan.dcEnd[c], scan.dcWindow[c].look, scan.acPairs[c], &scan.dcWindow[c], &scan.acWindow[c],
-                        places[c], c, 8 * v * stride[c] + 8 * h};
+        blocks[nb++] = {scan.dcEnd[c],
+                        scan.dcWindow[c].look,
+                        scan.acPairs[c],
+                        &scan.dcWindow[c],
+                        &scan.acWindow[c],
+                        places[c],
+                        c,
+                        8 * v * stride[c] + 8 * h};
       }
     }
   }

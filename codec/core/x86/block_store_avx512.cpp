@@ -31,8 +31,7 @@ NORVEX_AVX512_ATTR void StoreStepThree(const int32_t samples[64], uint8_t* desti
   const __m256i spread = _mm256_load_si256(reinterpret_cast<const __m256i*>(kStepThree.spread));
   for (int r = 0; r < 8; r += 2, samples += 16, destination += 2 * rowStep) {
     const __m512i v = _mm512_loadu_si512(samples);
-    const __m128i bytes =
-        _mm512_maskz_cvtusepi32_epi8(kAll, _mm512_maskz_max_epi32(kAll, v, _mm512_setzero_si512()));
+    const __m128i bytes = _mm512_maskz_cvtusepi32_epi8(kAll, _mm512_maskz_max_epi32(kAll, v, _mm512_setzero_si512()));
     const __m256i rows = _mm256_maskz_permutexvar_epi8(~__mmask32{0}, spread, _mm256_zextsi128_si256(bytes));
     _mm256_mask_storeu_epi8(destination, kRow, rows);
     _mm256_mask_storeu_epi8(destination + rowStep - 10, kRow << 10, rows);

@@ -21,12 +21,14 @@ namespace {
 
 // The constant pair (c0, c1) in every 32-bit lane: pmaddwd with (x, y) interleaved gives c0 x + c1 y.
 NORVEX_AVX2 __m256i Pair(int16_t c0, int16_t c1) {
-  return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(c0) | (uint32_t{static_cast<uint16_t>(c1)} << 16)));
+  return _mm256_set1_epi32(
+      static_cast<int32_t>(static_cast<uint16_t>(c0) | (uint32_t{static_cast<uint16_t>(c1)} << 16)));
 }
 
 // (c0 x + c1 y) >> 9 in every 16-bit lane, from lo/hi = x and y interleaved.
 NORVEX_AVX2 __m256i Dot(__m256i lo, __m256i hi, __m256i c) {
-  return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(lo, c), 9), _mm256_srai_epi32(_mm256_madd_epi16(hi, c), 9));
+  return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(lo, c), 9),
+                            _mm256_srai_epi32(_mm256_madd_epi16(hi, c), 9));
 }
 
 template <bool kSaturate>
@@ -66,8 +68,8 @@ NORVEX_AVX2 void Idct8(__m256i& x0, __m256i& x1, __m256i& x2, __m256i& x3, __m25
   Butterfly<K == 1>(Dot(l04, h04, Pair(K * 362, K * 362)), Dot(l04, h04, Pair(K * 362, -K * 362)),
                     Dot(l26, h26, Pair(K * 473, K * 196)), Dot(l26, h26, Pair(K * 196, -K * 473)),
                     Dot(l17, h17, Pair(K * 502, K * 100)), Dot(l17, h17, Pair(K * 100, -K * 502)),
-                    Dot(l35, h35, Pair(K * 426, K * 284)), Dot(l35, h35, Pair(-K * 284, K * 426)), x0, x1, x2, x3,
-                    x4, x5, x6, x7);
+                    Dot(l35, h35, Pair(K * 426, K * 284)), Dot(l35, h35, Pair(-K * 284, K * 426)), x0, x1, x2, x3, x4,
+                    x5, x6, x7);
 }
 
 // Transpose of the 8 x 8 16-bit values in each half.
@@ -153,9 +155,8 @@ NORVEX_AVX2 void StoreColumns(__m256i x0, __m256i x1, __m256i x2, __m256i x3, __
   StoreRows(_mm256_unpackhi_epi32(q1, q3), outA + 6 * strideA, strideA, outB + 6 * strideB, strideB);
 }
 
-NORVEX_AVX2 void TransformAndStore(__m256i x0, __m256i x1, __m256i x2, __m256i x3, __m256i x4, __m256i x5,
-                                   __m256i x6, __m256i x7, uint8_t* outA, size_t strideA, uint8_t* outB,
-                                   size_t strideB) {
+NORVEX_AVX2 void TransformAndStore(__m256i x0, __m256i x1, __m256i x2, __m256i x3, __m256i x4, __m256i x5, __m256i x6,
+                                   __m256i x7, uint8_t* outA, size_t strideA, uint8_t* outB, size_t strideB) {
   Idct8<4>(x0, x1, x2, x3, x4, x5, x6, x7);
   Transpose(x0, x1, x2, x3, x4, x5, x6, x7);
   Idct8<1>(x0, x1, x2, x3, x4, x5, x6, x7);
@@ -193,22 +194,22 @@ NORVEX_AVX2 __m256i Product2(__m256i x) {
 // Rows r and r + 1 of both blocks' first four columns, saturated to 16 bits: a's in the low half, b's in
 // the high half, row r in the low four lanes of each.
 NORVEX_AVX2 __m256i LoadCornerRows(const int32_t* a, const int32_t* b) {
-  const __m256i r0 = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
-  const __m256i r1 = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8)), 1);
+  const __m256i r0 =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+  const __m256i r1 =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8))),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8)), 1);
   return _mm256_packs_epi32(r0, r1);
 }
 
 NORVEX_AVX2 void CornerTransformAndStore(__m256i x01, __m256i x23, uint8_t* outA, size_t strideA, uint8_t* outB,
                                          size_t strideB) {
   // Column pass (constants times 4), each half one block: its rows 0-3 in, rows 0-7 of columns 0-3 out.
-  const __m256i t1 = Product2<4 * 362, 4 * 502>(x01);   // a0 | b0
-  const __m256i t2 = Product2<4 * 362, 4 * 100>(x01);   // a1 = a0 | b1
-  const __m256i t3 = Product2<4 * 473, 4 * 426>(x23);   // a2 | b2
-  const __m256i t4 = Product2<4 * 196, -4 * 284>(x23);  // a3 | b3
+  const __m256i t1 = Product2<4 * 362, 4 * 502>(x01);                          // a0 | b0
+  const __m256i t2 = Product2<4 * 362, 4 * 100>(x01);                          // a1 = a0 | b1
+  const __m256i t3 = Product2<4 * 473, 4 * 426>(x23);                          // a2 | b2
+  const __m256i t4 = Product2<4 * 196, -4 * 284>(x23);                         // a3 | b3
   const __m256i s1 = _mm256_add_epi16(t1, t3), d1 = _mm256_sub_epi16(t1, t3);  // e0 | s02, e3 | d02
   const __m256i s2 = _mm256_add_epi16(t2, t4), d2 = _mm256_sub_epi16(t2, t4);  // e1 | s13, e2 | d13
   const __m256i dd = _mm256_unpackhi_epi16(d1, d2);

@@ -9,8 +9,8 @@ namespace norvex {
 #if defined(__x86_64__)
 void InverseDct8x8Avx2(const int32_t in[64], int32_t out[64]);
 // Two blocks in 16-bit lanes where each fits (InverseDct16Fits), else the 32-bit form for that block.
-void InverseDctStore8x8PairAvx2(const int32_t a[64], uint8_t* outA, size_t strideA, const int32_t b[64],
-                                uint8_t* outB, size_t strideB);
+void InverseDctStore8x8PairAvx2(const int32_t a[64], uint8_t* outA, size_t strideA, const int32_t b[64], uint8_t* outB,
+                                size_t strideB);
 // The pair form for blocks whose coefficients outside the first four rows and columns are zero.
 void InverseDctStore8x8PairCornerAvx2(const int32_t a[64], uint8_t* outA, size_t strideA, const int32_t b[64],
                                       uint8_t* outB, size_t strideB);

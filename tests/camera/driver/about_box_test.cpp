@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "codec/library/dll_main.h"
 #include "codec/core/module_handle.h"
+#include "codec/library/dll_main.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/ui.h"
 

@@ -161,7 +161,7 @@ TEST(FastReader, SymbolPairsAtTheEndOfABlock) {
   const int W = 16, H = 16;
   for (int skip = 0; skip < 2; ++skip) {
     for (int count = 11; count <= 15 - skip; ++count) {
-      for (int end = 0; end < 3; ++end) {  // the end of block, a run of one past the last, nothing
+      for (int end = 0; end < 3; ++end) {              // the end of block, a run of one past the last, nothing
         const int top = 48 + 2 * skip + count - skip;  // the last coefficient's position
         if (end == 2 && top != 63) continue;
         Bits bits;

@@ -74,8 +74,8 @@ class PlaneFilterTiers : public ::testing::TestWithParam<test::CpuTier> {};
 TEST_P(PlaneFilterTiers, MatchC) {
   NORVEX_REQUIRE_TIER(GetParam());
   const PlaneFilterKernels k = PlaneFilterKernelsFor(GetParam().word);
-  const int sizes[][2] = {{5, 7},  {9, 7},  {10, 7}, {11, 7}, {17, 7},  {26, 7},  {35, 7},  {36, 7},
-                          {37, 8}, {41, 7}, {67, 10}, {68, 5}, {69, 9}, {70, 7}, {131, 6}, {133, 8}, {256, 160}};
+  const int sizes[][2] = {{5, 7},  {9, 7},   {10, 7}, {11, 7}, {17, 7}, {26, 7},  {35, 7},  {36, 7},   {37, 8},
+                          {41, 7}, {67, 10}, {68, 5}, {69, 9}, {70, 7}, {131, 6}, {133, 8}, {256, 160}};
   for (const auto& size : sizes)
     for (uint32_t seed = 0; seed < 3; ++seed) {
       const int w = size[0], h = size[1];

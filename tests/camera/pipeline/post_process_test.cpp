@@ -192,7 +192,7 @@ TEST_P(PostProcessTiers, MatchPlain) {
     int w, h;
     uint32_t tone, threshold;
   };
-  const Case cases[] = {{512, 256, 0, 0}, {512, 256, 3000, 40}, {64, 1, 0, 0},  {65, 3, 2500, 0},
+  const Case cases[] = {{512, 256, 0, 0},  {512, 256, 3000, 40}, {64, 1, 0, 0},    {65, 3, 2500, 0},
                         {127, 5, 700, 40}, {63, 2, 0, 40},       {200, 9, 4096, 0}};
   uint32_t seed = 100;
   for (const Case& c : cases)

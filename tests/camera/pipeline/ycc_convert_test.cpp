@@ -156,7 +156,8 @@ TEST_P(YccConvertTiers, MosaicRowsMatchC) {
     const int w = 512, h = 512;
     Bytes mosaic = RandomBytes(size_t(w) * h, 15);
     for (int r = 0; r < 256; ++r)
-      for (int c = 0; c < 256; ++c) mosaic[2 * r * w + 2 * c + 1] = uint8_t(c), mosaic[(2 * r + 1) * w + 2 * c] = uint8_t(r);
+      for (int c = 0; c < 256; ++c)
+        mosaic[2 * r * w + 2 * c + 1] = uint8_t(c), mosaic[(2 * r + 1) * w + 2 * c] = uint8_t(r);
     ExpectAsC("mosaicRowsToBayer", MosaicToBayerWith, MosaicToBayerC, k, mosaic, w, h);
     ExpectAsC("mosaicRowsToBGR24Half", MosaicToBGR24HalfWith, MosaicToBGR24HalfC, k, mosaic, w, h);
     // Cells whose second green's sum sits at a step of the shift (a multiple of 4096 or one below) inside
@@ -201,8 +202,8 @@ TEST_P(YccConvertTiers, Yuy2AndI420RowTailsMatchC) {
 }
 NORVEX_INSTANTIATE_TIERS(YccConvertTiers);
 
-// The bottom-up forms (and the Bayer cells' one) leave the bytes of the conversion followed by the flip, the buffer's old bytes
-// included where a column or row is not converted (odd and too small sizes).
+// The bottom-up forms (and the Bayer cells' one) leave the bytes of the conversion followed by the flip, the buffer's
+// old bytes included where a column or row is not converted (odd and too small sizes).
 TEST(YccConvert, BottomUpEqualsConvertThenFlip) {
   const int sizes[][2] = {{1, 3}, {2, 1}, {2, 2}, {3, 4}, {4, 3}, {5, 5}, {64, 6}, {130, 4}, {146, 7}, {66, 1}};
   for (const auto& [w, h] : sizes) {

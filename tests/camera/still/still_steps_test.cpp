@@ -96,7 +96,8 @@ TEST(StillSteps, DemosaicInteriorMatchesTheEdgeDirectedKernels) {
 
 // The vector form of the inner columns against the per-site kernels, at widths around its 16-site steps.
 TEST(StillSteps, DemosaicVectorFormMatchesThePlainOne) {
-  if (!(norvex::CpuFeatures() & norvex::kCpuAvx2)) GTEST_SKIP() << "AVX2 not run: this processor or NORVEX_CPU_MASK does not offer it";
+  if (!(norvex::CpuFeatures() & norvex::kCpuAvx2))
+    GTEST_SKIP() << "AVX2 not run: this processor or NORVEX_CPU_MASK does not offer it";
   std::mt19937 rng(3);
   for (int w : {4, 18, 20, 34, 36, 66, 130}) {
     const int h = 10;

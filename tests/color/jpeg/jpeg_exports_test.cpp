@@ -92,7 +92,8 @@ TEST(JpegFileDecoder, RoundedSizesAndHeaders) {
 
 // The memory decoder's modes 1 and 2 are its raw planes rearranged: I420 and YUY2 of the kind.
 TEST(JpegMemoryDecoder, ModesOneAndTwoFollowTheRawPlanes) {
-  for (const char* file : {"s420-100x75.jpg", "s422-100x75.jpg", "ff444-100x75.jpg", "s444-100x75.jpg", "grey-30x15.jpg"}) {
+  for (const char* file :
+       {"s420-100x75.jpg", "s422-100x75.jpg", "ff444-100x75.jpg", "s444-100x75.jpg", "grey-30x15.jpg"}) {
     SCOPED_TRACE(file);
     const Bytes jpeg = ReadFile(DataPath(file));
     norvex::JpgPicture pic{};

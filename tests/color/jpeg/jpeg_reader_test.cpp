@@ -41,9 +41,9 @@ Result Decode(const Bytes& jpeg, int32_t mode, norvex::JpgReader reader, size_t 
 }
 
 TEST(JpegReader, FastAndPlainAgreeOnValidPictures) {
-  for (const char* file : {"photo-640x480.jpg", "restart-100x75.jpg", "restart422-wizard.jpg", "q100-wizard.jpg",
-                           "grey22-100x75.jpg", "ff444-100x75.jpg", "app1thumb-200x255.jpg", "restartgrey-100x75.jpg",
-                           "restart444-100x75.jpg"}) {
+  for (const char* file :
+       {"photo-640x480.jpg", "restart-100x75.jpg", "restart422-wizard.jpg", "q100-wizard.jpg", "grey22-100x75.jpg",
+        "ff444-100x75.jpg", "app1thumb-200x255.jpg", "restartgrey-100x75.jpg", "restart444-100x75.jpg"}) {
     const Bytes jpeg = ReadFile(DataPath(file));
     const Result fast = Decode(jpeg, 3, norvex::JpgReader::kFast, kLargestOutput);
     const Result plain = Decode(jpeg, 3, norvex::JpgReader::kPlain, kLargestOutput);

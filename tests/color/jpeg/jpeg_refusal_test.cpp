@@ -157,8 +157,7 @@ TEST(JpegRefusals, OutputThatDoesNotFitIsRefused) {
   EXPECT_EQ(DecodeMemory(jpeg, 4, 0), 0);  // mode 4 decodes and writes nothing
   // A refused picture still reports its size.
   norvex::JpgPicture picture{};
-  EXPECT_EQ(norvex::DecodeJpgMemory(nullptr, 0, jpeg.data(), int32_t(jpeg.size()), 0, &picture),
-            kJpgOutputTooSmall);
+  EXPECT_EQ(norvex::DecodeJpgMemory(nullptr, 0, jpeg.data(), int32_t(jpeg.size()), 0, &picture), kJpgOutputTooSmall);
   EXPECT_EQ(picture.width, 100);
   EXPECT_EQ(picture.height, 76);
   EXPECT_EQ(picture.kind, 0);

@@ -184,8 +184,8 @@ TEST(JpegScan, SymbolPairsAtTheEndOfABlock) {
   Bits b[6] = {ones(61), ones(62), ones(62), ones(61), ones(62), ones(61)};
   const Case cases[] = {
       {"two coefficients, the second at 63", one(one(b[0])).Std(kDc, 0).Std(kAc, 0x00).Done(), 0, 63, 0},
-      {"at 63, then a DC that reads as the end of block", one(b[1]).Std(kDc, 4).Put(6, 4).Std(kAc, 0x00).Done(), 0,
-       63, -9},
+      {"at 63, then a DC that reads as the end of block", one(b[1]).Std(kDc, 4).Put(6, 4).Std(kAc, 0x00).Done(), 0, 63,
+       -9},
       {"at 63, then a DC and end of block that read as a coefficient", one(b[2]).Std(kDc, 0).Std(kAc, 0x00).Done(), 0,
        63, 0},
       {"at 62 and the end of block", one(b[3]).Std(kAc, 0x00).Std(kDc, 2).Put(3, 2).Std(kAc, 0x00).Done(), 0, 62, 3},

@@ -25,7 +25,8 @@ struct Coefficient {
   int16_t whole, fraction;
   bool negative;
   constexpr explicit Coefficient(double k)
-      : whole(static_cast<int16_t>(static_cast<int32_t>(k) > k ? static_cast<int32_t>(k) - 1 : static_cast<int32_t>(k))),
+      : whole(
+            static_cast<int16_t>(static_cast<int32_t>(k) > k ? static_cast<int32_t>(k) - 1 : static_cast<int32_t>(k))),
         fraction(static_cast<int16_t>((k - whole) * 32768 + 0.5)),
         negative(k < 0) {}
 };
@@ -79,7 +80,8 @@ NORVEX_AVX2 __m256i Channel(const uint8_t* p, int c) {
   __m128i bytes = _mm_setzero_si128();
   for (int j = 0; j < 3; ++j) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
-    bytes = _mm_or_si128(bytes, _mm_shuffle_epi8(block, _mm_load_si128(reinterpret_cast<const __m128i*>(kChannels.m[c][j]))));
+    bytes = _mm_or_si128(bytes,
+                         _mm_shuffle_epi8(block, _mm_load_si128(reinterpret_cast<const __m128i*>(kChannels.m[c][j]))));
   }
   return _mm256_cvtepu8_epi16(bytes);
 }
@@ -95,7 +97,8 @@ NORVEX_AVX2 __m256i Fraction(__m256i x, Coefficient c, bool signedInput) {
 }
 
 NORVEX_AVX2 __m256i Pair(int16_t a, int16_t b) {
-  return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(a) | (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16)));
+  return _mm256_set1_epi32(
+      static_cast<int32_t>(static_cast<uint16_t>(a) | (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16)));
 }
 
 // A sum of table entries over 16 pixels, as int32: pixels 0-3 | 8-11 in lo, 4-7 | 12-15 in hi (the
@@ -137,10 +140,10 @@ NORVEX_AVX2 Matrix16 CameraMatrix(__m256i y, __m256i cbBytes, __m256i crBytes) {
   const __m256i bias = _mm256_set1_epi16(128);
   const __m256i cb = _mm256_sub_epi16(cbBytes, bias), cr = _mm256_sub_epi16(crBytes, bias);
   const Sums ycb = Interleave(y, cb);
-  const __m256i rf = _mm256_add_epi16(_mm256_add_epi16(Fraction(y, ry, false), Fraction(cb, rcb, true)),
-                                      Fraction(cr, rcr, true));
-  const __m256i gf = _mm256_add_epi16(_mm256_add_epi16(Fraction(y, gy, false), Fraction(cb, gcb, true)),
-                                      Fraction(cr, gcr, true));
+  const __m256i rf =
+      _mm256_add_epi16(_mm256_add_epi16(Fraction(y, ry, false), Fraction(cb, rcb, true)), Fraction(cr, rcr, true));
+  const __m256i gf =
+      _mm256_add_epi16(_mm256_add_epi16(Fraction(y, gy, false), Fraction(cb, gcb, true)), Fraction(cr, gcr, true));
   const __m256i bf = _mm256_add_epi16(Fraction(y, by, false), Fraction(cb, bcb, true));
   return {Shifted(Sum(ycb, _mm256_setzero_si256(), bf, Pair(by.whole, bcb.whole), 0, 0)),
           Shifted(Sum(ycb, cr, gf, Pair(gy.whole, gcb.whole), gcr.whole, 0)),

@@ -101,10 +101,10 @@ NORVEX_AVX512 void DefectTests(const uint8_t* p, ptrdiff_t stride, M& even, M& o
   V hi = s[0], lo = s[0];
   for (int k = 1; k < 12; ++k) hi = _mm512_max_epu8(hi, s[k]), lo = _mm512_min_epu8(lo, s[k]);
   constexpr __mmask64 kRedBlue = kGreenEven ? 0xAAAAAAAAAAAAAAAAull : 0x5555555555555555ull;
-  hi = _mm512_mask_max_epu8(hi, kRedBlue, hi,
-                            _mm512_max_epu8(_mm512_max_epu8(corner[0], corner[1]), _mm512_max_epu8(corner[2], corner[3])));
-  lo = _mm512_mask_min_epu8(lo, kRedBlue, lo,
-                            _mm512_min_epu8(_mm512_min_epu8(corner[0], corner[1]), _mm512_min_epu8(corner[2], corner[3])));
+  hi = _mm512_mask_max_epu8(
+      hi, kRedBlue, hi, _mm512_max_epu8(_mm512_max_epu8(corner[0], corner[1]), _mm512_max_epu8(corner[2], corner[3])));
+  lo = _mm512_mask_min_epu8(
+      lo, kRedBlue, lo, _mm512_min_epu8(_mm512_min_epu8(corner[0], corner[1]), _mm512_min_epu8(corner[2], corner[3])));
   const V c = _mm512_loadu_si512(p), margin = _mm512_set1_epi8(48);
   // Non-zero where c > hi + 48 or lo - 48 > c.
   const V out = _mm512_or_si512(_mm512_subs_epu8(c, _mm512_adds_epu8(hi, margin)),

@@ -86,10 +86,12 @@ NORVEX_AVX512 RowTerms Terms(const uint8_t* p) {  // p: the row at column x0
   const __m512i a = _mm512_loadu_si512(p - 2), b = _mm512_loadu_si512(p), c = _mm512_loadu_si512(p + 2);
   RowTerms t;
   // Even columns x: pairs (x - 2, x - 1), (x, x + 1), (x + 2, x + 3); odd ones: the same pairs, one on.
-  t.taps[0] = _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(a, Weights(-1, 3)), _mm512_maddubs_epi16(b, Weights(8, 3))),
-                               _mm512_maddubs_epi16(c, Weights(-1, 0)));
-  t.taps[1] = _mm512_add_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(a, Weights(0, -1)), _mm512_maddubs_epi16(b, Weights(3, 8))),
-                               _mm512_maddubs_epi16(c, Weights(3, -1)));
+  t.taps[0] = _mm512_add_epi16(
+      _mm512_add_epi16(_mm512_maddubs_epi16(a, Weights(-1, 3)), _mm512_maddubs_epi16(b, Weights(8, 3))),
+      _mm512_maddubs_epi16(c, Weights(-1, 0)));
+  t.taps[1] = _mm512_add_epi16(
+      _mm512_add_epi16(_mm512_maddubs_epi16(a, Weights(0, -1)), _mm512_maddubs_epi16(b, Weights(3, 8))),
+      _mm512_maddubs_epi16(c, Weights(3, -1)));
   if constexpr (kDetail) {
     const __m512i low = _mm512_set1_epi16(0xFF);
     t.detail[0] = _mm512_sub_epi16(_mm512_slli_epi16(_mm512_and_si512(b, low), 1),
@@ -106,7 +108,8 @@ NORVEX_AVX512 __m512i Filtered(const RowTerms& r0, const RowTerms& r1, const Row
                                const RowTerms& r4, int p) {
   __m512i v = Smooth(Taps(r0.taps[p], r1.taps[p], r2.taps[p], r3.taps[p], r4.taps[p]));
   if constexpr (kDetail) {
-    const __m512i vertical = _mm512_sub_epi16(_mm512_slli_epi16(r2.taps[p], 1), _mm512_add_epi16(r0.taps[p], r4.taps[p]));
+    const __m512i vertical =
+        _mm512_sub_epi16(_mm512_slli_epi16(r2.taps[p], 1), _mm512_add_epi16(r0.taps[p], r4.taps[p]));
     const __m512i horizontal = Taps(r0.detail[p], r1.detail[p], r2.detail[p], r3.detail[p], r4.detail[p]);
     v = _mm512_add_epi16(v, _mm512_add_epi16(CoredOver24(vertical), CoredOver24(horizontal)));
   }

@@ -1,7 +1,8 @@
 // AVX-512 (F, BW, VBMI) forms of PostProcessBGR24's last pass and of its level sums, 64 pixels a step:
 // the channels split, each byte looked up in its 256-entry curve by two two-register byte permutes, the
-// sums by byte sums of absolute differences, and the saturation matrix in 32-bit sums. Each saturation entry is split into step × level plus a byte taken from a table
-// made of the entries themselves, so every sum is the plain form's sum.
+// sums by byte sums of absolute differences, and the saturation matrix in 32-bit sums. Each saturation entry is split
+// into step × level plus a byte taken from a table made of the entries themselves, so every sum is the plain form's
+// sum.
 #include "codec/camera/pipeline/x86/post_process_simd.h"
 
 #if defined(__x86_64__)
@@ -56,7 +57,8 @@ bool SplitSaturation(SaturationBytes& t, const uint8_t (*curves)[256]) {
 NORVEX_AVX512 __m512i SumsShifted(__m512i x, __m512i w, __m512i e) {
   const __m512i steps = _mm512_set1_epi32(static_cast<int32_t>((uint32_t(kCrossStep) << 16) | uint32_t(kMainStep)));
   const __m512i zero = _mm512_setzero_si512();
-  const __m512i low = _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(x, w), steps), _mm512_unpacklo_epi16(e, zero));
+  const __m512i low =
+      _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(x, w), steps), _mm512_unpacklo_epi16(e, zero));
   const __m512i high =
       _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(x, w), steps), _mm512_unpackhi_epi16(e, zero));
   return _mm512_packs_epi32(_mm512_maskz_srai_epi32(0xFFFF, low, 12), _mm512_maskz_srai_epi32(0xFFFF, high, 12));
@@ -117,8 +119,7 @@ NORVEX_AVX512_ATTR size_t SaturateBGR24Avx512(uint8_t* picture, size_t pixels, c
       // The three bytes sum to at most 255 (checked above).
       const __m512i e = _mm512_add_epi8(mainByte[c], _mm512_add_epi8(crossByte[o1], crossByte[o2]));
       const __m512i lowSum = SumsShifted(low[c], _mm512_add_epi16(low[o1], low[o2]), _mm512_unpacklo_epi8(e, zero));
-      const __m512i highSum =
-          SumsShifted(high[c], _mm512_add_epi16(high[o1], high[o2]), _mm512_unpackhi_epi8(e, zero));
+      const __m512i highSum = SumsShifted(high[c], _mm512_add_epi16(high[o1], high[o2]), _mm512_unpackhi_epi8(e, zero));
       out[c] = _mm512_packus_epi16(lowSum, highSum);  // the 0..255 clamp
     }
     bgr_store512::StoreBgr64(q, out[0], out[1], out[2]);

@@ -80,7 +80,8 @@ NORVEX_AVX2 __m256i PairChannel(__m256i ylo, __m256i yhi, __m256i o) {
 // 32 pixels, channels in pixel order.
 NORVEX_AVX2 void Store32(uint8_t* dst, __m256i b, __m256i g, __m256i r) {
   const __m128i lo[3] = {_mm256_castsi256_si128(b), _mm256_castsi256_si128(g), _mm256_castsi256_si128(r)};
-  const __m128i hi[3] = {_mm256_extracti128_si256(b, 1), _mm256_extracti128_si256(g, 1), _mm256_extracti128_si256(r, 1)};
+  const __m128i hi[3] = {_mm256_extracti128_si256(b, 1), _mm256_extracti128_si256(g, 1),
+                         _mm256_extracti128_si256(r, 1)};
   bgr_store::StoreBgr16(dst, lo);
   bgr_store::StoreBgr16(dst + 48, hi);
 }
@@ -101,9 +102,8 @@ NORVEX_AVX2_ATTR size_t Yuy2RowToBGR24Avx2(uint8_t* dst, const uint8_t* src, siz
     const __m256i y0 = _mm256_and_si256(q0, low), y1 = _mm256_and_si256(q1, low);
     const Offsets o = ChromaOffsets(u, v);
     // Bytes of pixels 0-7 16-23 | 8-15 24-31, put in order.
-    const auto channel = [&](__m256i offset) NORVEX_AVX2_ATTR {
-      return _mm256_permute4x64_epi64(PairChannel(y0, y1, offset), 0xD8);
-    };
+    const auto channel = [&](__m256i offset)
+                             NORVEX_AVX2_ATTR { return _mm256_permute4x64_epi64(PairChannel(y0, y1, offset), 0xD8); };
     Store32(dst + 6 * p, channel(o.b), channel(o.g), channel(o.r));
   }
   return p;
@@ -132,9 +132,8 @@ NORVEX_AVX2_ATTR size_t Ycc444RowToBGR24Avx2(uint8_t* dst, const uint8_t* y, con
   for (; x + 32 <= width; x += 32) {
     // Bytes unpacked lane by lane: words of pixels 0-7 16-23 (lo) and 8-15 24-31 (hi), packed back
     // into order by the saturating pack.
-    const auto load = [&](const uint8_t* p) NORVEX_AVX2_ATTR {
-      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
-    };
+    const auto load = [&](const uint8_t* p)
+                          NORVEX_AVX2_ATTR { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)); };
     const __m256i luma = load(y), us = load(u), vs = load(v);
     const __m256i ylo = _mm256_unpacklo_epi8(luma, zero), yhi = _mm256_unpackhi_epi8(luma, zero);
     const Offsets lo = ChromaOffsets(_mm256_unpacklo_epi8(us, zero), _mm256_unpacklo_epi8(vs, zero));

@@ -151,8 +151,7 @@ NORVEX_AVX512_ATTR size_t Ycc444RowToBGR24Avx512(uint8_t* dst, const uint8_t* y,
     const auto channel = [&](__m512i a, __m512i b) NORVEX_AVX512_ATTR {
       return _mm512_packus_epi16(_mm512_add_epi16(ylo, a), _mm512_add_epi16(yhi, b));
     };
-    bgr_store512::StoreBgr64(dst + 3 * x,
-                             channel(SignedTerm(dulo, kBlueFraction), SignedTerm(duhi, kBlueFraction)),
+    bgr_store512::StoreBgr64(dst + 3 * x, channel(SignedTerm(dulo, kBlueFraction), SignedTerm(duhi, kBlueFraction)),
                              channel(GreenTerms(dulo, dvlo), GreenTerms(duhi, dvhi)),
                              channel(SignedTerm(dvlo, kRedFraction), SignedTerm(dvhi, kRedFraction)));
   }

@@ -38,8 +38,8 @@ size_t MosaicRowsToBayerAvx512(uint8_t* d0, uint8_t* d1, const uint8_t* s0, cons
 size_t MosaicRowsToBGR24HalfAvx512(uint8_t* dst, const uint8_t* s0, const uint8_t* s1, size_t cells);
 // Two BGR24 rows to their luma rows and one row of chroma, whole steps of 8 (AVX2) or 32 (AVX-512)
 // blocks of 2 x 2.
-size_t BGR24RowsToI420Avx2(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
-                           const uint8_t* src1, size_t blocks);
+size_t BGR24RowsToI420Avx2(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0, const uint8_t* src1,
+                           size_t blocks);
 size_t BGR24RowsToI420Avx512(uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, const uint8_t* src0,
                              const uint8_t* src1, size_t blocks);
 #endif

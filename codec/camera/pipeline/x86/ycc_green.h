@@ -29,7 +29,7 @@ static_assert(kCbToGreen < 0 && kCrToGreen < 0 && SplitGivesTable(kCbToGreen) &&
 inline constexpr GreenCoefficient kGreenU(kCbToGreen), kGreenV(kCrToGreen);
 
 // The (whole u, whole v) word pair of each 32-bit lane, for pmaddwd on (du, dv) pairs.
-inline constexpr int32_t kWholePair = static_cast<int32_t>(static_cast<uint16_t>(kGreenU.whole) |
-                                                           (static_cast<uint32_t>(static_cast<uint16_t>(kGreenV.whole)) << 16));
+inline constexpr int32_t kWholePair = static_cast<int32_t>(
+    static_cast<uint16_t>(kGreenU.whole) | (static_cast<uint32_t>(static_cast<uint16_t>(kGreenV.whole)) << 16));
 
 }  // namespace norvex::ycc_green

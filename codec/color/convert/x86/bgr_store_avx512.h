@@ -57,8 +57,7 @@ NORVEX_AVX512 void LoadBgr64(const uint8_t* src, __m512i ch[3]) {
   const __m512i v0 = _mm512_loadu_si512(src), v1 = _mm512_loadu_si512(src + 64), v2 = _mm512_loadu_si512(src + 128);
   for (int c = 0; c < 3; ++c) {
     const __m512i index = _mm512_load_si512(kDeinterleave.index[c]);
-    ch[c] = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(v0, index, v1), kDeinterleave.lastMask[c], index,
-                                         v2);
+    ch[c] = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(v0, index, v1), kDeinterleave.lastMask[c], index, v2);
   }
 }
 

@@ -17,15 +17,15 @@ namespace norvex {
 namespace {
 
 struct Indexes {
-  alignas(64) uint8_t even[64];          // byte 2p of two registers: low bytes of 64 words
-  alignas(64) uint8_t quad[4][64];       // byte 4s + k in the low byte of word s (packed chroma)
-  alignas(64) uint8_t yuy2[2][64];       // output vector k: Y (0..63), Cb (64..95) or Cr (96..127) of YUY2
-  alignas(64) uint8_t swapPairs[64];     // the two bytes of every pair exchanged
+  alignas(64) uint8_t even[64];       // byte 2p of two registers: low bytes of 64 words
+  alignas(64) uint8_t quad[4][64];    // byte 4s + k in the low byte of word s (packed chroma)
+  alignas(64) uint8_t yuy2[2][64];    // output vector k: Y (0..63), Cb (64..95) or Cr (96..127) of YUY2
+  alignas(64) uint8_t swapPairs[64];  // the two bytes of every pair exchanged
   // Output vector k of 64 pixels' 192 BGR bytes, byte j = channel (64k + j) % 3 of pixel (64k + j) / 3:
-  alignas(64) uint8_t luma[3][64];       // the pixel's byte in a luma row
-  alignas(64) uint8_t packedLuma[3][64]; // its Y byte in two registers of YUY2 (UYVY: one more)
-  alignas(64) uint8_t up[3][64];         // the pixel's rising step (see SpreadSteps)
-  alignas(64) uint8_t down[3][64];       // and its falling step
+  alignas(64) uint8_t luma[3][64];        // the pixel's byte in a luma row
+  alignas(64) uint8_t packedLuma[3][64];  // its Y byte in two registers of YUY2 (UYVY: one more)
+  alignas(64) uint8_t up[3][64];          // the pixel's rising step (see SpreadSteps)
+  alignas(64) uint8_t down[3][64];        // and its falling step
 };
 
 constexpr Indexes kIndexes = [] {
@@ -199,8 +199,9 @@ NORVEX_AVX512_ATTR size_t PlanarRowToYuy2Avx512(uint8_t* dst, const uint8_t* y, 
   for (; x + 64 <= width; x += 64) {
     const __m512i luma = Load(y + x);
     // Cb samples in the low half, Cr in the high one (masked forms: GCC 12's plain ones warn).
-    const __m512i chroma = _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_loadu_epi8(0xFFFFFFFFull, cb + x / 2),
-                                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cr + x / 2)), 1);
+    const __m512i chroma =
+        _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_loadu_epi8(0xFFFFFFFFull, cb + x / 2),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cr + x / 2)), 1);
     _mm512_storeu_si512(dst + 2 * x, _mm512_permutex2var_epi8(luma, idx0, chroma));
     _mm512_storeu_si512(dst + 2 * x + 64, _mm512_permutex2var_epi8(luma, idx1, chroma));
   }
