@@ -8,6 +8,7 @@
 #include "codec/camera/frame/qjpg_tables.h"
 #include "codec/camera/pipeline/x86/post_process_simd.h"
 #include "codec/core/cpu_features.h"
+#include "codec/core/level_stretch.h"
 
 namespace norvex {
 
@@ -205,10 +206,9 @@ void PostProcess(const PostProcessKernels& kernels, QJPGDecoder* decoder, uint8_
       for (int c = 0; c < 3; ++c) lowest = std::min(lowest, BlackLevel(toned[c], n, t));
       const int m = lowest + 1;
       if (m < 255) {
-        int gain = 522240 / (255 - m);
-        if (gain <= 6144) {
-          if (gain > 4096) gain = 4096;
-          for (int i = 0; i < 256; ++i) levels[i] = i < m ? 0 : clamp[(gain * (i - m) + 1024) >> 11];
+        const int gain = StretchGainUsed(kStretchFullRange / (255 - m));
+        if (gain != 0) {
+          for (int i = 0; i < 256; ++i) levels[i] = i < m ? 0 : clamp[StretchLevel(i, m, gain)];
           for (int c = 0; c < 3; ++c)
             for (int k = 0; k < 256; ++k) decoder->channelCurves[c][k] = levels[tone[k]];
         }

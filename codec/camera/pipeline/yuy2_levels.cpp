@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "codec/core/level_stretch.h"
+
 namespace norvex {
 
 namespace {
@@ -32,13 +34,13 @@ void AutoLevelsYUY2(QJPGDecoder* decoder, uint8_t* dst, const uint8_t* src, int3
     if (fraction >= t) break;
   }
   const int black = fraction >= uint64_t{t} + 20 ? k - 1 : k;  // up to 254 for these thresholds
-  int gain = 524288 / (255 - black);
-  if (gain > 6144) return copy();
-  if (gain > 4096) gain = 4096;
+  // The span counts one level more than the other stretches: 256 levels onto 0..255 at gain 1.
+  const int gain = StretchGainUsed(256 * kStretchOne / (255 - black));
+  if (gain == 0) return copy();
 
   const uint8_t* clamp = decoder->sampleClamp;
   uint8_t curve[256];
-  for (int i = 0; i < 256; ++i) curve[i] = i <= black + 1 ? 0 : clamp[(gain * (i - black - 1) + 1024) >> 11];
+  for (int i = 0; i < 256; ++i) curve[i] = i <= black + 1 ? 0 : clamp[StretchLevel(i, black + 1, gain)];
   for (size_t i = 0; i < bytes; i += 2) {
     dst[i] = curve[src[i]];
     dst[i + 1] = src[i + 1];

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "codec/camera/still/still_steps.h"
+#include "codec/core/level_stretch.h"
 
 namespace norvex::still {
 
@@ -27,14 +28,14 @@ void AutoLevels(PipelineContext* c, uint8_t* picture) {
     lo[k] = l + 1;
     const int64_t top = hi + 1;
     if (lo[k] == top) return;
-    S[k] = 522240 / (top - lo[k]);
+    S[k] = kStretchFullRange / (top - lo[k]);
   }
   for (int k = 0; k < 3; ++k)
-    if (S[k] > 4096) return;
+    if (S[k] > kStretchMaxGain) return;
 
   uint8_t(&T)[3][256] = c->channelTables;
   for (int k = 0; k < 3; ++k)
-    for (int64_t i = 0; i < 256; ++i) T[k][i] = i < lo[k] ? 0 : ClampSample(c, ((i - lo[k]) * S[k] + 1024) >> 11);
+    for (int64_t i = 0; i < 256; ++i) T[k][i] = i < lo[k] ? 0 : ClampSample(c, StretchLevel(i, lo[k], S[k]));
   for (uint64_t i = 0; i < n; ++i)
     for (int k = 0; k < 3; ++k) picture[3 * i + k] = T[k][picture[3 * i + k]];
 }

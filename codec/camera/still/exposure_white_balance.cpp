@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec/camera/still/still_steps.h"
+#include "codec/core/level_stretch.h"
 
 namespace norvex::still {
 
@@ -78,10 +79,9 @@ void GammaExposureWhiteBalance(PipelineContext* c, uint8_t* picture) {
     int64_t high = std::max(HighPoint(tone[1], n), HighPoint(tone[2], n)) + 1;
     if (c->width < 640) high = (high + 255) >> 1;
     if (low != high) {
-      int64_t S = 522240 / (high - low);
-      if (S <= 6144) {
-        S = std::min<int64_t>(S, 4096);
-        for (int64_t i = 0; i < 256; ++i) E[i] = i < low ? 0 : ClampSample(c, ((i - low) * S + 1024) >> 11);
+      const int32_t S = StretchGainUsed(int32_t(kStretchFullRange / (high - low)));
+      if (S != 0) {
+        for (int64_t i = 0; i < 256; ++i) E[i] = i < low ? 0 : ClampSample(c, StretchLevel(i, low, S));
       }
     }
   }
