@@ -12,8 +12,9 @@ namespace {
 
 // The C row, the reference.
 void CrossMeansC(uint8_t* d, const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n) {
+  const uint8_t* left = row - 1;  // its own pointer: row[x - 1] at x = 0 wraps as an unsigned index
   for (size_t x = 0; x < n; ++x) {
-    d[x] = static_cast<uint8_t>((above[x] + below[x] + row[x - 1] + row[x] + row[x + 1]) / 5);
+    d[x] = static_cast<uint8_t>((above[x] + below[x] + left[x] + row[x] + row[x + 1]) / 5);
   }
 }
 
