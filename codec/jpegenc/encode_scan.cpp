@@ -1,22 +1,55 @@
 // The scan of JPEG_Encode: one MCU loop over a description of where each block of an MCU comes from,
-// and the RGB input converters that feed it I420.
+// reading the caller's picture one MCU row (band) at a time, with the edge padding applied on the fly,
+// and the RGB input converted to I420 band by band.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <new>
 
+#include "codec/jpegenc/block_gather.h"
+#include "codec/jpegenc/encoder_kernels.h"
 #include "codec/jpegenc/jpeg_encoder.h"
 
 namespace norvex::jpegenc {
 
 namespace {
 
-// A sample plane as the loop reads it: rows of `stride` bytes, one sample every `step` bytes; an MCU
-// covers mcuCols x mcuRows samples of it.
-struct ScanPlane {
+constexpr int kBandRows = 16;
+constexpr size_t kMaxMcuBytes = 32;  // one MCU of packed 4:2:2 rows
+
+// The rows of an input plane (or the packed rows its three planes share) as one band sees them:
+// rowBytes bytes a row, widened to paddedBytes by repeating the row's last `unit` bytes; rows past the
+// last repeat it. Only the last MCU of a band's rows is copied, and only when the rows need widening.
+struct ScanSource {
   const uint8_t* base;
-  size_t stride;
+  size_t rowBytes, paddedBytes, rows, unit;
+  int bandRows;     // rows of the source in one MCU row
+  size_t mcuBytes;  // bytes of one MCU across
+  const uint8_t* row[kBandRows];
+  const uint8_t* tailRow[kBandRows];  // the widened last MCU of each row
+  uint8_t tail[kBandRows][kMaxMcuBytes];
+};
+
+// The rows of the band whose first row is `first`.
+void LoadBand(ScanSource& s, size_t first) {
+  const size_t lastMcu = s.paddedBytes - s.mcuBytes;
+  for (int r = 0; r < s.bandRows; ++r) {
+    const uint8_t* row = s.base + std::min(first + r, s.rows - 1) * s.rowBytes;
+    s.row[r] = row;
+    if (s.paddedBytes == s.rowBytes) continue;
+    uint8_t* t = s.tail[r];
+    for (size_t x = lastMcu; x < s.paddedBytes; ++x)
+      t[x - lastMcu] = row[x < s.rowBytes ? x : s.rowBytes - s.unit + (x - s.rowBytes) % s.unit];
+    s.tailRow[r] = t;
+  }
+}
+
+// A sample plane: its source, the byte of its first sample in a pixel group, and the bytes from one
+// sample to the next.
+struct ScanPlane {
+  int source;
+  size_t offset;
   int step;
-  int mcuCols, mcuRows;
 };
 
 // One block of an MCU: its plane (= component) and its top-left sample within the MCU's area.
@@ -30,6 +63,8 @@ struct ScanLayout {
   int blockCount;
   ScanBlock blocks[8];
   ScanPlane planes[3];
+  int sourceCount;
+  ScanSource sources[3];
 };
 
 // Blocks of the MCU shapes: four luma quarters, then chroma blocks.
@@ -44,75 +79,134 @@ void SetBlocks(ScanLayout& l, const ScanBlock (&blocks)[N]) {
   for (size_t i = 0; i < N; ++i) l.blocks[i] = blocks[i];
 }
 
-// The layout of the state's format over its plane pointers (padded size a x b).
-ScanLayout LayoutFor(const JPEGEncoderState& s) {
-  const size_t a = s.width;
-  ScanLayout l{};
+// Planar sources, one a plane: row bytes and rows of the input, padded row bytes, band rows and MCU bytes.
+void SetPlanar(ScanLayout& l, const uint8_t* const base[3], int count, const size_t rowBytes[3], const size_t rows[3],
+               const size_t padded[3], const int bandRows[3], const size_t mcuBytes[3]) {
+  l.sourceCount = count;
+  for (int p = 0; p < count; ++p) {
+    ScanSource& s = l.sources[p];
+    s.base = base[p];
+    s.rowBytes = rowBytes[p], s.paddedBytes = padded[p], s.rows = rows[p], s.unit = 1;
+    s.bandRows = bandRows[p], s.mcuBytes = mcuBytes[p];
+    l.planes[p] = {p, 0, 1};
+  }
+}
+
+// The layout of the state's format over the caller's picture w x h (padded size a x b); the RGB
+// layouts over the I420 band that their converter fills (a wide, one band of rows).
+void LayoutFor(ScanLayout& l, const JPEGEncoderState& s, const uint8_t* band) {
+  const size_t w = s.unpaddedWidth, h = s.unpaddedHeight, a = s.width, wh = w * h;
+  const uint8_t* in = s.input;
   switch (s.format) {
     case kFormatUYVY:
-    case kFormatYUY2:
+    case kFormatYUY2: {
       l.mcuWidth = l.mcuHeight = 16;
       SetBlocks(l, k422Blocks);
-      l.planes[0] = {s.plane[0], 2 * a, 2, 16, 16};
-      l.planes[1] = {s.plane[1], 2 * a, 4, 8, 16};
-      l.planes[2] = {s.plane[2], 2 * a, 4, 8, 16};
-      break;
-    case kFormatPlanar422:
+      l.sourceCount = 1;
+      l.sources[0].base = in;
+      l.sources[0].rowBytes = 2 * w, l.sources[0].paddedBytes = 2 * a, l.sources[0].rows = h, l.sources[0].unit = 2;
+      l.sources[0].bandRows = 16, l.sources[0].mcuBytes = 32;
+      const bool yuy2 = s.format == kFormatYUY2;
+      l.planes[0] = {0, yuy2 ? 0u : 1u, 2};
+      l.planes[1] = {0, yuy2 ? 1u : 0u, 4};
+      l.planes[2] = {0, yuy2 ? 3u : 2u, 4};
+      return;
+    }
+    case kFormatPlanar422: {
       l.mcuWidth = l.mcuHeight = 16;
       SetBlocks(l, k422Blocks);
-      l.planes[0] = {s.plane[0], a, 1, 16, 16};
-      l.planes[1] = {s.plane[1], a / 2, 1, 8, 16};
-      l.planes[2] = {s.plane[2], a / 2, 1, 8, 16};
-      break;
+      const uint8_t* base[3] = {in, in + wh, in + wh + (w / 2) * h};
+      const size_t rowBytes[3] = {w, w / 2, w / 2}, rows[3] = {h, h, h}, padded[3] = {a, a / 2, a / 2};
+      const int bandRows[3] = {16, 16, 16};
+      const size_t mcuBytes[3] = {16, 8, 8};
+      SetPlanar(l, base, 3, rowBytes, rows, padded, bandRows, mcuBytes);
+      return;
+    }
     case kFormatPlanar444:
+    case kFormatGrey: {
       l.mcuWidth = l.mcuHeight = 8;
-      SetBlocks(l, k444Blocks);
-      for (int p = 0; p < 3; ++p) l.planes[p] = {s.plane[p], a, 1, 8, 8};
-      break;
-    case kFormatGrey:
-      l.mcuWidth = l.mcuHeight = 8;
-      l.blockCount = 1;
-      l.blocks[0] = {0, 0, 0};
-      l.planes[0] = {s.plane[0], a, 1, 8, 8};
-      break;
-    default:  // 4:2:0: formats 0, 1 and the converted RGB input
+      if (s.format == kFormatGrey) {
+        l.blockCount = 1;
+        l.blocks[0] = {0, 0, 0};
+      } else {
+        SetBlocks(l, k444Blocks);
+      }
+      const uint8_t* base[3] = {in, in + wh, in + 2 * wh};
+      const size_t rowBytes[3] = {w, w, w}, rows[3] = {h, h, h}, padded[3] = {a, a, a};
+      const int bandRows[3] = {8, 8, 8};
+      const size_t mcuBytes[3] = {8, 8, 8};
+      SetPlanar(l, base, s.format == kFormatGrey ? 1 : 3, rowBytes, rows, padded, bandRows, mcuBytes);
+      return;
+    }
+    default: {  // 4:2:0: formats 0, 1 and the converted RGB input
       l.mcuWidth = l.mcuHeight = 16;
       SetBlocks(l, k420Blocks);
-      l.planes[0] = {s.plane[0], a, 1, 16, 16};
-      l.planes[1] = {s.plane[1], a / 2, 1, 8, 8};
-      l.planes[2] = {s.plane[2], a / 2, 1, 8, 8};
-      break;
+      const int bandRows[3] = {16, 8, 8};
+      const size_t mcuBytes[3] = {16, 8, 8}, padded[3] = {a, a / 2, a / 2};
+      if (band != nullptr) {
+        const uint8_t* base[3] = {band, band + 16 * a, band + 20 * a};
+        const size_t rows[3] = {16, 8, 8};
+        SetPlanar(l, base, 3, padded, rows, padded, bandRows, mcuBytes);
+        return;
+      }
+      const size_t chroma = (w / 2) * (h / 2);
+      const bool yv12 = s.format == kFormatYV12;
+      const uint8_t* base[3] = {in, in + wh + (yv12 ? chroma : 0), in + wh + (yv12 ? 0 : chroma)};
+      const size_t rowBytes[3] = {w, w / 2, w / 2}, rows[3] = {h, h / 2, h / 2};
+      SetPlanar(l, base, 3, rowBytes, rows, padded, bandRows, mcuBytes);
+      return;
+    }
   }
-  return l;
 }
 
-template <int Step>
-inline void LoadBlock(const uint8_t* p, size_t stride, int32_t* dst) {
-  for (int r = 0; r < 8; ++r, p += stride, dst += 8)
-    for (int c = 0; c < 8; ++c) dst[c] = static_cast<int32_t>(p[c * Step]) - 128;
+// The RGB input (top-down rows of w pixels of `bytes` bytes) of one band converted into the I420 band
+// (Y 16 rows of a, then Cb and Cr 8 rows of a/2), the rows widened and repeated as the padding does.
+struct RgbBand {
+  const uint8_t* in;
+  size_t w, h, a, bytes;
+  void (*pair)(const RowPair&);
+  uint8_t* out;
+};
+
+void ConvertBand(const RgbBand& c, size_t first) {
+  const size_t cells = c.w / 2, tailPixels = c.a - 2 * cells;
+  for (size_t r = 0; r < kBandRows; r += 2) {
+    const uint8_t* rows[2];
+    for (size_t i = 0; i < 2; ++i) rows[i] = c.in + std::min(first + r + i, c.h - 1) * c.w * c.bytes;
+    uint8_t* yTop = c.out + r * c.a;
+    uint8_t* cb = c.out + 16 * c.a + r / 2 * (c.a / 2);
+    uint8_t* cr = cb + 4 * c.a;
+    c.pair(RowPair{rows[0], rows[1], yTop, yTop + c.a, cb, cr, cells});
+    if (tailPixels == 0) continue;
+    // The cells from the last whole one to the padded width, from widened copies of the rows.
+    uint8_t tail[2][kBandRows * 3];
+    for (size_t i = 0; i < 2; ++i)
+      for (size_t p = 0; p < tailPixels; ++p)
+        std::memcpy(tail[i] + p * c.bytes, rows[i] + std::min(2 * cells + p, c.w - 1) * c.bytes, c.bytes);
+    c.pair(RowPair{tail[0], tail[1], yTop + 2 * cells, yTop + c.a + 2 * cells, cb + cells, cr + cells, tailPixels / 2});
+  }
 }
 
-void RunScan(JPEGEncoderState& s, const ScanLayout& l) {
+void RunScan(JPEGEncoderState& s, ScanLayout& l, const RgbBand* rgb) {
   for (int k = 0; k < l.blockCount; ++k) s.blockComponent[k] = l.blocks[k].plane;
   s.dcPredictor[0] = s.dcPredictor[1] = s.dcPredictor[2] = 0;
+  const auto gather = JpegEncoderDsp.gatherBlock;
   const size_t mcusAcross = s.width / l.mcuWidth, mcusDown = s.height / l.mcuHeight;
   for (size_t my = 0; my < mcusDown && !s.writer.full; ++my) {
+    if (rgb != nullptr) ConvertBand(*rgb, my * kBandRows);
+    for (int i = 0; i < l.sourceCount; ++i)
+      LoadBand(l.sources[i], rgb != nullptr ? 0 : my * static_cast<size_t>(l.sources[i].bandRows));
     for (size_t mx = 0; mx < mcusAcross; ++mx) {
+      const bool last = mx + 1 == mcusAcross;
       for (int k = 0; k < l.blockCount; ++k) {
         const ScanBlock& b = l.blocks[k];
         const ScanPlane& p = l.planes[b.plane];
-        const uint8_t* src = p.base + (my * p.mcuRows + b.y) * p.stride + (mx * p.mcuCols + b.x) * p.step;
-        switch (p.step) {
-          case 1:
-            LoadBlock<1>(src, p.stride, s.block[k]);
-            break;
-          case 2:
-            LoadBlock<2>(src, p.stride, s.block[k]);
-            break;
-          default:
-            LoadBlock<4>(src, p.stride, s.block[k]);
-            break;
-        }
+        const ScanSource& src = l.sources[p.source];
+        const size_t x = p.offset + static_cast<size_t>(b.x) * p.step;
+        if (last && src.paddedBytes != src.rowBytes)
+          gather(&src.tailRow[b.y], x, p.step, s.block[k]);
+        else
+          gather(&src.row[b.y], mx * src.mcuBytes + x, p.step, s.block[k]);
       }
       EncodeMCU(s);
     }
@@ -122,47 +216,27 @@ void RunScan(JPEGEncoderState& s, const ScanLayout& l) {
 
 }  // namespace
 
+void GatherBlockC(const uint8_t* const rows[8], size_t x, int step, int32_t out[64]) {
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) out[8 * r + c] = static_cast<int32_t>(rows[r][x + c * step]) - 128;
+}
+
 bool EncodeScan(JPEGEncoderState& s) {
-  const size_t ab = size_t{s.width} * s.height;
-  const uint8_t* in = s.input;
-  std::unique_ptr<uint8_t, decltype(&std::free)> converted(nullptr, &std::free);
-  switch (s.format) {
-    case kFormatI420:
-      s.plane[0] = in, s.plane[1] = in + ab, s.plane[2] = in + ab * 5 / 4;
-      break;
-    case kFormatYV12:
-      s.plane[0] = in, s.plane[1] = in + ab * 5 / 4, s.plane[2] = in + ab;
-      break;
-    case kFormatUYVY:
-      s.plane[0] = in + 1, s.plane[1] = in, s.plane[2] = in + 2;
-      break;
-    case kFormatYUY2:
-      s.plane[0] = in, s.plane[1] = in + 1, s.plane[2] = in + 3;
-      break;
-    case kFormatRgb555:
-    case kFormatBgr24: {
-      converted.reset(static_cast<uint8_t*>(std::malloc(ab * 3 / 2)));
-      if (!converted) return false;
-      if (s.format == kFormatBgr24)
-        Rgb24ToI420(s, in, converted.get());
-      else
-        Rgb555ToI420(s, in, converted.get());
-      s.plane[0] = converted.get(), s.plane[1] = converted.get() + ab, s.plane[2] = converted.get() + ab * 5 / 4;
-      break;
-    }
-    case kFormatGrey:
-      s.plane[0] = in;
-      break;
-    case kFormatPlanar422:
-      s.plane[0] = in, s.plane[1] = in + ab, s.plane[2] = in + ab * 3 / 2;
-      break;
-    case kFormatPlanar444:
-      s.plane[0] = in, s.plane[1] = in + ab, s.plane[2] = in + 2 * ab;
-      break;
-    default:
-      return true;  // no layout: nothing is coded
+  if (s.format > kFormatPlanar444 || s.format == 6) return true;  // no layout: nothing is coded
+  const bool rgb = s.format == kFormatRgb555 || s.format == kFormatBgr24;
+  std::unique_ptr<uint8_t, decltype(&std::free)> band(nullptr, &std::free);
+  RgbBand convert{};
+  if (rgb) {
+    band.reset(static_cast<uint8_t*>(std::malloc(size_t{s.width} * 24)));
+    if (!band) return false;
+    const bool bgr = s.format == kFormatBgr24;
+    convert = {s.input,   s.unpaddedWidth, s.unpaddedHeight,
+               s.width,   bgr ? 3u : 2u,   bgr ? JpegEncoderDsp.bgr24RowPair : Rgb555RowPairC,
+               band.get()};
   }
-  RunScan(s, LayoutFor(s));
+  ScanLayout l{};
+  LayoutFor(l, s, band.get());
+  RunScan(s, l, rgb ? &convert : nullptr);
   return true;
 }
 

@@ -5,16 +5,16 @@
 namespace norvex::jpegenc {
 
 JpegEncoderKernels JpegEncoderKernelsFor(uint32_t features) {
-  JpegEncoderKernels k{ForwardDct8x8C, QuantiseBlockC, BGR24RowPairC};
+  JpegEncoderKernels k{ForwardDct8x8C, QuantiseBlockC, BGR24RowPairC, GatherBlockC};
 #if defined(__x86_64__)
-  if (features & kCpuAvx2) k = {ForwardDct8x8Avx2, QuantiseBlockAvx2, BGR24RowPairAvx2};
+  if (features & kCpuAvx2) k = {ForwardDct8x8Avx2, QuantiseBlockAvx2, BGR24RowPairAvx2, GatherBlockAvx2};
 #else
   (void)features;
 #endif
   return k;
 }
 
-JpegEncoderKernels JpegEncoderDsp = {ForwardDct8x8C, QuantiseBlockC, BGR24RowPairC};
+JpegEncoderKernels JpegEncoderDsp = {ForwardDct8x8C, QuantiseBlockC, BGR24RowPairC, GatherBlockC};
 
 void InitJpegEncoderKernels() { JpegEncoderDsp = JpegEncoderKernelsFor(CpuFeatures()); }
 

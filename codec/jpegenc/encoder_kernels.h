@@ -1,9 +1,10 @@
-// The JPEG encoder's kernel family: forward DCT, quantiser and the BGR24 row-pair converter, filled
-// from the processor-feature word at start-up; every form gives the results of the C form.
+// The JPEG encoder's kernel family: forward DCT, quantiser, the BGR24 row-pair converter and the block
+// gather, filled from the processor-feature word at start-up; every form gives the results of the C form.
 #pragma once
 
 #include <cstdint>
 
+#include "codec/jpegenc/block_gather.h"
 #include "codec/jpegenc/forward_dct.h"
 #include "codec/jpegenc/rgb_to_i420.h"
 
@@ -13,6 +14,7 @@ struct JpegEncoderKernels {
   void (*forwardDct8x8)(const int32_t in[64], int32_t out[64]);
   uint64_t (*quantiseBlock)(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]);
   void (*bgr24RowPair)(const RowPair& rows);
+  void (*gatherBlock)(const uint8_t* const rows[8], size_t x, int step, int32_t out[64]);
 };
 
 // The table for a feature word (the forms of the highest tier it allows).

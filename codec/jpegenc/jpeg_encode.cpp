@@ -1,8 +1,6 @@
-// JPEG_Encode: argument checks, the in-place flip of bitmap input, edge padding to whole MCUs, the
-// frame description and the marker segments around the scan.
+// JPEG_Encode: argument checks, the in-place flip of bitmap input, the padded size, the frame
+// description and the marker segments around the scan.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -18,49 +16,6 @@ namespace {
 
 bool HasLayout(uint32_t format) { return format <= 9 && format != 6; }
 bool EightByEight(uint32_t format) { return format == kFormatGrey || format == kFormatPlanar444; }
-
-// Rows of rowBytes bytes, each widened to paddedRowBytes by repeating its last `unit` bytes, then the
-// last widened row repeated down to paddedRows. Returns the end of the padded plane.
-uint8_t* PadPlane(uint8_t* dst, const uint8_t* src, size_t rowBytes, size_t rows, size_t paddedRowBytes,
-                  size_t paddedRows, size_t unit) {
-  for (size_t y = 0; y < rows; ++y, src += rowBytes) {
-    uint8_t* row = dst + y * paddedRowBytes;
-    std::memcpy(row, src, rowBytes);
-    for (size_t x = rowBytes; x < paddedRowBytes; x += unit) std::memcpy(row + x, src + rowBytes - unit, unit);
-  }
-  for (size_t y = rows; y < paddedRows; ++y)
-    std::memcpy(dst + y * paddedRowBytes, dst + (rows - 1) * paddedRowBytes, paddedRowBytes);
-  return dst + paddedRows * paddedRowBytes;
-}
-
-// The caller's picture of w x h copied into a padded a x b one by repeating edges.
-void PadInput(uint8_t* dst, const uint8_t* src, uint32_t format, size_t w, size_t h, size_t a, size_t b) {
-  switch (format) {
-    case kFormatI420:
-    case kFormatYV12:
-      dst = PadPlane(dst, src, w, h, a, b, 1);
-      src += w * h;
-      for (int p = 0; p < 2; ++p, src += (w / 2) * (h / 2)) dst = PadPlane(dst, src, w / 2, h / 2, a / 2, b / 2, 1);
-      break;
-    case kFormatPlanar422:
-      dst = PadPlane(dst, src, w, h, a, b, 1);
-      src += w * h;
-      for (int p = 0; p < 2; ++p, src += (w / 2) * h) dst = PadPlane(dst, src, w / 2, h, a / 2, b, 1);
-      break;
-    case kFormatPlanar444:
-      for (int p = 0; p < 3; ++p, src += w * h) dst = PadPlane(dst, src, w, h, a, b, 1);
-      break;
-    case kFormatGrey:
-      PadPlane(dst, src, w, h, a, b, 1);
-      break;
-    case kFormatBgr24:
-      PadPlane(dst, src, 3 * w, h, 3 * a, b, 3);
-      break;
-    default:
-      PadPlane(dst, src, 2 * w, h, 2 * a, b, 2);
-      break;  // UYVY, YUY2, RGB555
-  }
-}
 
 void SetFrame(JPEGEncoderState& s) {
   s.componentCount = 3;
@@ -166,15 +121,7 @@ int64_t EncodeJpegBounded(uint32_t format, uint8_t* out, size_t capacity, uint8_
   if (format == kFormatRgb555) FlipImageRows(in, static_cast<int32_t>(width), static_cast<int32_t>(height), 2);
   if (format == kFormatBgr24) FlipImageRows(in, static_cast<int32_t>(width), static_cast<int32_t>(height), 3);
 
-  std::unique_ptr<uint8_t, decltype(&std::free)> padded(nullptr, &std::free);
-  s.input = in;
-  if (a != width || b != height) {
-    padded.reset(static_cast<uint8_t*>(std::malloc(3 * a * b)));
-    if (!padded) return -1;
-    PadInput(padded.get(), in, format, width, height, a, b);
-    s.input = padded.get();
-  }
-
+  s.input = in;  // the scan pads the picture's edges as it reads them
   s.format = format;
   SetFrame(s);
   s.width = static_cast<uint32_t>(a);

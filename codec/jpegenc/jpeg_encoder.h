@@ -33,8 +33,7 @@ struct JPEGEncoderState {
   uint8_t componentCount = 0;
   uint8_t hSampling[4] = {};
   uint8_t vSampling[4] = {};
-  const uint8_t* plane[3] = {};
-  const uint8_t* input = nullptr;  // the padded copy, or the caller's input
+  const uint8_t* input = nullptr;  // the caller's picture (unpadded)
   int32_t dcPredictor[3] = {};
   alignas(32) int32_t block[8][64] = {};
   BitWriter writer;
@@ -72,8 +71,8 @@ void EncodeMCU(JPEGEncoderState& state);
 // Replaces v by its value bits and returns its size category (0 for 0, 11 for 1024..2047).
 int32_t MagnitudeCategory(int32_t& v);
 
-// Sets the plane pointers for the format, converts RGB input and codes every MCU; false when the
-// converter's buffer cannot be had.
+// Codes every MCU of the state's input, padding its edges as it reads them and converting RGB input
+// one MCU row at a time; false when the converter's buffer cannot be had.
 bool EncodeScan(JPEGEncoderState& state);
 
 // Top-down BGR24 / RGB555 picture of state.width x state.height into I420 at out.
