@@ -8,12 +8,14 @@
 
 namespace norvex::jpegenc {
 
+// Pending bits fill a 64-bit word from the top; a full word goes out as eight bytes at once when none
+// of them is FF and there is room, byte by byte with stuffing otherwise.
 struct BitWriter {
   uint8_t* out = nullptr;
   size_t capacity = 0;
   size_t pos = 0;     // bytes written
-  uint64_t acc = 0;   // pending bits in the low `bits` bits
-  int32_t bits = 0;   // 0..31 between calls
+  uint64_t acc = 0;   // pending bits in the low 64 - `free` bits (above them: bits already sent)
+  int32_t free = 64;  // 0..64 between calls
   bool full = false;  // a write met the capacity: nothing more is written
 };
 
@@ -22,7 +24,7 @@ inline void ResetBitWriter(BitWriter& w, uint8_t* out, size_t capacity) {
   w.capacity = capacity;
   w.pos = 0;
   w.acc = 0;
-  w.bits = 0;
+  w.free = 64;
   w.full = capacity == 0;
   if (!w.full) out[0] = 0;
 }
@@ -44,42 +46,50 @@ inline void PutCodedByte(BitWriter& w, uint8_t b) {
   w.out[w.pos] = 0;
 }
 
-// Writes the 32 oldest pending bits.
-inline void EmitWord(BitWriter& w) {
-  w.bits -= 32;
-  const uint32_t word = static_cast<uint32_t>(w.acc >> w.bits);
-  const bool hasFF = (((word & 0x7F7F7F7Fu) + 0x01010101u) & word & 0x80808080u) != 0;
-  if (!hasFF && !w.full && w.pos + 4 < w.capacity) {
-    uint8_t* p = w.out + w.pos;
-    p[0] = static_cast<uint8_t>(word >> 24);
-    p[1] = static_cast<uint8_t>(word >> 16);
-    p[2] = static_cast<uint8_t>(word >> 8);
-    p[3] = static_cast<uint8_t>(word);
-    p[4] = 0;
-    w.pos += 4;
+// Writes a full word of 64 bits.
+inline void EmitWord(BitWriter& w, uint64_t word) {
+  const bool hasFF = (((word & 0x7F7F7F7F7F7F7F7Full) + 0x0101010101010101ull) & word & 0x8080808080808080ull) != 0;
+  if (!hasFF && !w.full && w.pos + 8 < w.capacity) {
+    const uint64_t bigEndian = __builtin_bswap64(word);
+    __builtin_memcpy(w.out + w.pos, &bigEndian, 8);
+    w.pos += 8;
+    w.out[w.pos] = 0;
     return;
   }
-  for (int s = 24; s >= 0; s -= 8) PutCodedByte(w, static_cast<uint8_t>(word >> s));
+  for (int s = 56; s >= 0; s -= 8) PutCodedByte(w, static_cast<uint8_t>(word >> s));
+}
+
+// Appends `count` (1..32) bits, `code` < 2^count.
+inline void PutBitsExact(BitWriter& w, uint64_t code, int32_t count) {
+  const int32_t free = w.free - count;
+  if (free >= 0) {
+    w.acc = (w.acc << count) | code;
+    w.free = free;
+    return;
+  }
+  // The first w.free bits of code complete the word; the rest stay in the low bits.
+  EmitWord(w, (w.acc << w.free) | (code >> -free));
+  w.acc = code;
+  w.free = free + 64;
 }
 
 // Appends the low `count` (0..31) bits of `code`.
 inline void PutBits(BitWriter& w, uint32_t code, int32_t count) {
-  w.acc = (w.acc << count) | (code & ((1u << count) - 1u));
-  w.bits += count;
-  if (w.bits >= 32) EmitWord(w);
+  if (count > 0) PutBitsExact(w, code & ((1u << count) - 1u), count);
 }
 
 // Completes a partial byte with 1-bits (00 stuffed behind it when that makes FF).
 inline void FlushBits(BitWriter& w) {
-  while (w.bits >= 8) {
-    w.bits -= 8;
-    PutCodedByte(w, static_cast<uint8_t>(w.acc >> w.bits));
+  int32_t bits = 64 - w.free;
+  while (bits >= 8) {
+    bits -= 8;
+    PutCodedByte(w, static_cast<uint8_t>(w.acc >> bits));
   }
-  if (w.bits > 0) {
-    const int32_t pad = 8 - w.bits;
+  if (bits > 0) {
+    const int32_t pad = 8 - bits;
     PutCodedByte(w, static_cast<uint8_t>((w.acc << pad) | ((1u << pad) - 1u)));
-    w.bits = 0;
   }
+  w.free = 64;
 }
 
 // Appends bytes verbatim (marker segments); only called with no bits pending.

@@ -1,5 +1,6 @@
-// EncodeMCU: forward DCT, zig-zag order, quantisation and Huffman coding of the blocks of one MCU.
+// EncodeMCU: forward DCT, quantisation and Huffman coding in zig-zag order of the blocks of one MCU.
 #include "codec/core/jpeg_tables.h"
+#include "codec/jpegenc/encoder_tables.h"
 #include "codec/jpegenc/forward_dct.h"
 #include "codec/jpegenc/jpeg_encoder.h"
 
@@ -21,23 +22,21 @@ inline int32_t Category(int32_t& v) {
 
 int32_t MagnitudeCategory(int32_t& v) { return Category(v); }
 
-uint64_t NonzeroAc(const int32_t z[64]) {
+uint64_t NonzeroAc(const int32_t natural[64]) {
   uint64_t nonzero = 0;
-  for (int k = 1; k < 64; ++k) nonzero |= static_cast<uint64_t>(z[k] != 0) << k;
+  for (int k = 1; k < 64; ++k) nonzero |= static_cast<uint64_t>(natural[ZigzagOrder[k]] != 0) << k;
   return nonzero;
 }
 
-void EncodeBlock(BitWriter& writer, const int32_t z[64], uint64_t nonzero, int32_t& predictor, int set) {
+void EncodeBlock(BitWriter& writer, const int32_t natural[64], uint64_t nonzero, int32_t& predictor, int set) {
   BitWriter w = writer;  // a local copy, which the output bytes cannot alias
-  const uint16_t* dcCode = StdHuffmanCode[set == 0 ? kStdDcLuma : kStdDcChroma];
-  const int32_t* dcSize = StdHuffmanSize[set == 0 ? kStdDcLuma : kStdDcChroma];
-  const uint16_t* acCode = StdHuffmanCode[set == 0 ? kStdAcLuma : kStdAcChroma];
-  const int32_t* acSize = StdHuffmanSize[set == 0 ? kStdAcLuma : kStdAcChroma];
+  const EncoderHuffmanSet& h = kEncoderHuffman[set];
 
-  int32_t diff = z[0] - predictor;
-  predictor = z[0];
+  int32_t diff = natural[0] - predictor;
+  predictor = natural[0];
   int32_t s = Category(diff);
-  PutBits(w, static_cast<uint32_t>(dcCode[s]) << s | static_cast<uint32_t>(diff), dcSize[s] + s);
+  uint32_t e = h.dc[s] | static_cast<uint32_t>(diff) << 5;
+  PutBitsExact(w, e >> 5, static_cast<int32_t>(e & 31));
 
   // Runs of 16 zeros before a value become ZRLs.
   int last = 0;
@@ -45,14 +44,17 @@ void EncodeBlock(BitWriter& writer, const int32_t z[64], uint64_t nonzero, int32
     const int k = __builtin_ctzll(nonzero);
     nonzero &= nonzero - 1;
     int run = k - last - 1;
-    for (; run >= 16; run -= 16) PutBits(w, acCode[0xF0], acSize[0xF0]);
-    int32_t v = z[k];
-    s = Category(v);
-    const int symbol = run * 16 + s;
-    PutBits(w, static_cast<uint32_t>(acCode[symbol]) << s | static_cast<uint32_t>(v), acSize[symbol] + s);
     last = k;
+    int32_t v = natural[ZigzagOrder[k]];
+    if (run >= 16) {
+      const uint32_t zrl = h.ac[0xF0];
+      for (; run >= 16; run -= 16) PutBitsExact(w, zrl >> 5, static_cast<int32_t>(zrl & 31));
+    }
+    s = Category(v);
+    e = h.ac[run * 16 + s] | static_cast<uint32_t>(v) << 5;
+    PutBitsExact(w, e >> 5, static_cast<int32_t>(e & 31));
   }
-  if (last != 63) PutBits(w, acCode[0x00], acSize[0x00]);
+  if (last != 63) PutBitsExact(w, h.ac[0x00] >> 5, static_cast<int32_t>(h.ac[0x00] & 31));
   writer = w;
 }
 
@@ -73,11 +75,9 @@ void EncodeMCU(JPEGEncoderState& state) {
   for (int k = 0; k < blocks; ++k) {
     const int c = state.blockComponent[k];
     const int set = c == 0 ? 0 : 1;
-    alignas(32) int32_t coef[64];
-    ForwardDct8x8(state.block[k], coef);
-    alignas(32) int32_t z[64];
-    const uint64_t nonzero = QuantiseBlock(coef, state.divisors[set], z);
-    EncodeBlock(state.writer, z, nonzero, state.dcPredictor[c], set);
+    alignas(32) int32_t q[64];
+    const uint64_t nonzero = ForwardDctQuantise(state.block[k], state.divisors[set], q);
+    EncodeBlock(state.writer, q, nonzero, state.dcPredictor[c], set);
   }
 }
 

@@ -5,22 +5,26 @@
 namespace norvex::jpegenc {
 
 JpegEncoderKernels JpegEncoderKernelsFor(uint32_t features) {
-  JpegEncoderKernels k{ForwardDct8x8C, QuantiseBlockC, BGR24RowPairC, GatherBlockC};
+  JpegEncoderKernels k{ForwardDct8x8C, QuantiseBlockC, ForwardDctQuantiseC, BGR24RowPairC, GatherBlockC};
 #if defined(__x86_64__)
-  if (features & kCpuAvx2) k = {ForwardDct8x8Avx2, QuantiseBlockAvx2, BGR24RowPairAvx2, GatherBlockAvx2};
+  if (features & kCpuAvx2)
+    k = {ForwardDct8x8Avx2, QuantiseBlockAvx2, ForwardDctQuantiseAvx2, BGR24RowPairAvx2, GatherBlockAvx2};
 #else
   (void)features;
 #endif
   return k;
 }
 
-JpegEncoderKernels JpegEncoderDsp = {ForwardDct8x8C, QuantiseBlockC, BGR24RowPairC, GatherBlockC};
+JpegEncoderKernels JpegEncoderDsp = {ForwardDct8x8C, QuantiseBlockC, ForwardDctQuantiseC, BGR24RowPairC, GatherBlockC};
 
 void InitJpegEncoderKernels() { JpegEncoderDsp = JpegEncoderKernelsFor(CpuFeatures()); }
 
 void ForwardDct8x8(const int32_t in[64], int32_t out[64]) { JpegEncoderDsp.forwardDct8x8(in, out); }
-uint64_t QuantiseBlock(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]) {
-  return JpegEncoderDsp.quantiseBlock(coef, d, zigzag);
+uint64_t QuantiseBlock(const int32_t coef[64], const QuantDivisors& d, int32_t out[64]) {
+  return JpegEncoderDsp.quantiseBlock(coef, d, out);
+}
+uint64_t ForwardDctQuantise(const int32_t in[64], const QuantDivisors& d, int32_t out[64]) {
+  return JpegEncoderDsp.forwardDctQuantise(in, d, out);
 }
 
 }  // namespace norvex::jpegenc

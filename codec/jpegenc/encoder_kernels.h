@@ -1,5 +1,6 @@
-// The JPEG encoder's kernel family: forward DCT, quantiser, the BGR24 row-pair converter and the block
-// gather, filled from the processor-feature word at start-up; every form gives the results of the C form.
+// The JPEG encoder's kernel family: forward DCT, quantiser, the two in one pass, the BGR24 row-pair
+// converter and the block gather, filled from the processor-feature word at start-up; every form gives
+// the results of the C form.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,8 @@ namespace norvex::jpegenc {
 
 struct JpegEncoderKernels {
   void (*forwardDct8x8)(const int32_t in[64], int32_t out[64]);
-  uint64_t (*quantiseBlock)(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]);
+  uint64_t (*quantiseBlock)(const int32_t coef[64], const QuantDivisors& d, int32_t out[64]);
+  uint64_t (*forwardDctQuantise)(const int32_t in[64], const QuantDivisors& d, int32_t out[64]);
   void (*bgr24RowPair)(const RowPair& rows);
   void (*gatherBlock)(const uint8_t* const rows[8], size_t x, int step, int32_t out[64]);
 };

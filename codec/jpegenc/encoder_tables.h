@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "codec/core/jpeg_tables.h"
+
 namespace norvex::jpegenc {
 
 // round(i x product), halves away from zero, the product formed in double. Members: Y from R, G, B;
@@ -40,6 +42,31 @@ constexpr EncoderClampStore MakeEncoderClamp() {
 }
 inline constexpr EncoderClampStore kEncoderClampStore = MakeEncoderClamp();
 inline constexpr const uint8_t* EncoderClamp = kEncoderClampStore.entries + 256;
+
+// The Huffman codes of one table set with room for the value bits of their size category s (the DC
+// symbol itself, an AC symbol's low four bits): entry = (code << s) << 5 | (code length + s), so a
+// symbol with value bits v is (entry | v << 5): its bits above bit 5, their count in the low five.
+struct EncoderHuffmanSet {
+  uint32_t dc[12];
+  uint32_t ac[256];
+};
+
+constexpr uint32_t PackCode(int table, int symbol, int size) {
+  return StdHuffmanSize[table][symbol] == 0 ? 0
+                                            : (static_cast<uint32_t>(StdHuffmanCode[table][symbol]) << size) << 5 |
+                                                  static_cast<uint32_t>(StdHuffmanSize[table][symbol] + size);
+}
+
+constexpr EncoderHuffmanSet MakeEncoderHuffmanSet(int dcTable, int acTable) {
+  EncoderHuffmanSet h{};
+  for (int s = 0; s < 12; ++s) h.dc[s] = PackCode(dcTable, s, s);
+  for (int symbol = 0; symbol < 256; ++symbol) h.ac[symbol] = PackCode(acTable, symbol, symbol & 15);
+  return h;
+}
+
+// Set 0 (luminance) and set 1 (chrominance).
+inline constexpr EncoderHuffmanSet kEncoderHuffman[2] = {MakeEncoderHuffmanSet(kStdDcLuma, kStdAcLuma),
+                                                         MakeEncoderHuffmanSet(kStdDcChroma, kStdAcChroma)};
 
 constexpr int32_t kQualityCount = 5;
 

@@ -52,14 +52,20 @@ void SetQuantDivisors(QuantDivisors& d, const uint8_t naturalTable[64]) {
   }
 }
 
-uint64_t QuantiseBlockC(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]) {
-  uint64_t nonzero = 0;
-  for (int k = 0; k < 64; ++k) {
-    const int32_t v = coef[ZigzagOrder[k]], q = d.q[ZigzagOrder[k]];
-    zigzag[k] = v > 0 ? (v + q / 2) / q : (v - q / 2) / q;
-    nonzero |= static_cast<uint64_t>(zigzag[k] != 0) << k;
+uint64_t QuantiseBlockC(const int32_t coef[64], const QuantDivisors& d, int32_t out[64]) {
+  for (int i = 0; i < 64; ++i) {
+    const int32_t v = coef[i], q = d.q[i];
+    out[i] = v > 0 ? (v + q / 2) / q : (v - q / 2) / q;
   }
-  return nonzero & ~uint64_t{1};
+  uint64_t nonzero = 0;
+  for (int k = 1; k < 64; ++k) nonzero |= static_cast<uint64_t>(out[ZigzagOrder[k]] != 0) << k;
+  return nonzero;
+}
+
+uint64_t ForwardDctQuantiseC(const int32_t in[64], const QuantDivisors& d, int32_t out[64]) {
+  int32_t coef[64];
+  ForwardDct8x8C(in, coef);
+  return QuantiseBlockC(coef, d, out);
 }
 
 }  // namespace norvex::jpegenc

@@ -20,18 +20,23 @@ struct QuantDivisors {
 };
 void SetQuantDivisors(QuantDivisors& d, const uint8_t naturalTable[64]);
 
-// Quantised coefficients in zig-zag order: (v + q/2) / q for v > 0, (v - q/2) / q otherwise, truncating.
-// Returns the non-zero AC positions: bit k set when zigzag[k] != 0, k = 1..63.
-uint64_t QuantiseBlock(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]);
+// Quantised coefficients in natural order: (v + q/2) / q for v > 0, (v - q/2) / q otherwise, truncating.
+// Returns the non-zero AC coefficients in zig-zag order: bit k set when out[ZigzagOrder[k]] != 0, k = 1..63.
+uint64_t QuantiseBlock(const int32_t coef[64], const QuantDivisors& d, int32_t out[64]);
+
+// ForwardDct8x8, then QuantiseBlock, in one pass.
+uint64_t ForwardDctQuantise(const int32_t in[64], const QuantDivisors& d, int32_t out[64]);
 
 // Plain forms, the references of every faster one.
 void ForwardDct8x8C(const int32_t in[64], int32_t out[64]);
-uint64_t QuantiseBlockC(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]);
+uint64_t QuantiseBlockC(const int32_t coef[64], const QuantDivisors& d, int32_t out[64]);
+uint64_t ForwardDctQuantiseC(const int32_t in[64], const QuantDivisors& d, int32_t out[64]);
 
 #if defined(__x86_64__)
 // AVX2 forms, for processors that have AVX2 (kCpuAvx2 in CpuFeatures()).
 void ForwardDct8x8Avx2(const int32_t in[64], int32_t out[64]);
-uint64_t QuantiseBlockAvx2(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]);
+uint64_t QuantiseBlockAvx2(const int32_t coef[64], const QuantDivisors& d, int32_t out[64]);
+uint64_t ForwardDctQuantiseAvx2(const int32_t in[64], const QuantDivisors& d, int32_t out[64]);
 #endif
 
 }  // namespace norvex::jpegenc

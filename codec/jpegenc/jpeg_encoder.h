@@ -60,10 +60,10 @@ int64_t EncodeJpegBounded(uint32_t format, uint8_t* out, size_t capacity, uint8_
 // Takes the two tables (natural order, entries 1..255) into state.quant in zig-zag order.
 void SetQuantisation(JPEGEncoderState& state, const uint8_t* luminance, const uint8_t* chrominance);
 
-// Codes one block of quantised coefficients (zig-zag order; nonzero: bit k set for each non-zero AC
-// position k) with Huffman set 0 or 1.
-void EncodeBlock(BitWriter& w, const int32_t zigzag[64], uint64_t nonzero, int32_t& predictor, int set);
-uint64_t NonzeroAc(const int32_t zigzag[64]);
+// Codes one block of quantised coefficients (natural order; nonzero: bit k set for each non-zero AC
+// coefficient at zig-zag position k) with Huffman set 0 or 1.
+void EncodeBlock(BitWriter& w, const int32_t natural[64], uint64_t nonzero, int32_t& predictor, int set);
+uint64_t NonzeroAc(const int32_t natural[64]);
 
 // Codes the blocks of one MCU from state.block.
 void EncodeMCU(JPEGEncoderState& state);

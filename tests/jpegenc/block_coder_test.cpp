@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/core/jpeg_tables.h"
 #include "codec/jpegenc/jpeg_encoder.h"
 #include "tests/jpegenc/encoder_model.h"
 
@@ -26,12 +27,15 @@ struct Bits {
   }
 };
 
-// Codes one block and returns the bits written (1-padded to a byte, stuffing removed).
+// Codes one block, given in zig-zag order, and returns the bits written (1-padded to a byte, stuffing
+// removed).
 std::string CodeOneBlock(const int32_t z[64], int set, int32_t predictor = 0) {
+  int32_t natural[64];
+  for (int k = 0; k < 64; ++k) natural[norvex::ZigzagOrder[k]] = z[k];
   std::vector<uint8_t> out(1024);
   BitWriter w;
   ResetBitWriter(w, out.data(), out.size());
-  EncodeBlock(w, z, NonzeroAc(z), predictor, set);
+  EncodeBlock(w, natural, NonzeroAc(natural), predictor, set);
   FlushBits(w);
   std::string s;
   for (size_t i = 0; i < w.pos; ++i) {

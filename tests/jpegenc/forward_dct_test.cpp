@@ -96,6 +96,15 @@ TEST_P(JpegEncoderTiers, TransformAndQuantiserMatchC) {
     norvex::jpegenc::ForwardDct8x8C(in, plain);
     k.forwardDct8x8(in, fast);
     for (int i = 0; i < 64; ++i) ASSERT_EQ(fast[i], plain[i]) << "block " << n << " coefficient " << i;
+    // The transform and quantiser in one pass, on a table of random factors.
+    uint8_t table[64];
+    for (uint8_t& t : table) t = static_cast<uint8_t>(1 + rng() % (n % 2 ? 255 : 16));
+    norvex::jpegenc::QuantDivisors d;
+    norvex::jpegenc::SetQuantDivisors(d, table);
+    const uint64_t plainMask = norvex::jpegenc::ForwardDctQuantiseC(in, d, plain);
+    const uint64_t fastMask = k.forwardDctQuantise(in, d, fast);
+    ASSERT_EQ(fastMask, plainMask) << "block " << n;
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(fast[i], plain[i]) << "quantised block " << n << " coefficient " << i;
   }
   // The quantiser: every factor 1..255 with every coefficient out past the largest the transform gives.
   for (int q = 1; q <= 255; ++q) {

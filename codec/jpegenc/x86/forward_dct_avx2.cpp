@@ -48,9 +48,8 @@ NORVEX_AVX2 __m256i RoundEighth(__m256i v) {
 NORVEX_AVX2 __m256i Load(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 NORVEX_AVX2 void Store(int32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-}  // namespace
-
-NORVEX_AVX2_ATTR void ForwardDct8x8Avx2(const int32_t in[64], int32_t out[64]) {
+// The transform of the block at in, rows of coefficients in natural order in x[0..7].
+NORVEX_AVX2 void Transform(const int32_t in[64], __m256i (&x)[8]) {
   __m256i x0 = Load(in), x1 = Load(in + 8), x2 = Load(in + 16), x3 = Load(in + 24);
   __m256i x4 = Load(in + 32), x5 = Load(in + 40), x6 = Load(in + 48), x7 = Load(in + 56);
   // Columns: the sums and differences times 4.
@@ -65,33 +64,78 @@ NORVEX_AVX2_ATTR void ForwardDct8x8Avx2(const int32_t in[64], int32_t out[64]) {
   x0 = RoundEighth(x0), x1 = RoundEighth(x1), x2 = RoundEighth(x2), x3 = RoundEighth(x3);
   x4 = RoundEighth(x4), x5 = RoundEighth(x5), x6 = RoundEighth(x6), x7 = RoundEighth(x7);
   Transpose8x8Epi32(x0, x1, x2, x3, x4, x5, x6, x7);
-  Store(out, x0), Store(out + 8, x1), Store(out + 16, x2), Store(out + 24, x3);
-  Store(out + 32, x4), Store(out + 40, x5), Store(out + 48, x6), Store(out + 56, x7);
+  x[0] = x0, x[1] = x1, x[2] = x2, x[3] = x3, x[4] = x4, x[5] = x5, x[6] = x6, x[7] = x7;
 }
 
-NORVEX_AVX2_ATTR uint64_t QuantiseBlockAvx2(const int32_t coef[64], const QuantDivisors& d, int32_t zigzag[64]) {
-  alignas(32) int32_t natural[64];
-  for (int i = 0; i < 64; i += 8) {
-    const __m256i v = Load(coef + i);
-    const __m256i n = Add(_mm256_abs_epi32(v), Load(d.half + i));
-    const __m256i m = _mm256_srli_epi32(_mm256_mullo_epi32(n, Load(d.reciprocal + i)), QuantDivisors::kShift);
-    Store(natural + i, _mm256_sign_epi32(m, v));
-  }
-  // Zig-zag order, and a byte per coefficient that is FF where it is zero, in order, for the mask.
+// One row of coefficients quantised: the sign of v on ((|v| + q/2) x reciprocal) >> kShift.
+NORVEX_AVX2 __m256i QuantiseRow(__m256i v, const QuantDivisors& d, int i) {
+  const __m256i n = Add(_mm256_abs_epi32(v), Load(d.half + i));
+  return _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, Load(d.reciprocal + i)), QuantDivisors::kShift), v);
+}
+
+// The rows packed with signed saturation keep a value non-zero exactly when it is: a byte per
+// coefficient, rows 4j..4j+3 in register j, each 128-bit half one column half (c / 4) with row r % 4
+// at bytes 4 (r % 4) .. 4 (r % 4) + 3. kZigzagPick[h][s] takes, for zig-zag positions 32h .. 32h + 31,
+// the bytes that the half s = 2 (r / 4) + c / 4 holds (0x80, a zero byte, for the others).
+struct ZigzagPicks {
+  uint8_t bytes[2][4][32];
+};
+constexpr ZigzagPicks MakeZigzagPicks() {
+  ZigzagPicks p{};
+  for (int h = 0; h < 2; ++h)
+    for (int j = 0; j < 32; ++j) {
+      const int n = ZigzagOrder[32 * h + j], r = n / 8, c = n % 8;
+      const int source = 2 * (r / 4) + c / 4;
+      for (int s = 0; s < 4; ++s) p.bytes[h][s][j] = s == source ? static_cast<uint8_t>(4 * (r % 4) + c % 4) : 0x80;
+    }
+  return p;
+}
+alignas(32) constexpr ZigzagPicks kZigzagPick = MakeZigzagPicks();
+
+NORVEX_AVX2 uint64_t NonzeroInZigzagOrder(const __m256i (&m)[8]) {
+  const __m256i top = _mm256_packs_epi16(_mm256_packs_epi32(m[0], m[1]), _mm256_packs_epi32(m[2], m[3]));
+  const __m256i bottom = _mm256_packs_epi16(_mm256_packs_epi32(m[4], m[5]), _mm256_packs_epi32(m[6], m[7]));
+  const __m256i half[4] = {_mm256_permute4x64_epi64(top, 0x44), _mm256_permute4x64_epi64(top, 0xEE),
+                           _mm256_permute4x64_epi64(bottom, 0x44), _mm256_permute4x64_epi64(bottom, 0xEE)};
   uint64_t zeros = 0;
   for (int h = 0; h < 2; ++h) {
-    __m256i e[4];
-    for (int k = 0; k < 4; ++k) {
-      const int i = 32 * h + 8 * k;
-      const __m256i z = _mm256_i32gather_epi32(natural, Load(ZigzagOrder + i), 4);
-      Store(zigzag + i, z);
-      e[k] = _mm256_cmpeq_epi32(z, _mm256_setzero_si256());
+    __m256i z = _mm256_setzero_si256();
+    for (int s = 0; s < 4; ++s) {
+      const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(kZigzagPick.bytes[h][s]));
+      z = _mm256_or_si256(z, _mm256_shuffle_epi8(half[s], pick));
     }
-    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(e[0], e[1]), _mm256_packs_epi32(e[2], e[3]));
-    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    zeros |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(ordered))) << (32 * h);
+    const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(z, _mm256_setzero_si256())));
+    zeros |= static_cast<uint64_t>(bits) << (32 * h);
   }
   return ~zeros & ~uint64_t{1};
+}
+
+NORVEX_AVX2 uint64_t QuantiseAndStore(__m256i (&x)[8], const QuantDivisors& d, int32_t out[64]) {
+  for (int r = 0; r < 8; ++r) {
+    x[r] = QuantiseRow(x[r], d, 8 * r);
+    Store(out + 8 * r, x[r]);
+  }
+  return NonzeroInZigzagOrder(x);
+}
+
+}  // namespace
+
+NORVEX_AVX2_ATTR void ForwardDct8x8Avx2(const int32_t in[64], int32_t out[64]) {
+  __m256i x[8];
+  Transform(in, x);
+  for (int r = 0; r < 8; ++r) Store(out + 8 * r, x[r]);
+}
+
+NORVEX_AVX2_ATTR uint64_t QuantiseBlockAvx2(const int32_t coef[64], const QuantDivisors& d, int32_t out[64]) {
+  __m256i x[8];
+  for (int r = 0; r < 8; ++r) x[r] = Load(coef + 8 * r);
+  return QuantiseAndStore(x, d, out);
+}
+
+NORVEX_AVX2_ATTR uint64_t ForwardDctQuantiseAvx2(const int32_t in[64], const QuantDivisors& d, int32_t out[64]) {
+  __m256i x[8];
+  Transform(in, x);
+  return QuantiseAndStore(x, d, out);
 }
 
 }  // namespace norvex::jpegenc
