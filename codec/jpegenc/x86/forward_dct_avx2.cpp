@@ -49,7 +49,8 @@ NORVEX_AVX2 __m256i Load(const int32_t* p) { return _mm256_loadu_si256(reinterpr
 NORVEX_AVX2 void Store(int32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
 // The transform of the block at in, rows of coefficients in natural order in x[0..7].
-NORVEX_AVX2 void Transform(const int32_t in[64], __m256i (&x)[8]) {
+// Always inlined: its registers stay registers.
+__attribute__((always_inline)) NORVEX_AVX2 void Transform(const int32_t in[64], __m256i (&x)[8]) {
   __m256i x0 = Load(in), x1 = Load(in + 8), x2 = Load(in + 16), x3 = Load(in + 24);
   __m256i x4 = Load(in + 32), x5 = Load(in + 40), x6 = Load(in + 48), x7 = Load(in + 56);
   // Columns: the sums and differences times 4.
@@ -92,7 +93,7 @@ constexpr ZigzagPicks MakeZigzagPicks() {
 }
 alignas(32) constexpr ZigzagPicks kZigzagPick = MakeZigzagPicks();
 
-NORVEX_AVX2 uint64_t NonzeroInZigzagOrder(const __m256i (&m)[8]) {
+__attribute__((always_inline)) NORVEX_AVX2 uint64_t NonzeroInZigzagOrder(const __m256i (&m)[8]) {
   const __m256i top = _mm256_packs_epi16(_mm256_packs_epi32(m[0], m[1]), _mm256_packs_epi32(m[2], m[3]));
   const __m256i bottom = _mm256_packs_epi16(_mm256_packs_epi32(m[4], m[5]), _mm256_packs_epi32(m[6], m[7]));
   const __m256i half[4] = {_mm256_permute4x64_epi64(top, 0x44), _mm256_permute4x64_epi64(top, 0xEE),
@@ -110,7 +111,8 @@ NORVEX_AVX2 uint64_t NonzeroInZigzagOrder(const __m256i (&m)[8]) {
   return ~zeros & ~uint64_t{1};
 }
 
-NORVEX_AVX2 uint64_t QuantiseAndStore(__m256i (&x)[8], const QuantDivisors& d, int32_t out[64]) {
+__attribute__((always_inline)) NORVEX_AVX2 uint64_t QuantiseAndStore(__m256i (&x)[8], const QuantDivisors& d,
+                                                                     int32_t out[64]) {
   for (int r = 0; r < 8; ++r) {
     x[r] = QuantiseRow(x[r], d, 8 * r);
     Store(out + 8 * r, x[r]);
