@@ -257,7 +257,7 @@ bool DecodeInterBlocks(H263DecoderState& s, int32_t pattern, const BlockTargets&
     if (!((pattern >> (5 - b)) & 1)) continue;
     s.mask = 0;
     if (!DecodeCoefficients(s, 0)) return false;
-    ReconstructInterResidual(s.coef, t.dst[b], t.stride[b], s.mask);
+    H263Dsp.reconstructInter(s.coef, t.dst[b], t.stride[b], s.mask);
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include "codec/core/cpu_features.h"
 #include "codec/h263/h263_forward_dct.h"
 #include "codec/h263/h263_motion.h"
+#include "codec/h263/h263_reconstruct.h"
 #include "codec/h263/x86/h263_x86.h"
 
 namespace norvex::h263 {
@@ -38,8 +39,9 @@ void PrefilterRowC(const uint8_t* p, uint8_t* row, int32_t width) {
 }
 
 H263Kernels H263KernelsFor(uint32_t features) {
-  H263Kernels k{Sad16,         HalfPelSad16,      H263ForwardDct, H263ForwardDctDiff,
-                PredictBlockC, LiveCoefficientsC, PrefilterRowC,  BgrRowsC};
+  H263Kernels k{
+      Sad16,         HalfPelSad16, H263ForwardDct,          H263ForwardDctDiff, PredictBlockC, LiveCoefficientsC,
+      PrefilterRowC, BgrRowsC,     ReconstructInterResidual};
 #if defined(__x86_64__)
   if (features & kCpuSse2) {
     k.sad16 = Sad16Sse2;
@@ -47,6 +49,7 @@ H263Kernels H263KernelsFor(uint32_t features) {
     k.predictBlock = PredictBlockSse2;
     k.liveCoefficients = LiveCoefficientsSse2;
     k.prefilterRow = PrefilterRowSse2;
+    k.reconstructInter = ReconstructInterResidualSse2;
   }
   if (features & kCpuAvx2) {
     k.forwardDct = H263ForwardDctAvx2;
@@ -58,8 +61,9 @@ H263Kernels H263KernelsFor(uint32_t features) {
   return k;
 }
 
-H263Kernels H263Dsp = {Sad16,         HalfPelSad16,      H263ForwardDct, H263ForwardDctDiff,
-                       PredictBlockC, LiveCoefficientsC, PrefilterRowC,  BgrRowsC};
+H263Kernels H263Dsp = {
+    Sad16,         HalfPelSad16, H263ForwardDct,          H263ForwardDctDiff, PredictBlockC, LiveCoefficientsC,
+    PrefilterRowC, BgrRowsC,     ReconstructInterResidual};
 
 void InitH263Kernels() { H263Dsp = H263KernelsFor(CpuFeatures()); }
 

@@ -1,5 +1,5 @@
 // The H.263 kernel family: block prediction, SADs, forward transforms, the quantiser's dead-zone test,
-// the encoder's luma prefilter and the decoder's BGR24 rows. The forms the processor-feature word
+// the encoder's luma prefilter, the decoder's BGR24 rows and inter residual. The forms the processor-feature word
 // selected at start-up sit in H263Dsp; every form gives the results of the C form.
 #pragma once
 
@@ -25,6 +25,8 @@ struct H263Kernels {
   // Two picture rows sharing one chroma row to BGR24 (width even); a null output row is not written.
   void (*bgrRows)(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, int32_t width,
                   uint8_t* out0, uint8_t* out1);
+  // ReconstructInterResidual: the residual the mask picks added to the 8x8 block at dst.
+  void (*reconstructInter)(int32_t* coef, uint8_t* dst, int32_t stride, int32_t mask);
 };
 
 H263Kernels H263KernelsFor(uint32_t features);

@@ -8,27 +8,6 @@ namespace {
 
 inline uint8_t Clamp255(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// One-pass transform of the short-cut forms (finer constants), 32-bit.
-inline void OnePass(const int32_t x[8], int32_t y[8]) {
-  const int32_t A = x[1] - x[7], B = x[1] + x[7], C = x[3] + x[5], D = x[5] - x[3];
-  const int32_t E = D - B, S = D + B;
-  const int32_t T = E - (E >> 5) - (E >> 2);
-  const int32_t Rr = C - (C >> 4) + (A >> 3) + (A >> 2);
-  const int32_t K = A - (A >> 4) - (C >> 3) - (C >> 2);
-  const int32_t G = x[2] + x[6];
-  const int32_t U = G - (G >> 5) - (G >> 2);
-  const int32_t W = (x[2] - x[6]) - U;
-  const int32_t V = x[0] + x[4], H = x[0] - x[4];
-  y[0] = V + U + (Rr - T);
-  y[7] = V + U - (Rr - T);
-  y[1] = H + W + K;
-  y[6] = H + W - K;
-  y[2] = H - W + (S - Rr);
-  y[5] = H - W - (S - Rr);
-  y[3] = V - U + (T + K);
-  y[4] = V - U - (T + K);
-}
-
 // Two-pass transform of the full forms (coarser constants), in 64 bits so corrupt input cannot overflow.
 inline void TwoPass(const int64_t x[8], int64_t y[8]) {
   const int64_t A = x[1] - x[7], B = x[1] + x[7], C = x[3] + x[5], D = x[5] - x[3];
@@ -84,7 +63,7 @@ void AddBlockDc(int32_t* coef, uint8_t* dst, int32_t stride) {
 
 void IdctRowOnlyStore(int32_t* coef, uint8_t* dst, int32_t stride) {
   int32_t y[8];
-  OnePass(coef, y);
+  IdctOnePass(coef, y);
   uint8_t row[8];
   for (int k = 0; k < 8; ++k) row[k] = Clamp255(y[k] >> 13);
   for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, row, 8);
@@ -92,7 +71,7 @@ void IdctRowOnlyStore(int32_t* coef, uint8_t* dst, int32_t stride) {
 
 void IdctRowOnlyAdd(int32_t* coef, uint8_t* dst, int32_t stride) {
   int32_t y[8];
-  OnePass(coef, y);
+  IdctOnePass(coef, y);
   for (int k = 0; k < 8; ++k) y[k] >>= 13;
   for (int r = 0; r < 8; ++r)
     for (int k = 0; k < 8; ++k) dst[r * stride + k] = Clamp255(int64_t{dst[r * stride + k]} + y[k]);
@@ -101,14 +80,14 @@ void IdctRowOnlyAdd(int32_t* coef, uint8_t* dst, int32_t stride) {
 void IdctColumnOnlyStore(int32_t* coef, uint8_t* dst, int32_t stride) {
   int32_t x[8], y[8];
   for (int k = 0; k < 8; ++k) x[k] = coef[8 * k];
-  OnePass(x, y);
+  IdctOnePass(x, y);
   for (int r = 0; r < 8; ++r) std::memset(dst + r * stride, Clamp255(y[r] >> 13), 8);
 }
 
 void IdctColumnOnlyAdd(int32_t* coef, uint8_t* dst, int32_t stride) {
   int32_t x[8], y[8];
   for (int k = 0; k < 8; ++k) x[k] = coef[8 * k];
-  OnePass(x, y);
+  IdctOnePass(x, y);
   for (int r = 0; r < 8; ++r) {
     const int32_t d = y[r] >> 13;
     for (int k = 0; k < 8; ++k) dst[r * stride + k] = Clamp255(int64_t{dst[r * stride + k]} + d);

@@ -81,6 +81,29 @@ TEST_P(H263Tiers, DeadZoneAndPrefilterMatchC) {
   }
 }
 
+TEST_P(H263Tiers, InterResidualMatchesC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const H263Kernels k = H263KernelsFor(GetParam().word), c = H263KernelsFor(0);
+  std::mt19937 rng(7);
+  constexpr int32_t kStride = 21;
+  // DC alone, one row, one column and the full transform, with terms small, large and past 16 bits.
+  for (int32_t mask : {0x0101, 0x0101 | 0x0A, 0x0101 | 0x4000, 0x0303, 0x01FF, 0xFF01, 0x8001, 0x0180, 0xFFFF}) {
+    for (int32_t scale : {1 << 12, 1 << 18, 1 << 26}) {
+      for (int trial = 0; trial < 40; ++trial) {
+        int32_t a[64], b[64];
+        for (int32_t& v : a) v = static_cast<int32_t>(rng() % (2u * scale + 1)) - scale;
+        std::memcpy(b, a, sizeof a);
+        const std::vector<uint8_t> block = Noise(8 * kStride, rng());
+        std::vector<uint8_t> x = block, y = block;
+        k.reconstructInter(a, x.data() + 3, kStride, mask);
+        c.reconstructInter(b, y.data() + 3, kStride, mask);
+        ASSERT_EQ(x, y) << mask << " " << scale << " " << trial;
+        ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << mask << " " << scale << " " << trial;
+      }
+    }
+  }
+}
+
 TEST_P(H263Tiers, BgrRowsMatchC) {
   NORVEX_REQUIRE_TIER(GetParam());
   const H263Kernels k = H263KernelsFor(GetParam().word), c = H263KernelsFor(0);

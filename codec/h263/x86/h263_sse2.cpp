@@ -1,4 +1,4 @@
-// SSE2 forms of the H.263 family: the packed-byte SADs, half-pel prediction through pavgb
+// SSE2 forms of the H.263 family: the packed-byte SADs, the half-pel SAD's prediction through pavgb
 // ((a + b + 1) >> 1 exactly, the four-sample case in 16 bits), the dead-zone test four coefficients a
 // compare and the luma prefilter sixteen pixels a step.
 #include "codec/h263/x86/h263_x86.h"
@@ -50,22 +50,6 @@ int32_t HalfPelSad16Sse2(const uint8_t* cur, int32_t curStride, const uint8_t* r
     sum = _mm_add_epi64(sum, _mm_sad_epu8(Load16(cur + r * curStride), p));
   }
   return _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
-}
-
-void PredictBlockSse2(const uint8_t* src, int32_t stride, int32_t hx, int32_t hy, int32_t n, uint8_t* dst,
-                      int32_t dstStride) {
-  auto load = [n](const uint8_t* p) {
-    return n == 16 ? Load16(p) : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  };
-  for (int r = 0; r < n; ++r) {
-    const __m128i v = PredictRow(src + r * stride, stride, hx, hy, load);
-    uint8_t* o = dst + r * dstStride;
-    if (n == 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-    } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), v);
-    }
-  }
 }
 
 uint64_t LiveCoefficientsSse2(const int32_t coef[64], uint32_t limit) {

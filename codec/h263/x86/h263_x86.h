@@ -13,6 +13,7 @@ void PredictBlockSse2(const uint8_t* src, int32_t stride, int32_t hx, int32_t hy
                       int32_t dstStride);
 uint64_t LiveCoefficientsSse2(const int32_t coef[64], uint32_t limit);
 void PrefilterRowSse2(const uint8_t* original, uint8_t* row, int32_t width);
+void ReconstructInterResidualSse2(int32_t* coef, uint8_t* dst, int32_t stride, int32_t mask);
 void H263ForwardDctAvx2(const uint8_t* src, int32_t* out, int32_t stride);
 void H263ForwardDctDiffAvx2(const uint8_t* src, const uint8_t* prediction, int32_t* out, int32_t stride);
 void BgrRowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, int32_t width, uint8_t* out0,
