@@ -24,12 +24,14 @@ struct Vector {
 struct BitReader {
   const uint8_t* data;
   size_t size;
-  size_t pos;  // in bits
+  size_t pos;   // in bits
+  size_t fast;  // bytes below which eight can be loaded at once
 
+  static BitReader Over(const uint8_t* data, size_t size) { return {data, size, 0, size >= 8 ? size - 7 : 0}; }
   uint32_t Peek32() const {
     const size_t byte = pos >> 3;
     uint64_t v = 0;
-    if (byte < size && size - byte >= 8) {
+    if (byte < fast) {
       std::memcpy(&v, data + byte, 8);
       v = __builtin_bswap64(v);
     } else {
@@ -186,41 +188,47 @@ bool ReadCode(H263DecoderState& s, const DecodeTable<Bits>& table, int32_t* valu
 // TCOEF events of one block from zig-zag position start into s.coef (cleared from start on).
 bool DecodeCoefficients(H263DecoderState& s, int32_t start) {
   BitReader& rd = s.rd;
-  std::memset(s.coef + start, 0, sizeof(int32_t) * static_cast<size_t>(64 - start));
-  const int32_t Q = s.quant;
-  const bool even = (Q & 1) == 0;
+  const int32_t dc = start ? s.coef[0] : 0;
+  // Row by row: a whole-block memset becomes a string store, slow to start.
+  for (int r = 0; r < 8; ++r) std::memset(s.coef + 8 * r, 0, 8 * sizeof(int32_t));
+  s.coef[0] = dc;
+  const int32_t Q = s.quant, even = (Q & 1) == 0 ? 1 : 0;
+  int32_t mask = s.mask;
   int32_t p = start - 1;
   for (;;) {
-    const VlcDecode e = kTcoefDecode.e[rd.Peek(kTcoefPeekBits)];
+    // One window serves the code with its sign bit, or the escape's 22 bits.
+    const uint32_t w = rd.Peek32();
+    const VlcDecode e = kTcoefDecode.e[w >> (32 - kTcoefPeekBits)];
     if (e.length == 0) {
+      s.mask = mask;
       s.refused = NoCodeStatus(rd, kTcoefDecode);
       return false;
     }
     int32_t last, run, level;
     if (e.value == kTcoefEscapeValue) {
-      rd.Skip(7);
-      last = static_cast<int32_t>(rd.Get(1));
-      run = static_cast<int32_t>(rd.Get(6));
-      level = static_cast<int8_t>(rd.Get(8));
+      last = static_cast<int32_t>((w >> 24) & 1);
+      run = static_cast<int32_t>((w >> 18) & 63);
+      level = static_cast<int8_t>(w >> 10);
+      rd.Skip(22);
     } else {
-      rd.Skip(e.length);
-      const uint32_t sign = rd.Get(1);
+      const int32_t sign = static_cast<int32_t>((w >> (31 - e.length)) & 1);
       last = e.value >> 12;
       run = (e.value >> 4) & 0xFF;
       level = sign ? -(e.value & 15) : (e.value & 15);
+      rd.Skip(e.length + 1);
     }
     p = (p + run + 1) & 63;
-    int32_t r;
-    if (level > 0) {
-      r = Q * (2 * level + 1) - (even ? 1 : 0);
-    } else {
-      r = Q * (2 * level - 1) + (even ? 1 : 0);
-    }
-    r = std::clamp(r, -2048, 2047);
+    // Q (2 |level| + 1) less 1 for an even Q, negative for a level of 0 or below.
+    const int32_t negative = level > 0 ? 0 : -1;
+    const int32_t magnitude = (level ^ negative) - negative;
+    int32_t r = Q * (2 * magnitude + 1) - even;
+    r = std::clamp((r ^ negative) - negative, -2048, 2047);
     s.coef[ZigzagOrder[p]] = r * DequantPrescale[p];
-    s.mask |= CoefficientMask[p];
-    if (last) return true;
-    if (rd.PastEnd()) return false;
+    mask |= CoefficientMask[p];
+    if (last || rd.PastEnd()) {
+      s.mask = mask;
+      return last != 0;
+    }
   }
 }
 
@@ -383,14 +391,14 @@ int32_t H263DecClose(H263DecoderState* s) {
 
 int32_t H263DecHasPictureStart(H263DecoderState* s, const uint8_t* data, size_t size) {
   if (data == nullptr) return 0;
-  BitReader rd{data, size, 0};
+  BitReader rd = BitReader::Over(data, size);
   if (s != nullptr) s->rd = rd;
   return rd.Peek(22) == static_cast<uint32_t>(kPictureStartCode) ? 1 : 0;
 }
 
 int32_t H263DecDecodeToRgb(H263DecoderState* s, const uint8_t* data, size_t size, uint8_t* out, size_t outSize) {
   if (s == nullptr || data == nullptr) return kH263DecNoPicture;
-  s->rd = BitReader{data, size, 0};
+  s->rd = BitReader::Over(data, size);
   BitReader& rd = s->rd;
   if (rd.Get(22) != static_cast<uint32_t>(kPictureStartCode)) return kH263DecNoPicture;
   // The whole header is read and checked before anything changes.
