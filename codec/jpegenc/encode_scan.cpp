@@ -65,6 +65,7 @@ struct ScanLayout {
   ScanPlane planes[3];
   int sourceCount;
   ScanSource sources[3];
+  bool packed, uyvy;  // packed 4:2:2: the MCU's blocks come from one source in one pass
 };
 
 // Blocks of the MCU shapes: four luma quarters, then chroma blocks.
@@ -107,6 +108,7 @@ void LayoutFor(ScanLayout& l, const JPEGEncoderState& s, const uint8_t* band) {
       l.sources[0].rowBytes = 2 * w, l.sources[0].paddedBytes = 2 * a, l.sources[0].rows = h, l.sources[0].unit = 2;
       l.sources[0].bandRows = 16, l.sources[0].mcuBytes = 32;
       const bool yuy2 = s.format == kFormatYUY2;
+      l.packed = true, l.uyvy = !yuy2;
       l.planes[0] = {0, yuy2 ? 0u : 1u, 2};
       l.planes[1] = {0, yuy2 ? 1u : 0u, 4};
       l.planes[2] = {0, yuy2 ? 3u : 2u, 4};
@@ -191,6 +193,7 @@ void RunScan(JPEGEncoderState& s, ScanLayout& l, const RgbBand* rgb) {
   for (int k = 0; k < l.blockCount; ++k) s.blockComponent[k] = l.blocks[k].plane;
   s.dcPredictor[0] = s.dcPredictor[1] = s.dcPredictor[2] = 0;
   const auto gather = JpegEncoderDsp.gatherBlock;
+  const auto packed = JpegEncoderDsp.gatherPacked422;
   const size_t mcusAcross = s.width / l.mcuWidth, mcusDown = s.height / l.mcuHeight;
   for (size_t my = 0; my < mcusDown && !s.writer.full; ++my) {
     if (rgb != nullptr) ConvertBand(*rgb, my * kBandRows);
@@ -198,6 +201,15 @@ void RunScan(JPEGEncoderState& s, ScanLayout& l, const RgbBand* rgb) {
       LoadBand(l.sources[i], rgb != nullptr ? 0 : my * static_cast<size_t>(l.sources[i].bandRows));
     for (size_t mx = 0; mx < mcusAcross; ++mx) {
       const bool last = mx + 1 == mcusAcross;
+      if (l.packed) {
+        const ScanSource& src = l.sources[0];
+        if (last && src.paddedBytes != src.rowBytes)
+          packed(src.tailRow, 0, l.uyvy, s.block);
+        else
+          packed(src.row, mx * src.mcuBytes, l.uyvy, s.block);
+        EncodeMCU(s);
+        continue;
+      }
       for (int k = 0; k < l.blockCount; ++k) {
         const ScanBlock& b = l.blocks[k];
         const ScanPlane& p = l.planes[b.plane];
@@ -219,6 +231,17 @@ void RunScan(JPEGEncoderState& s, ScanLayout& l, const RgbBand* rgb) {
 void GatherBlockC(const uint8_t* const rows[8], size_t x, int step, int32_t out[64]) {
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c) out[8 * r + c] = static_cast<int32_t>(rows[r][x + c * step]) - 128;
+}
+
+void GatherPacked422C(const uint8_t* const rows[16], size_t x, bool uyvy, int32_t out[8][64]) {
+  const size_t luma = uyvy ? 1 : 0, cb = uyvy ? 0 : 1, cr = uyvy ? 2 : 3;
+  for (int half = 0; half < 2; ++half) {
+    const uint8_t* const* band = rows + 8 * half;
+    GatherBlockC(band, x + luma, 2, out[2 * half]);
+    GatherBlockC(band, x + luma + 16, 2, out[2 * half + 1]);
+    GatherBlockC(band, x + cb, 4, out[4 + half]);
+    GatherBlockC(band, x + cr, 4, out[6 + half]);
+  }
 }
 
 bool EncodeScan(JPEGEncoderState& s) {

@@ -1,5 +1,5 @@
 // The JPEG encoder's kernel family: forward DCT, quantiser, the two in one pass, the BGR24 row-pair
-// converter and the block gather, filled from the processor-feature word at start-up; every form gives
+// converter and the block gathers, filled from the processor-feature word at start-up; every form gives
 // the results of the C form.
 #pragma once
 
@@ -17,6 +17,7 @@ struct JpegEncoderKernels {
   uint64_t (*forwardDctQuantise)(const int32_t in[64], const QuantDivisors& d, int32_t out[64]);
   void (*bgr24RowPair)(const RowPair& rows);
   void (*gatherBlock)(const uint8_t* const rows[8], size_t x, int step, int32_t out[64]);
+  void (*gatherPacked422)(const uint8_t* const rows[16], size_t x, bool uyvy, int32_t out[8][64]);
 };
 
 // The table for a feature word (the forms of the highest tier it allows).

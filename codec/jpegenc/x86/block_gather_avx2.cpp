@@ -1,4 +1,4 @@
-// The block gather eight samples a row: the row's bytes picked with one shuffle and widened to int32.
+// The block gathers eight samples a row: the row's bytes picked with one shuffle and widened to int32.
 #include "codec/jpegenc/block_gather.h"
 
 #if defined(__x86_64__)
@@ -47,6 +47,28 @@ NORVEX_AVX2_ATTR void GatherBlockAvx2(const uint8_t* const rows[8], size_t x, in
     Gather<2>(rows, x, out);
   else
     Gather<4>(rows, x, out);
+}
+
+// One 32-byte row of the MCU per step: one shuffle puts each lane's eight Y, four U and four V in
+// order, an XOR with 0x80 level-shifts them all and a sign extension widens them.
+NORVEX_AVX2_ATTR void GatherPacked422Avx2(const uint8_t* const rows[16], size_t x, bool uyvy, int32_t out[8][64]) {
+  const __m256i order = uyvy ? _mm256_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, 0, 4, 8, 12, 2, 6, 10, 14, 1, 3, 5, 7, 9, 11,
+                                                13, 15, 0, 4, 8, 12, 2, 6, 10, 14)
+                             : _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 5, 9, 13, 3, 7, 11, 15, 0, 2, 4, 6, 8, 10,
+                                                12, 14, 1, 5, 9, 13, 3, 7, 11, 15);
+  const __m256i shift = _mm256_set1_epi8(static_cast<char>(0x80));
+  for (int r = 0; r < 16; ++r) {
+    const __m256i v = _mm256_xor_si256(
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r] + x)), order), shift);
+    const __m128i left = _mm256_castsi256_si128(v), right = _mm256_extracti128_si256(v, 1);
+    const __m128i chroma = _mm_unpackhi_epi32(left, right);  // U of pixels 0-15, then V
+    int32_t* y = out[r < 8 ? 0 : 2] + 8 * (r % 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), _mm256_cvtepi8_epi32(left));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + 64), _mm256_cvtepi8_epi32(right));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[4 + r / 8] + 8 * (r % 8)), _mm256_cvtepi8_epi32(chroma));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[6 + r / 8] + 8 * (r % 8)),
+                        _mm256_cvtepi8_epi32(_mm_srli_si128(chroma, 8)));
+  }
 }
 
 }  // namespace norvex::jpegenc
