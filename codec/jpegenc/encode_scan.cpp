@@ -1,11 +1,12 @@
 // The scan of JPEG_Encode: one MCU loop over a description of where each block of an MCU comes from,
 // reading the caller's picture one MCU row (band) at a time, with the edge padding applied on the fly,
-// and the RGB input converted to I420 band by band.
+// and the bottom-up RGB input flipped in place and converted to I420 band by band.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "codec/core/color_tables.h"
 #include "codec/jpegenc/block_gather.h"
 #include "codec/jpegenc/encoder_kernels.h"
 #include "codec/jpegenc/jpeg_encoder.h"
@@ -164,13 +165,25 @@ void LayoutFor(ScanLayout& l, const JPEGEncoderState& s, const uint8_t* band) {
 // The RGB input (top-down rows of w pixels of `bytes` bytes) of one band converted into the I420 band
 // (Y 16 rows of a, then Cb and Cr 8 rows of a/2), the rows widened and repeated as the padding does.
 struct RgbBand {
-  const uint8_t* in;
+  uint8_t* in;
   size_t w, h, a, bytes;
   void (*pair)(const RowPair&);
   uint8_t* out;
+  size_t flipped;  // rows from the top already swapped with their mirror rows
 };
 
-void ConvertBand(const RgbBand& c, size_t first) {
+// The caller's bottom-up picture turns top-down in place as the scan reaches it: the rows above
+// `rows` (and their mirror rows) are swapped, each pair once, while the band's rows are in cache.
+void FlipUpTo(RgbBand& c, size_t rows) {
+  const size_t rowBytes = c.w * c.bytes;
+  for (; c.flipped < std::min(rows, c.h / 2); ++c.flipped) {
+    uint8_t* top = c.in + c.flipped * rowBytes;
+    std::swap_ranges(top, top + rowBytes, c.in + (c.h - 1 - c.flipped) * rowBytes);
+  }
+}
+
+void ConvertBand(RgbBand& c, size_t first) {
+  FlipUpTo(c, first + kBandRows);
   const size_t cells = c.w / 2, tailPixels = c.a - 2 * cells;
   for (size_t r = 0; r < kBandRows; r += 2) {
     const uint8_t* rows[2];
@@ -189,7 +202,7 @@ void ConvertBand(const RgbBand& c, size_t first) {
   }
 }
 
-void RunScan(JPEGEncoderState& s, ScanLayout& l, const RgbBand* rgb) {
+void RunScan(JPEGEncoderState& s, ScanLayout& l, RgbBand* rgb) {
   for (int k = 0; k < l.blockCount; ++k) s.blockComponent[k] = l.blocks[k].plane;
   s.dcPredictor[0] = s.dcPredictor[1] = s.dcPredictor[2] = 0;
   const auto gather = JpegEncoderDsp.gatherBlock;
@@ -223,6 +236,7 @@ void RunScan(JPEGEncoderState& s, ScanLayout& l, const RgbBand* rgb) {
       EncodeMCU(s);
     }
   }
+  if (rgb != nullptr) FlipUpTo(*rgb, rgb->h);  // the rows a scan stopped early did not reach
   FlushBits(s.writer);
 }
 
@@ -250,12 +264,17 @@ bool EncodeScan(JPEGEncoderState& s) {
   std::unique_ptr<uint8_t, decltype(&std::free)> band(nullptr, &std::free);
   RgbBand convert{};
   if (rgb) {
-    band.reset(static_cast<uint8_t*>(std::malloc(size_t{s.width} * 24)));
-    if (!band) return false;
     const bool bgr = s.format == kFormatBgr24;
-    convert = {s.input,   s.unpaddedWidth, s.unpaddedHeight,
-               s.width,   bgr ? 3u : 2u,   bgr ? JpegEncoderDsp.bgr24RowPair : Rgb555RowPairC,
-               band.get()};
+    band.reset(static_cast<uint8_t*>(std::malloc(size_t{s.width} * 24)));
+    if (!band) {
+      FlipImageRows(s.input, static_cast<int32_t>(s.unpaddedWidth), static_cast<int32_t>(s.unpaddedHeight),
+                    bgr ? 3 : 2);
+      return false;
+    }
+    convert = {s.input,          s.unpaddedWidth,
+               s.unpaddedHeight, s.width,
+               bgr ? 3u : 2u,    bgr ? JpegEncoderDsp.bgr24RowPair : Rgb555RowPairC,
+               band.get(),       0};
   }
   ScanLayout l{};
   LayoutFor(l, s, band.get());

@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "codec/core/color_tables.h"
 #include "codec/jpegenc/encoder_tables.h"
 #include "codec/jpegenc/jfif_segments.h"
 #include "codec/jpegenc/jpeg_encoder.h"
@@ -118,10 +117,9 @@ int64_t EncodeJpegBounded(uint32_t format, uint8_t* out, size_t capacity, uint8_
   s.unpaddedHeight = height;
   const uint64_t a = PaddedDimension(format, width), b = PaddedDimension(format, height);
 
-  if (format == kFormatRgb555) FlipImageRows(in, static_cast<int32_t>(width), static_cast<int32_t>(height), 2);
-  if (format == kFormatBgr24) FlipImageRows(in, static_cast<int32_t>(width), static_cast<int32_t>(height), 3);
-
-  s.input = in;  // the scan pads the picture's edges as it reads them
+  // The scan pads the picture's edges as it reads them, and turns RGB555 and BGR24 input top-down in
+  // place (the caller's buffer stays so).
+  s.input = in;
   s.format = format;
   SetFrame(s);
   s.width = static_cast<uint32_t>(a);

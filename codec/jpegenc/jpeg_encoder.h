@@ -33,7 +33,7 @@ struct JPEGEncoderState {
   uint8_t componentCount = 0;
   uint8_t hSampling[4] = {};
   uint8_t vSampling[4] = {};
-  const uint8_t* input = nullptr;  // the caller's picture (unpadded)
+  uint8_t* input = nullptr;  // the caller's picture (unpadded; bitmap input is flipped in place)
   int32_t dcPredictor[3] = {};
   alignas(32) int32_t block[8][64] = {};
   BitWriter writer;

@@ -198,6 +198,7 @@ TEST(JpegEncodeStream, BitmapInputIsFlippedInPlaceAndPadded) {
   for (int format : {4, 5}) {
     const int bpp = format == 5 ? 3 : 2;
     Bytes in = enctest::Noise(static_cast<size_t>(100) * 75 * bpp, 3);
+    const Bytes bottomUp = in;
     Bytes topDown;
     for (int y = 74; y >= 0; --y)
       topDown.insert(topDown.end(), in.begin() + y * 100 * bpp, in.begin() + (y + 1) * 100 * bpp);
@@ -206,6 +207,10 @@ TEST(JpegEncodeStream, BitmapInputIsFlippedInPlaceAndPadded) {
     EXPECT_EQ(in, topDown) << "format " << format;
     // SOF0 carries the caller's size, 75 rows of 100.
     EXPECT_EQ(Bytes(e.out.begin() + 159, e.out.begin() + 163), (Bytes{0x00, 0x4B, 0x00, 0x64}));
+    // A scan that runs out of room after its first rows still flips the whole picture (here back).
+    Bytes out(700);
+    EXPECT_EQ(norvex::jpegenc::EncodeJpegBounded(format, out.data(), out.size(), in.data(), 100, 75, 1), -1);
+    EXPECT_EQ(in, bottomUp) << "format " << format;
   }
   Bytes i420 = enctest::Noise(640 * 480 * 3 / 2, 4);
   const Encoded e = Encode(0, i420, 640, 480, 1);
