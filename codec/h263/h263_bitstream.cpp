@@ -22,6 +22,19 @@ int32_t BitWriterInit(BitWriter& w, uint8_t* out, int32_t capacity) {
 void BitWriterPut(BitWriter& w, uint32_t value, int32_t bits) {
   w.totalBits += bits;
   w.pictureBits += bits;
+  const int32_t used = 8 - w.freeBits;
+  if (bits > 0 && bits <= 32 && w.byteIndex + 5 <= w.capacity) {
+    // Far from the end: the pending bits and the new ones as one big-endian word, whole bytes out.
+    const uint64_t mask = (uint64_t{1} << bits) - 1;
+    const uint64_t pending = used ? uint64_t{w.out[w.byteIndex]} >> w.freeBits : 0;
+    const int32_t total = used + bits;
+    const uint64_t word = ((pending << bits) | (value & mask)) << (64 - total);
+    const int32_t bytes = (total + 7) >> 3;
+    for (int32_t i = 0; i < bytes; ++i) w.out[w.byteIndex + i] = static_cast<uint8_t>(word >> (56 - 8 * i));
+    w.byteIndex += total >> 3;
+    w.freeBits = 8 - (total & 7);
+    return;
+  }
   while (bits > 0) {
     const int32_t c = std::min(bits, w.freeBits);
     const uint32_t chunk = (value >> (bits - c)) & ((1u << c) - 1u);

@@ -38,10 +38,22 @@ void PrefilterRowC(const uint8_t* p, uint8_t* row, int32_t width) {
   for (int32_t x = 1; x < width - 1; ++x) row[x] = static_cast<uint8_t>((p[x - 1] + 6 * p[x] + p[x + 1] + 4) >> 3);
 }
 
+constexpr H263Kernels kH263C = {Sad16,
+                                HalfPelSad16,
+                                H263ForwardDct,
+                                H263ForwardDctDiff,
+                                PredictBlockC,
+                                LiveCoefficientsC,
+                                PrefilterRowC,
+                                BgrRowsC,
+                                ReconstructInterResidual,
+                                Deviation16C,
+                                HalfPelSads16C,
+                                H263ForwardDctHalf,
+                                H263ForwardDctHalfDiff};
+
 H263Kernels H263KernelsFor(uint32_t features) {
-  H263Kernels k{
-      Sad16,         HalfPelSad16, H263ForwardDct,          H263ForwardDctDiff, PredictBlockC, LiveCoefficientsC,
-      PrefilterRowC, BgrRowsC,     ReconstructInterResidual};
+  H263Kernels k = kH263C;
 #if defined(__x86_64__)
   if (features & kCpuSse2) {
     k.sad16 = Sad16Sse2;
@@ -50,20 +62,22 @@ H263Kernels H263KernelsFor(uint32_t features) {
     k.liveCoefficients = LiveCoefficientsSse2;
     k.prefilterRow = PrefilterRowSse2;
     k.reconstructInter = ReconstructInterResidualSse2;
+    k.deviation16 = Deviation16Sse2;
+    k.halfPelSads16 = HalfPelSads16Sse2;
   }
   if (features & kCpuAvx2) {
     k.forwardDct = H263ForwardDctAvx2;
     k.forwardDctDiff = H263ForwardDctDiffAvx2;
     k.bgrRows = BgrRowsAvx2;
+    k.forwardDctHalf = H263ForwardDctHalfAvx2;
+    k.forwardDctHalfDiff = H263ForwardDctHalfDiffAvx2;
   }
 #endif
   (void)features;
   return k;
 }
 
-H263Kernels H263Dsp = {
-    Sad16,         HalfPelSad16, H263ForwardDct,          H263ForwardDctDiff, PredictBlockC, LiveCoefficientsC,
-    PrefilterRowC, BgrRowsC,     ReconstructInterResidual};
+H263Kernels H263Dsp = kH263C;
 
 void InitH263Kernels() { H263Dsp = H263KernelsFor(CpuFeatures()); }
 

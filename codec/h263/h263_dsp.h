@@ -27,6 +27,14 @@ struct H263Kernels {
                   uint8_t* out0, uint8_t* out1);
   // ReconstructInterResidual: the residual the mask picks added to the 8x8 block at dst.
   void (*reconstructInter)(int32_t* coef, uint8_t* dst, int32_t stride, int32_t mask);
+  // Sum over a 16x16 block of |p - mean|, the mean being the block's sum >> 8.
+  int32_t (*deviation16)(const uint8_t* p, int32_t stride);
+  // The SADs against cur of the eight half-pel predictions around the whole-pel block at ref: candidate
+  // (hy, hx) into sads[3 (hy + 1) + hx + 1] where that bit of allowed is set. Reads only what those use.
+  void (*halfPelSads16)(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, uint32_t allowed,
+                        int32_t sads[9]);
+  void (*forwardDctHalf)(const uint8_t* src, int32_t* out, int32_t stride);
+  void (*forwardDctHalfDiff)(const uint8_t* src, const uint8_t* prediction, int32_t* out, int32_t stride);
 };
 
 H263Kernels H263KernelsFor(uint32_t features);

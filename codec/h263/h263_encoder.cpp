@@ -90,15 +90,18 @@ void FillPadRows(const H263EncoderState& s, FramePlanes& frame) {
   std::memset(frame.cr, 128, static_cast<size_t>(s.padRows / 2) * s.chromaWidth);
 }
 
-void CopyI420(H263EncoderState& s, const uint8_t* src, FramePlanes& frame) {
+// The I420 input with its luma prefiltered on the way in (the pad rows of 128 filter to 128).
+void CopyI420Prefiltered(H263EncoderState& s, const uint8_t* src, FramePlanes& frame) {
   const int32_t W = s.width, cw = s.chromaWidth, h = s.callerHeight;
-  if (s.padRows == 0) {
-    std::memcpy(frame.y, src, static_cast<size_t>(W) * s.height * 3 / 2);
-    return;
-  }
   FillPadRows(s, frame);
+  for (int32_t r = 0; r < h; ++r) {
+    const uint8_t* in = src + static_cast<size_t>(r) * W;
+    uint8_t* row = frame.y + static_cast<size_t>(s.padRows + r) * W;
+    row[0] = in[0];
+    row[W - 1] = in[W - 1];
+    H263Dsp.prefilterRow(in, row, W);
+  }
   const size_t ySize = static_cast<size_t>(W) * h, cSize = static_cast<size_t>(cw) * (h / 2);
-  std::memcpy(frame.y + s.padRows * W, src, ySize);
   std::memcpy(frame.cb + (s.padRows / 2) * cw, src + ySize, cSize);
   std::memcpy(frame.cr + (s.padRows / 2) * cw, src + ySize + cSize, cSize);
 }
@@ -187,7 +190,6 @@ void EncodeIntraPicture(H263EncoderState& s) {
 }
 
 void EncodeInterPicture(H263EncoderState& s) {
-  std::memcpy(s.currentRecon->base, s.reference->base, static_cast<size_t>(s.width) * s.height * 3 / 2);
   s.ptype |= kPtypeInter;
   WritePictureHeader(s);
   s.skipThreshold = SkipThreshold(s.pquant);
@@ -249,14 +251,15 @@ int32_t NORVEX_API H263Compress(intptr_t encoder, int32_t intra, int32_t quantis
   FramePlanes& frame = s.frames[s.inputToggle];
   if (s.compression == BI_RGB) {
     H263Rgb24ToI420(s, input, frame);
+    PrefilterLuma(frame.y, s.width, s.height);
   } else if (s.compression == kFourCCI420) {
-    CopyI420(s, input, frame);
+    CopyI420Prefiltered(s, input, frame);
   } else if (s.compression == kFourCCYUY2) {
     H263Yuy2ToI420(s, input, frame);
+    PrefilterLuma(frame.y, s.width, s.height);
   } else {
     return 0;
   }
-  PrefilterLuma(frame.y, s.width, s.height);
   s.inputToggle ^= 1;
   s.pquant = s.quant = quantiser;
   s.currentInput = &frame;

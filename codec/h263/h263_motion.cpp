@@ -57,6 +57,28 @@ int32_t HalfPelSad16(const uint8_t* cur, int32_t curStride, const uint8_t* ref, 
   return sum;
 }
 
+void HalfPelSads16C(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, uint32_t allowed,
+                    int32_t sads[9]) {
+  uint8_t pred[256];
+  for (int k = 0; k < 9; ++k) {
+    if (k == 4 || !((allowed >> k) & 1)) continue;
+    const int32_t hy = k / 3 - 1, hx = k % 3 - 1;
+    const uint8_t* at = ref + (hy < 0 ? -refStride : 0) + (hx < 0 ? -1 : 0);
+    sads[k] = HalfPelSad16(cur, curStride, at, refStride, hx != 0, hy != 0, pred);
+  }
+}
+
+int32_t Deviation16C(const uint8_t* p, int32_t stride) {
+  int32_t sum = 0;
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 16; ++c) sum += p[r * stride + c];
+  const int32_t mean = sum >> 8;
+  int32_t deviation = 0;
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 16; ++c) deviation += std::abs(p[r * stride + c] - mean);
+  return deviation;
+}
+
 int32_t SkipThreshold(int32_t pquant) { return pquant < 12 ? 200 : std::min(16 * pquant, 500); }
 
 namespace {
@@ -218,28 +240,33 @@ void RefineHalfPelDirect(H263EncoderState& s, int32_t sub, uint8_t* prediction) 
   const int32_t W = s.width, H = s.height;
   const int32_t Y = 16 * s.mbY + r.mvY, X = 16 * s.mbX + r.mvX;
   const uint8_t* cur = s.currentInput->y + s.lumaOffset[s.mbY][s.mbX];
-  alignas(16) uint8_t candidate[256], best[256];
-  int32_t bestSad = r.sad, bestHy = 0, bestHx = 0;
+  const uint8_t* at = s.reference->y + Y * W + X;
+  uint32_t allowed = 0;
   for (int hy = -1; hy <= 1; ++hy) {
     if ((hy < 0 && Y == 0) || (hy > 0 && Y + 17 >= H)) continue;
     for (int hx = -1; hx <= 1; ++hx) {
       if (hy == 0 && hx == 0) continue;
       if ((hx < 0 && X == 0) || (hx > 0 && X + 17 >= W)) continue;
-      // Grid sample (2 + hy + 2r, 2 + hx + 2c) is the half-pel interpolation from (Y + min(hy, 0), ...).
-      const uint8_t* at = s.reference->y + (Y + (hy < 0 ? -1 : 0)) * W + X + (hx < 0 ? -1 : 0);
-      const int32_t A = gHalfPelSad16(cur, W, at, W, hx != 0, hy != 0, candidate);
-      if (A < bestSad) {
-        bestSad = A;
-        bestHy = hy;
-        bestHx = hx;
-        std::memcpy(best, candidate, sizeof best);
-      }
+      allowed |= 1u << (3 * (hy + 1) + hx + 1);
+    }
+  }
+  int32_t sads[9];
+  H263Dsp.halfPelSads16(cur, W, at, W, allowed, sads);
+  int32_t bestSad = r.sad, bestHy = 0, bestHx = 0;
+  for (int k = 0; k < 9; ++k) {
+    if (((allowed >> k) & 1) && sads[k] < bestSad) {
+      bestSad = sads[k];
+      bestHy = k / 3 - 1;
+      bestHx = k % 3 - 1;
     }
   }
   r.halfX = bestHx;
   r.halfY = bestHy;
   r.sad = bestSad;
   if (bestHx != 0 || bestHy != 0) {
+    // The interpolation reads from the sample above and to the left of a negative half step.
+    alignas(16) uint8_t best[256];
+    H263Dsp.halfPelSad16(cur, W, at + (bestHy < 0 ? -W : 0) + (bestHx < 0 ? -1 : 0), W, bestHx != 0, bestHy != 0, best);
     for (int row = 0; row < 16; ++row) {
       std::memcpy(prediction + 64 * ((row / 8) * 2) + 8 * (row % 8), best + 16 * row, 8);
       std::memcpy(prediction + 64 * ((row / 8) * 2 + 1) + 8 * (row % 8), best + 16 * row + 8, 8);
@@ -265,30 +292,8 @@ void FetchLumaPrediction(const H263EncoderState& s, uint8_t* prediction) {
 
 void InterpolateChromaHalfPel(const uint8_t* crSrc, const uint8_t* cbSrc, int32_t halfX, int32_t halfY, uint8_t* crDst,
                               uint8_t* cbDst, int32_t srcStride, int32_t dstStride) {
-  const uint8_t* srcs[2] = {crSrc, cbSrc};
-  uint8_t* dsts[2] = {crDst, cbDst};
-  for (int p = 0; p < 2; ++p) {
-    const uint8_t* a = srcs[p];
-    uint8_t* d = dsts[p];
-    for (int r = 0; r < 8; ++r) {
-      const uint8_t* s0 = a + r * srcStride;
-      const uint8_t* s1 = s0 + srcStride;
-      uint8_t* o = d + r * dstStride;
-      for (int c = 0; c < 8; ++c) {
-        int v;
-        if (halfX && halfY) {
-          v = (s0[c] + s0[c + 1] + s1[c] + s1[c + 1] + 2) >> 2;
-        } else if (halfX) {
-          v = (s0[c] + s0[c + 1] + 1) >> 1;
-        } else if (halfY) {
-          v = (s0[c] + s1[c] + 1) >> 1;
-        } else {
-          v = s0[c];
-        }
-        o[c] = static_cast<uint8_t>(v);
-      }
-    }
-  }
+  H263Dsp.predictBlock(crSrc, srcStride, halfX != 0, halfY != 0, 8, crDst, dstStride);
+  H263Dsp.predictBlock(cbSrc, srcStride, halfX != 0, halfY != 0, 8, cbDst, dstStride);
 }
 
 namespace {
@@ -318,15 +323,18 @@ void CopyMotionOnlyMacroblock(H263EncoderState& s) {
   PredictChroma(s, 2 * r.mvX, 2 * r.mvY, s.currentRecon->cr + c, s.currentRecon->cb + c, s.chromaWidth);
 }
 
+void CopySkippedMacroblock(H263EncoderState& s) {
+  const int32_t W = s.width, cw = s.chromaWidth;
+  const int32_t l = s.lumaOffset[s.mbY][s.mbX], c = s.chromaOffset[s.mbY][s.mbX];
+  for (int row = 0; row < 16; ++row) std::memcpy(s.currentRecon->y + l + row * W, s.reference->y + l + row * W, 16);
+  for (int row = 0; row < 8; ++row) {
+    std::memcpy(s.currentRecon->cr + c + row * cw, s.reference->cr + c + row * cw, 8);
+    std::memcpy(s.currentRecon->cb + c + row * cw, s.reference->cb + c + row * cw, 8);
+  }
+}
+
 void ChooseIntraOrInter(H263EncoderState& s, const uint8_t* currentLuma) {
-  const int32_t W = s.width;
-  int32_t sum = 0;
-  for (int r = 0; r < 16; ++r)
-    for (int c = 0; c < 16; ++c) sum += currentLuma[r * W + c];
-  const int32_t mean = sum >> 8;
-  int32_t deviation = 0;
-  for (int r = 0; r < 16; ++r)
-    for (int c = 0; c < 16; ++c) deviation += std::abs(currentLuma[r * W + c] - mean);
+  const int32_t deviation = H263Dsp.deviation16(currentLuma, s.width);
   MotionRecord& rec = CurrentRecord(s);
   rec.type = deviation < rec.sad - 500 ? kMbIntra : kMbInter;
 }
@@ -369,7 +377,7 @@ void CodeIntraMacroblockBlocks(H263EncoderState& s, int32_t* cbpc, int32_t* cbpy
   PlaceBlocks(s, places);
   int32_t coef[6][64];
   for (int b = 0; b < 4; ++b) gForwardDct(places[b].input, coef[b], places[b].stride);
-  for (int b = 4; b < 6; ++b) H263ForwardDctHalf(places[b].input, coef[b], places[b].stride);
+  for (int b = 4; b < 6; ++b) H263Dsp.forwardDctHalf(places[b].input, coef[b], places[b].stride);
   int32_t anyCoded;
   CodeBlocks(s, 1, coef, nullptr, places, cbpc, cbpy, &anyCoded);
 }
@@ -379,6 +387,7 @@ void EncodeInterMacroblock(H263EncoderState& s, int32_t decision, uint8_t* predi
   int32_t& counter = s.refresh[s.mbY][s.mbX];
   if (decision == kDecisionSkip) {
     r.type = kMbInter;
+    CopySkippedMacroblock(s);
     BitWriterPut(s.writer, 1, 1);
     ++counter;
     return;
@@ -409,7 +418,8 @@ void EncodeInterMacroblock(H263EncoderState& s, int32_t decision, uint8_t* predi
     PlaceBlocks(s, places);
     int32_t coef[6][64];
     for (int b = 0; b < 4; ++b) gForwardDctDiff(places[b].input, prediction + 64 * b, coef[b], places[b].stride);
-    for (int b = 4; b < 6; ++b) H263ForwardDctHalfDiff(places[b].input, prediction + 64 * b, coef[b], places[b].stride);
+    for (int b = 4; b < 6; ++b)
+      H263Dsp.forwardDctHalfDiff(places[b].input, prediction + 64 * b, coef[b], places[b].stride);
     int32_t anyCoded = 0;
     CodeBlocks(s, 0, coef, prediction, places, &cbpc, &cbpy, &anyCoded);
     if (anyCoded) ++counter;

@@ -40,12 +40,18 @@ int32_t HalfPelSad16(const uint8_t* cur, int32_t curStride, const uint8_t* ref, 
                      int32_t hy, uint8_t* pred);
 using HalfPelSad16Routine = int32_t (*)(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t, uint8_t*);
 extern HalfPelSad16Routine gHalfPelSad16;
+// The C forms of the family's deviation16 and halfPelSads16 (h263_dsp.h).
+int32_t Deviation16C(const uint8_t* p, int32_t stride);
+void HalfPelSads16C(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, uint32_t allowed,
+                    int32_t sads[9]);
 void ExtractHalfPelPrediction(const uint8_t* gridAt, uint8_t* prediction, int32_t gridStride);
 void FetchLumaPrediction(const H263EncoderState& s, uint8_t* prediction);
 void FetchChromaPrediction(const H263EncoderState& s, uint8_t* prediction);
 void InterpolateChromaHalfPel(const uint8_t* crSrc, const uint8_t* cbSrc, int32_t halfX, int32_t halfY, uint8_t* crDst,
                               uint8_t* cbDst, int32_t srcStride, int32_t dstStride);
 void CopyMotionOnlyMacroblock(H263EncoderState& s);
+// The reconstruction of a skipped macroblock: the reference's samples at the same place.
+void CopySkippedMacroblock(H263EncoderState& s);
 void ChooseIntraOrInter(H263EncoderState& s, const uint8_t* currentLuma);
 
 // Transforms, quantises and reconstructs the six blocks of the current macroblock as INTRA; returns

@@ -104,6 +104,43 @@ TEST_P(H263Tiers, InterResidualMatchesC) {
   }
 }
 
+TEST_P(H263Tiers, EncoderMeasuresMatchC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const H263Kernels k = H263KernelsFor(GetParam().word), c = H263KernelsFor(0);
+  constexpr int32_t kStride = 37;
+  const std::vector<uint8_t> cur = Noise(kStride * 20, 3), flat(kStride * 20, 200);
+  for (int at : {0, 3, kStride + 1}) {
+    for (const std::vector<uint8_t>* p : {&cur, &flat})
+      EXPECT_EQ(k.deviation16(p->data() + at, kStride), c.deviation16(p->data() + at, kStride)) << at;
+    int32_t a[64], b[64];
+    k.forwardDctHalf(cur.data() + at, a, kStride);
+    c.forwardDctHalf(cur.data() + at, b, kStride);
+    EXPECT_EQ(0, std::memcmp(a, b, sizeof a)) << at;
+    k.forwardDctHalfDiff(cur.data() + at, cur.data() + 300, a, kStride);
+    c.forwardDctHalfDiff(cur.data() + at, cur.data() + 300, b, kStride);
+    EXPECT_EQ(0, std::memcmp(a, b, sizeof a)) << at;
+  }
+  // The eight half-pel SADs for each choice of readable rows (above, below) and columns (left, right),
+  // the reference cut to exactly the samples those candidates read.
+  for (uint32_t edges = 0; edges < 16; ++edges) {
+    const bool top = edges & 1, bottom = edges & 2, left = edges & 4, right = edges & 8;
+    uint32_t allowed = 0;
+    for (int hy = top ? -1 : 0; hy <= (bottom ? 1 : 0); ++hy)
+      for (int hx = left ? -1 : 0; hx <= (right ? 1 : 0); ++hx) allowed |= 1u << (3 * (hy + 1) + hx + 1);
+    allowed &= ~(1u << 4);
+    const int32_t lo = (top ? -kStride : 0) - (left ? 1 : 0), hi = (bottom ? 16 : 15) * kStride + 15 + (right ? 1 : 0);
+    for (uint32_t seed = 0; seed < 8; ++seed) {
+      const std::vector<uint8_t> ref = Noise(size_t(hi - lo + 1), 10 + seed + 8 * edges);
+      const uint8_t* at = ref.data() - lo;
+      int32_t x[9], y[9];
+      for (int i = 0; i < 9; ++i) x[i] = y[i] = -1 - i;
+      k.halfPelSads16(cur.data() + seed, kStride, at, kStride, allowed, x);
+      c.halfPelSads16(cur.data() + seed, kStride, at, kStride, allowed, y);
+      for (int i = 0; i < 9; ++i) ASSERT_EQ(x[i], y[i]) << edges << " " << seed << " " << i;
+    }
+  }
+}
+
 TEST_P(H263Tiers, BgrRowsMatchC) {
   NORVEX_REQUIRE_TIER(GetParam());
   const H263Kernels k = H263KernelsFor(GetParam().word), c = H263KernelsFor(0);

@@ -1,5 +1,6 @@
-// AVX2 form of the full forward transforms: eight rows (or columns) at once, one lane each, with the
-// same integer steps as the plain form (products in 32 bits, [v] = v / 256 truncated toward zero).
+// AVX2 forms of the forward transforms: eight rows (or columns) at once, one lane each, with the
+// same integer steps as the plain forms (products in 32 bits, [v] = v / 256 truncated toward zero in
+// the full form, an arithmetic shift in the half form).
 #include "codec/h263/x86/h263_x86.h"
 
 #if defined(__x86_64__)
@@ -74,7 +75,73 @@ NORVEX_AVX2 __m256i LoadRow(const uint8_t* p) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
+// The half 1-D transform lane by lane (a[k]: input k of each transform), for four or eight lanes.
+NORVEX_AVX2 __m128i Add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
+NORVEX_AVX2 __m256i Add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+NORVEX_AVX2 __m128i Sub(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
+NORVEX_AVX2 __m256i Sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
+NORVEX_AVX2 __m128i Mul(__m128i v, int32_t k) { return _mm_mullo_epi32(v, _mm_set1_epi32(k)); }
+NORVEX_AVX2 __m128i Shr8(__m128i v) { return _mm_srai_epi32(v, 8); }
+NORVEX_AVX2 __m256i Shr8(__m256i v) { return _mm256_srai_epi32(v, 8); }
+
+template <typename V>
+NORVEX_AVX2 void Half1D(const V a[4], V y[8]) {
+  const V sum = Add(Add(a[0], a[1]), Add(a[2], a[3]));
+  y[0] = Add(sum, sum);
+  y[4] = Sub(a[0], a[0]);
+  const V e = Sub(Sub(Add(a[0], a[3]), a[1]), a[2]);
+  y[2] = Shr8(Mul(e, 473));
+  y[6] = Shr8(Mul(e, -196));
+  const V p = Sub(a[0], a[3]), q = Sub(a[2], a[1]);
+  y[1] = Shr8(Sub(Mul(p, 656), Mul(q, 272)));
+  y[3] = Shr8(Add(Mul(p, 230), Mul(q, 556)));
+  y[5] = Shr8(Sub(Mul(p, -154), Mul(q, 372)));
+  y[7] = Shr8(Sub(Mul(q, 54), Mul(p, 131)));
+}
+
+NORVEX_AVX2 void Transpose4x4(__m128i r[4]) {
+  const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpackhi_epi32(r[0], r[1]);
+  const __m128i t2 = _mm_unpacklo_epi32(r[2], r[3]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
+  r[0] = _mm_unpacklo_epi64(t0, t2);
+  r[1] = _mm_unpackhi_epi64(t0, t2);
+  r[2] = _mm_unpacklo_epi64(t1, t3);
+  r[3] = _mm_unpackhi_epi64(t1, t3);
+}
+
+// Samples 0, 2, 4 and 6 of an 8-byte row as four 32-bit values.
+NORVEX_AVX2 __m128i LoadEven(const uint8_t* p) {
+  const __m128i even = _mm_setr_epi8(0, -1, -1, -1, 2, -1, -1, -1, 4, -1, -1, -1, 6, -1, -1, -1);
+  return _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), even);
+}
+
+// Rows 0, 2, 4, 6 of even samples in (rows[i]: row 2i), the 2-D half transform out (natural order).
+NORVEX_AVX2 void HalfTransform(__m128i rows[4], int32_t* out) {
+  Transpose4x4(rows);  // rows[k] = sample 2k of each row
+  __m128i y[8];
+  Half1D(rows, y);  // y[j] = row-pass output j of rows 0, 2, 4, 6
+  Transpose4x4(y);
+  Transpose4x4(y + 4);
+  __m256i a[4];
+  for (int k = 0; k < 4; ++k) a[k] = _mm256_set_m128i(y[4 + k], y[k]);  // row 2k of the row pass
+  __m256i z[8];
+  Half1D(a, z);
+  for (int k = 0; k < 8; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * k), z[k]);
+}
+
 }  // namespace
+
+NORVEX_AVX2_ATTR void H263ForwardDctHalfAvx2(const uint8_t* src, int32_t* out, int32_t stride) {
+  __m128i rows[4];
+  for (int i = 0; i < 4; ++i) rows[i] = LoadEven(src + 2 * i * stride);
+  HalfTransform(rows, out);
+}
+
+NORVEX_AVX2_ATTR void H263ForwardDctHalfDiffAvx2(const uint8_t* src, const uint8_t* prediction, int32_t* out,
+                                                 int32_t stride) {
+  __m128i rows[4];
+  for (int i = 0; i < 4; ++i) rows[i] = _mm_sub_epi32(LoadEven(src + 2 * i * stride), LoadEven(prediction + 16 * i));
+  HalfTransform(rows, out);
+}
 
 NORVEX_AVX2_ATTR void H263ForwardDctAvx2(const uint8_t* src, int32_t* out, int32_t stride) {
   __m256i rows[8];

@@ -18,6 +18,11 @@ void H263ForwardDctAvx2(const uint8_t* src, int32_t* out, int32_t stride);
 void H263ForwardDctDiffAvx2(const uint8_t* src, const uint8_t* prediction, int32_t* out, int32_t stride);
 void BgrRowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, int32_t width, uint8_t* out0,
                  uint8_t* out1);
+int32_t Deviation16Sse2(const uint8_t* p, int32_t stride);
+void HalfPelSads16Sse2(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, uint32_t allowed,
+                       int32_t sads[9]);
+void H263ForwardDctHalfAvx2(const uint8_t* src, int32_t* out, int32_t stride);
+void H263ForwardDctHalfDiffAvx2(const uint8_t* src, const uint8_t* prediction, int32_t* out, int32_t stride);
 #endif
 
 }  // namespace norvex::h263
