@@ -134,10 +134,12 @@ struct WindowRegs {
 // Before a look-up on a window holding fewer than kWindowSymbolBits bits: refills, and is false when it
 // may not go on (it read past the bits held, or it still holds too few and may not pad: the window
 // runs on past the bits held, reading them as zeros, only in front of a marker, where the
-// byte-at-a-time readers would take in the marker's two bytes as bits).
+// byte-at-a-time readers would take in the marker's two bytes as bits). kKeep: false too where fewer
+// than kKeep bytes stay in hand after the bits held, in front of no marker.
+template <int32_t kKeep = 0>
 [[gnu::always_inline]] inline bool RegsReady(WindowRegs& r, const uint8_t* end) {
   if (r.count < 0) return false;
-  if (end - r.next >= 8) {
+  if (end - r.next >= 8 + kKeep) {
     uint64_t x;
     std::memcpy(&x, r.next, 8);
     x = __builtin_bswap64(x);
@@ -152,7 +154,8 @@ struct WindowRegs {
     }
   }
   r = RefillRegsBytes(r, end);
-  return r.count >= kWindowSymbolBits || (end - r.next >= 2 && r.next[0] == 0xFF && r.next[1] != 0);
+  return (r.count >= kWindowSymbolBits && end - r.next >= kKeep) ||
+         (end - r.next >= 2 && r.next[0] == 0xFF && r.next[1] != 0);
 }
 
 // A symbol and its value bits where the look-ahead entry e holds no value: the code of e.length bits,

@@ -157,6 +157,12 @@ constexpr uint32_t kMaxMcuBlocks = 8;
 constexpr uint32_t kMaxGroupBlocks = 16;  // blocks of the MCUs decoded in one call
 constexpr int32_t kPlainStored = -1;      // last[] of a block that the plain form decoded and stored
 
+// The window's refill for the scan: false too where it leaves fewer than two bytes in hand, in front
+// of no marker. So, from one refill to the next, the plain reader has every bit the window holds and at
+// least eight more (a marker's bytes are bits to it): a look-up may go on down to kHuffmanLookBits bits
+// and the plain reader reads each symbol where the window does, its eight-bit peek included.
+[[gnu::always_inline]] inline bool ScanReady(WindowRegs& r, const uint8_t* end) { return RegsReady<2>(r, end); }
+
 // The AC coefficients of one block through the window registers (as WindowBlock's loop), dequantised
 // at their natural places in coef. k: the zig-zag position of the next coefficient, on return one past
 // every position coded (also when the block is handed back: false).
@@ -170,7 +176,9 @@ constexpr int32_t kPlainStored = -1;      // last[] of a block that the plain fo
     coef[p & 63] = Dequantise(value, p >> 8);
   };
   for (;;) {
-    if (r.count < kWindowSymbolBits && !RegsReady(r, end)) return false;
+    // A look-up needs only its own bits in the window; a symbol it does not resolve, up to
+    // kWindowSymbolBits (below).
+    if (r.count < kHuffmanLookBits && !ScanReady(r, end)) return false;
     const HuffmanAcPair e = look[r.bits >> (64 - kHuffmanLookBits)];
     if (e.value1 != 0) {  // one or two coefficients: the common case
       const int32_t k1 = k + e.run;
@@ -201,6 +209,8 @@ constexpr int32_t kPlainStored = -1;      // last[] of a block that the plain fo
       if (k > 63 || e.next == kAcPairEnd) break;
       continue;
     }
+    // The refill keeps the bits looked up.
+    if (r.count < kWindowSymbolBits && !ScanReady(r, end)) return false;
     uint32_t symbol;
     int32_t v;
     const HuffmanLookEntry single{0, e.length, e.run};
@@ -229,18 +239,20 @@ constexpr int32_t kPlainStored = -1;      // last[] of a block that the plain fo
                                                     uint32_t n, int32_t* coef, int32_t* last, int32_t* dcPred) {
   WindowRegs r{window.bits, window.count, window.next};
   const uint8_t* const end = window.end;
+  // ScanReady's bound from the start on (it would refuse such a window).
+  if (end - r.next < 2) return from;
   uint32_t i = from;
   for (; i < n; ++i) {
     const McuBlock& b = blocks[i];
     int32_t* const c = coef + 64 * i;
     const WindowRegs start = r;
     // The DC difference.
-    if (r.count < kWindowSymbolBits && !RegsReady(r, end)) break;
+    if (r.count < kWindowSymbolBits && !ScanReady(r, end)) break;
     const HuffmanDcEndEntry d = b.dcEnd[r.bits >> (64 - kHuffmanLookBits)];
     int32_t dc = d.diff;
     int32_t k = 1;
     bool decoded = true;
-    if (d.tail != 0 && r.count >= kWindowSymbolBits + d.length - d.tail) {
+    if (d.tail != 0 && r.count >= kHuffmanLookBits + d.length - d.tail) {
       // The DC alone: its end of block as the AC loop's first look-up (no refill due) would take it.
       r.bits <<= d.length;
       r.count -= d.length;
