@@ -31,13 +31,25 @@ uint8_t* BitmapRow(uint8_t* dst, const Planes& p, size_t stride, size_t r) { ret
 
 size_t Stride(const Planes& p) { return static_cast<size_t>(BGR24Stride(static_cast<int64_t>(p.w))); }
 
+// Calls row(r) for the picture rows r = 0, step, 2 step, ... below p.h: from the bottom up for pictures
+// of up to kBottomUpPixels, whose last rows a decoder has just written are then read while still in cache.
+constexpr size_t kBottomUpPixels = size_t{1} << 21;
+template <typename Row>
+void EachRow(const Planes& p, size_t step, Row row) {
+  if (p.lumaBytes <= kBottomUpPixels) {
+    for (size_t r = (p.h - 1) / step * step + step; r > 0;) row(r -= step);
+  } else {
+    for (size_t r = 0; r < p.h; r += step) row(r);
+  }
+}
+
 }  // namespace
 
 void GreyToBGR24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   if (!Fits(width, height, false, false)) return;
   const Planes p = Geometry(width, height);
   const size_t stride = Stride(p);
-  for (size_t r = 0; r < p.h; ++r) GreyRowToBGR24(BitmapRow(dst, p, stride, r), src + r * p.w, p.w);
+  EachRow(p, 1, [&](size_t r) { GreyRowToBGR24(BitmapRow(dst, p, stride, r), src + r * p.w, p.w); });
 }
 
 void Yuv420ToBGR24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
@@ -46,11 +58,11 @@ void Yuv420ToBGR24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t heig
   const size_t stride = Stride(p), cw = p.w / 2;
   const uint8_t* cb = src + p.lumaBytes;
   const uint8_t* cr = cb + cw * (p.h / 2);
-  for (size_t r = 0; r < p.h; r += 2) {
+  EachRow(p, 2, [&](size_t r) {
     const uint8_t* y = src + r * p.w;
     YuvRowsToBGR24(BitmapRow(dst, p, stride, r), BitmapRow(dst, p, stride, r + 1), y, y + p.w, cb + (r / 2) * cw,
                    cr + (r / 2) * cw, p.w);
-  }
+  });
 }
 
 void Yuv422ToBGR24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
@@ -59,9 +71,9 @@ void Yuv422ToBGR24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t heig
   const size_t stride = Stride(p), cw = p.w / 2;
   const uint8_t* cb = src + p.lumaBytes;
   const uint8_t* cr = cb + cw * p.h;
-  for (size_t r = 0; r < p.h; ++r) {
+  EachRow(p, 1, [&](size_t r) {
     YuvRowsToBGR24(BitmapRow(dst, p, stride, r), nullptr, src + r * p.w, nullptr, cb + r * cw, cr + r * cw, p.w);
-  }
+  });
 }
 
 void Yuv444ToBGR24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
@@ -70,10 +82,10 @@ void Yuv444ToBGR24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t heig
   const size_t stride = Stride(p);
   const uint8_t* cb = src + p.lumaBytes;
   const uint8_t* cr = cb + p.lumaBytes;
-  for (size_t r = 0; r < p.h; ++r) {
+  EachRow(p, 1, [&](size_t r) {
     const size_t at = r * p.w;
     Yuv444RowToBGR24(BitmapRow(dst, p, stride, r), src + at, cb + at, cr + at, p.w);
-  }
+  });
 }
 
 void I422ToI420(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
