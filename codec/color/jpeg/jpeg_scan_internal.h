@@ -154,8 +154,10 @@ struct McuBlock {
 
 // The sampling patterns decoded have at most 8 blocks an MCU (2x2 or 4x1 luma, 1x2 or 2x1 chroma).
 constexpr uint32_t kMaxMcuBlocks = 8;
-constexpr uint32_t kMaxGroupBlocks = 16;  // blocks of the MCUs decoded in one call
-constexpr int32_t kPlainStored = -1;      // last[] of a block that the plain form decoded and stored
+constexpr uint32_t kMaxGroupBlocks = 16;                 // blocks of the MCUs decoded in one call
+constexpr int32_t kPlainStored = -1;                     // last[] of a block that the plain form decoded and stored
+constexpr size_t kPrefetchAhead = 512;                   // bytes of a plane row fetched ahead of the blocks stored
+constexpr uint64_t kPrefetchPixels = uint64_t{1} << 20;  // pictures from this size on
 
 // The window's refill for the scan: false too where it leaves fewer than two bytes in hand, in front
 // of no marker. So, from one refill to the next, the plain reader has every bit the window holds and at
@@ -458,13 +460,26 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
                         CoefficientClearDsp.clearBlock,
                         {},
                         {}};
+  const bool prefetch = uint64_t{s->bufW} * s->bufH >= kPrefetchPixels;
   BitWindow w{};
   bool windowed = LoadWindow(s, &w);
   uint32_t mcuCounter = 0, half = 0;
   for (uint32_t my = 0; my < s->mcuRows; ++my) {
     uint8_t* corner[4] = {};
     for (uint32_t c = first; c < first + ns; ++c) corner[c] = rowStart[c];
+    // The plane lines a little ahead of the stores, fetched for writing (one prefetch a line) where the
+    // planes are too large to stay in cache from one picture to the next.
+    size_t fetched[4] = {};
     for (uint32_t mx = 0; mx < s->mcuCols;) {
+      for (uint32_t c = first; c < first + ns && prefetch; ++c) {
+        if (reduced && c != first) continue;
+        const size_t rowBytes = size_t{8} * s->hFactor[c] * s->mcuCols;
+        const size_t want = std::min(rowBytes, size_t{8} * s->hFactor[c] * mx + kPrefetchAhead);
+        for (; fetched[c] < want; fetched[c] += 64) {
+          for (uint32_t r = 0; r < 8u * s->vFactor[c]; ++r)
+            __builtin_prefetch(rowStart[c] + fetched[c] + r * stride[c], 1);
+        }
+      }
       // The MCUs of this call: as many as a group holds, within the row and up to the restart point.
       uint32_t mcus = std::min(group, s->mcuCols - mx);
       if (s->restartInterval != 0) mcus = std::min(mcus, s->restartInterval - mcuCounter);
