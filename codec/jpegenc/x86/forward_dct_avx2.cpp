@@ -17,7 +17,13 @@ namespace {
 
 NORVEX_AVX2 __m256i Add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
 NORVEX_AVX2 __m256i Sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
-NORVEX_AVX2 __m256i Mul(__m256i x, int32_t c) { return _mm256_mullo_epi32(x, _mm256_set1_epi32(c)); }
+// The constant hidden from the optimiser, which would otherwise trade each multiply for several
+// shifts and adds.
+NORVEX_AVX2 __m256i Mul(__m256i x, int32_t c) {
+  __m256i k = _mm256_set1_epi32(c);
+  __asm__("" : "+x"(k));
+  return _mm256_mullo_epi32(x, k);
+}
 NORVEX_AVX2 __m256i Shr9(__m256i x) { return _mm256_srai_epi32(x, 9); }
 
 // Eight butterflies side by side on the prepared sums e and differences o, one per lane.
