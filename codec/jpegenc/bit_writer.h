@@ -46,6 +46,11 @@ inline void PutCodedByte(BitWriter& w, uint8_t b) {
   w.out[w.pos] = 0;
 }
 
+// A word byte by byte: out of line, it keeps the callers' registers for their loops.
+__attribute__((noinline)) inline void EmitWordBytes(BitWriter& w, uint64_t word) {
+  for (int s = 56; s >= 0; s -= 8) PutCodedByte(w, static_cast<uint8_t>(word >> s));
+}
+
 // Writes a full word of 64 bits.
 inline void EmitWord(BitWriter& w, uint64_t word) {
   const bool hasFF = (((word & 0x7F7F7F7F7F7F7F7Full) + 0x0101010101010101ull) & word & 0x8080808080808080ull) != 0;
@@ -56,22 +61,25 @@ inline void EmitWord(BitWriter& w, uint64_t word) {
     w.out[w.pos] = 0;
     return;
   }
-  for (int s = 56; s >= 0; s -= 8) PutCodedByte(w, static_cast<uint8_t>(word >> s));
+  EmitWordBytes(w, word);
 }
 
-// Appends `count` (1..32) bits, `code` < 2^count.
-inline void PutBitsExact(BitWriter& w, uint64_t code, int32_t count) {
-  const int32_t free = w.free - count;
-  if (free >= 0) {
-    w.acc = (w.acc << count) | code;
-    w.free = free;
+// Appends `count` (1..32) bits, `code` < 2^count, to pending bits held apart from w (a loop keeps
+// them in registers and w's fields in memory).
+inline void PutBitsTo(BitWriter& w, uint64_t& acc, int32_t& free, uint64_t code, int32_t count) {
+  const int32_t left = free - count;
+  if (left >= 0) {
+    acc = (acc << count) | code;
+    free = left;
     return;
   }
-  // The first w.free bits of code complete the word; the rest stay in the low bits.
-  EmitWord(w, (w.acc << w.free) | (code >> -free));
-  w.acc = code;
-  w.free = free + 64;
+  // The first `free` bits of code complete the word; the rest stay in the low bits.
+  EmitWord(w, (acc << free) | (code >> -left));
+  acc = code;
+  free = left + 64;
 }
+
+inline void PutBitsExact(BitWriter& w, uint64_t code, int32_t count) { PutBitsTo(w, w.acc, w.free, code, count); }
 
 // Appends the low `count` (0..31) bits of `code`.
 inline void PutBits(BitWriter& w, uint32_t code, int32_t count) {

@@ -18,6 +18,15 @@ inline int32_t Category(int32_t& v) {
   return size;
 }
 
+// Category of a non-zero v: its size s, and its value bits as e's bits 5 .. 5 + s - 1. For negative v
+// the bits of v - 1 above s are all ones, which m << s clears.
+inline uint32_t NonzeroCategory(int32_t v, int32_t& size) {
+  const int32_t m = v >> 31;
+  const uint32_t magnitude = static_cast<uint32_t>((v ^ m) - m);
+  size = (31 ^ __builtin_clz(magnitude)) + 1;
+  return (static_cast<uint32_t>(v + m) ^ (static_cast<uint32_t>(m) << size)) << 5;
+}
+
 }  // namespace
 
 int32_t MagnitudeCategory(int32_t& v) { return Category(v); }
@@ -28,15 +37,17 @@ uint64_t NonzeroAc(const int32_t natural[64]) {
   return nonzero;
 }
 
-void EncodeBlock(BitWriter& writer, const int32_t natural[64], uint64_t nonzero, int32_t& predictor, int set) {
-  BitWriter w = writer;  // a local copy, which the output bytes cannot alias
-  const EncoderHuffmanSet& h = kEncoderHuffman[set];
+void EncodeBlock(BitWriter& w, const int32_t natural[64], uint64_t nonzero, int32_t& predictor, int set) {
+  const uint32_t* const dc = kEncoderHuffman[set].dc;
+  const uint32_t* const ac = kEncoderHuffman[set].ac;
+  uint64_t acc = w.acc;
+  int32_t free = w.free;
+  const auto put = [&](uint32_t e) { PutBitsTo(w, acc, free, e >> 5, static_cast<int32_t>(e & 31)); };
 
   int32_t diff = natural[0] - predictor;
   predictor = natural[0];
   int32_t s = Category(diff);
-  uint32_t e = h.dc[s] | static_cast<uint32_t>(diff) << 5;
-  PutBitsExact(w, e >> 5, static_cast<int32_t>(e & 31));
+  put(dc[s] | static_cast<uint32_t>(diff) << 5);
 
   // Runs of 16 zeros before a value become ZRLs.
   int last = 0;
@@ -45,17 +56,13 @@ void EncodeBlock(BitWriter& writer, const int32_t natural[64], uint64_t nonzero,
     nonzero &= nonzero - 1;
     int run = k - last - 1;
     last = k;
-    int32_t v = natural[ZigzagOrder[k]];
-    if (run >= 16) {
-      const uint32_t zrl = h.ac[0xF0];
-      for (; run >= 16; run -= 16) PutBitsExact(w, zrl >> 5, static_cast<int32_t>(zrl & 31));
-    }
-    s = Category(v);
-    e = h.ac[run * 16 + s] | static_cast<uint32_t>(v) << 5;
-    PutBitsExact(w, e >> 5, static_cast<int32_t>(e & 31));
+    const uint32_t bits = NonzeroCategory(natural[ZigzagOrder[k]], s);
+    for (; run >= 16; run -= 16) put(ac[0xF0]);
+    put(ac[run * 16 + s] | bits);
   }
-  if (last != 63) PutBitsExact(w, h.ac[0x00] >> 5, static_cast<int32_t>(h.ac[0x00] & 31));
-  writer = w;
+  if (last != 63) put(ac[0x00]);
+  w.acc = acc;
+  w.free = free;
 }
 
 void SetQuantisation(JPEGEncoderState& state, const uint8_t* luminance, const uint8_t* chrominance) {
