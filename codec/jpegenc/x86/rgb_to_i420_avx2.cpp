@@ -1,6 +1,7 @@
 // BGR24 to I420 for the JPEG encoder, sixteen pixels a step: each table entry is rebuilt exactly as
-// whole x i + rounded fraction (kSplitProducts), the sums of a pixel's three terms come from 16-bit
-// multiply-adds, and the row sums of each pixel pair are floored by themselves as in the plain form.
+// whole x i + rounded fraction (kSplitProducts), the sums of a pixel's three terms (and the chroma sums
+// of a pixel pair) come from 16-bit multiply-adds, and the row sums of each pixel pair are floored by
+// themselves as in the plain form.
 #include "codec/jpegenc/rgb_to_i420.h"
 
 #if defined(__x86_64__)
@@ -13,17 +14,31 @@ namespace norvex::jpegenc {
 
 namespace {
 
-// Bytes of 8 pixels (24 bytes at p, read exactly) as 16-bit B, G, R.
-NORVEX_AVX2 void Unpack8(const uint8_t* p, __m128i& b, __m128i& g, __m128i& r) {
-  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
-  const char z = -128;
-  b = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(0, z, 3, z, 6, z, 9, z, 12, z, 15, z, z, z, z, z)),
-                   _mm_shuffle_epi8(hi, _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, 2, z, 5, z)));
-  g = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(1, z, 4, z, 7, z, 10, z, 13, z, z, z, z, z, z, z)),
-                   _mm_shuffle_epi8(hi, _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, 0, z, 3, z, 6, z)));
-  r = _mm_or_si128(_mm_shuffle_epi8(lo, _mm_setr_epi8(2, z, 5, z, 8, z, 11, z, 14, z, z, z, z, z, z, z)),
-                   _mm_shuffle_epi8(hi, _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, 1, z, 4, z, 7, z)));
+// Shuffle masks that take 16-bit B, G, R of 16 pixels (48 bytes) from two overlapping 32-byte loads,
+// bytes 0-31 (first) and 16-47 (second): lane 0 gets pixels 0-7, lane 1 pixels 8-15.
+struct UnpackMasks {
+  alignas(32) int8_t first[3][32];
+  alignas(32) int8_t second[3][32];
+};
+constexpr UnpackMasks MakeUnpackMasks() {
+  UnpackMasks m{};
+  for (int c = 0; c < 3; ++c)
+    for (int lane = 0; lane < 2; ++lane)
+      for (int k = 0; k < 8; ++k) {
+        // Byte of the sample in the 48; lane 0 sees bytes 0-15 and 16-31, lane 1 bytes 16-31 and 32-47.
+        const int at = 3 * (8 * lane + k) + c, slot = 16 * lane + 2 * k, firstEnd = 16 + 16 * lane;
+        m.first[c][slot] = at < firstEnd ? static_cast<int8_t>(at - 16 * lane) : int8_t{-128};
+        m.second[c][slot] = at < firstEnd ? int8_t{-128} : static_cast<int8_t>(at - 16 - 16 * lane);
+        m.first[c][slot + 1] = m.second[c][slot + 1] = -128;
+      }
+  return m;
+}
+constexpr UnpackMasks kUnpackMasks = MakeUnpackMasks();
+
+NORVEX_AVX2 __m256i Channel(__m256i first, __m256i second, int c) {
+  return _mm256_or_si256(
+      _mm256_shuffle_epi8(first, _mm256_load_si256(reinterpret_cast<const __m256i*>(kUnpackMasks.first[c]))),
+      _mm256_shuffle_epi8(second, _mm256_load_si256(reinterpret_cast<const __m256i*>(kUnpackMasks.second[c]))));
 }
 
 NORVEX_AVX2 __m256i Pair16(int32_t a, int32_t b) {
@@ -43,12 +58,20 @@ NORVEX_AVX2 void Terms(__m256i r, __m256i g, __m256i b, __m256i f, __m256i rg, _
                             _mm256_madd_epi16(_mm256_unpackhi_epi16(b, f), bf));
 }
 
+// The row sums of the 8 pixel pairs of x R + y G + z B - F, from pairwise multiply-adds.
+NORVEX_AVX2 __m256i PairSums(__m256i r, __m256i g, __m256i b, __m256i f, int32_t x, int32_t y, int32_t z) {
+  const __m256i rg = _mm256_add_epi32(_mm256_madd_epi16(r, _mm256_set1_epi16(static_cast<int16_t>(x))),
+                                      _mm256_madd_epi16(g, _mm256_set1_epi16(static_cast<int16_t>(y))));
+  const __m256i bf = _mm256_add_epi32(_mm256_madd_epi16(b, _mm256_set1_epi16(static_cast<int16_t>(z))),
+                                      _mm256_madd_epi16(f, _mm256_set1_epi16(-1)));
+  return _mm256_add_epi32(rg, bf);
+}
+
 // 16 pixels of one row: their Y bytes stored, and the floored row sums of their 8 pairs for Cb and Cr.
 NORVEX_AVX2 void Row16(const uint8_t* p, uint8_t* y, __m256i& cbPairs, __m256i& crPairs) {
-  __m128i b0, g0, r0, b1, g1, r1;
-  Unpack8(p, b0, g0, r0);
-  Unpack8(p + 24, b1, g1, r1);
-  const __m256i b = _mm256_set_m128i(b1, b0), g = _mm256_set_m128i(g1, g0), r = _mm256_set_m128i(r1, r0);
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
+  const __m256i b = Channel(first, second, 0), g = Channel(first, second, 1), r = Channel(first, second, 2);
   const auto& k = kSplitProducts;
 
   const __m256i fy = _mm256_add_epi16(_mm256_add_epi16(Fraction(r, 0), Fraction(g, 1)), Fraction(b, 2));
@@ -59,11 +82,9 @@ NORVEX_AVX2 void Row16(const uint8_t* p, uint8_t* y, __m256i& cbPairs, __m256i& 
   _mm_storeu_si128(reinterpret_cast<__m128i*>(y), _mm256_castsi256_si128(y8));
 
   const __m256i fcb = _mm256_add_epi16(Fraction(r, 3), Fraction(g, 4));
-  Terms(r, g, b, fcb, Pair16(-k[3].whole, -k[4].whole), Pair16(k[5].whole, -1), t);
-  cbPairs = _mm256_srai_epi32(_mm256_hadd_epi32(t[0], t[1]), 12);
+  cbPairs = _mm256_srai_epi32(PairSums(r, g, b, fcb, -k[3].whole, -k[4].whole, k[5].whole), 12);
   const __m256i fcr = _mm256_add_epi16(Fraction(g, 7), Fraction(b, 8));
-  Terms(r, g, b, fcr, Pair16(k[6].whole, -k[7].whole), Pair16(-k[8].whole, -1), t);
-  crPairs = _mm256_srai_epi32(_mm256_hadd_epi32(t[0], t[1]), 12);
+  crPairs = _mm256_srai_epi32(PairSums(r, g, b, fcr, k[6].whole, -k[7].whole, -k[8].whole), 12);
 }
 
 // ((top + bottom) >> 2) + 128 of 8 cells, clamped, stored as 8 bytes.
