@@ -71,6 +71,9 @@ H263Kernels H263KernelsFor(uint32_t features) {
     k.bgrRows = BgrRowsAvx2;
     k.forwardDctHalf = H263ForwardDctHalfAvx2;
     k.forwardDctHalfDiff = H263ForwardDctHalfDiffAvx2;
+    k.sad16 = Sad16Avx2;
+    k.liveCoefficients = LiveCoefficientsAvx2;
+    k.prefilterRow = PrefilterRowAvx2;
   }
 #endif
   (void)features;

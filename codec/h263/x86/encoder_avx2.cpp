@@ -1,0 +1,81 @@
+// AVX2 forms of the encoder's per-block steps: the 16x16 SAD two rows a register, the dead-zone
+// test 32 coefficients a mask and the luma prefilter 32 pixels a step.
+#include "codec/h263/x86/h263_x86.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#include "codec/core/x86/target_attributes.h"
+
+namespace norvex::h263 {
+
+namespace {
+
+NORVEX_AVX2 __m256i LoadTwoRows(const uint8_t* p, int32_t stride) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + stride), reinterpret_cast<const __m128i*>(p));
+}
+
+// (a + 6 b + c + 4) >> 3 of sixteen pixels in 16 bits (below 2^11).
+NORVEX_AVX2 __m256i Filter16(const uint8_t* p) {
+  const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1)));
+  const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
+  const __m256i b6 = _mm256_add_epi16(_mm256_slli_epi16(b, 2), _mm256_slli_epi16(b, 1));
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, c), _mm256_add_epi16(b6, _mm256_set1_epi16(4))), 3);
+}
+
+NORVEX_AVX2 void Filter32(const uint8_t* p, uint8_t* row) {
+  const __m256i packed = _mm256_packus_epi16(Filter16(p), Filter16(p + 16));  // lanes interleaved by 8
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_permute4x64_epi64(packed, 0xD8));
+}
+
+// Lanes of p where p + lim, sign-flipped, lies above top.
+NORVEX_AVX2 __m256i Above(const int32_t* p, __m256i lim, __m256i sign, __m256i top) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return _mm256_cmpgt_epi32(_mm256_xor_si256(_mm256_add_epi32(x, lim), sign), top);
+}
+
+}  // namespace
+
+NORVEX_AVX2_ATTR int32_t Sad16Avx2(const uint8_t* current, const uint8_t* reference, int32_t stride) {
+  __m256i sum = _mm256_setzero_si256();
+  for (int r = 0; r < 16; r += 2)
+    sum = _mm256_add_epi64(
+        sum, _mm256_sad_epu8(LoadTwoRows(current + r * stride, stride), LoadTwoRows(reference + r * stride, stride)));
+  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+  return _mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8));
+}
+
+NORVEX_AVX2_ATTR uint64_t LiveCoefficientsAvx2(const int32_t coef[64], uint32_t limit) {
+  // x + limit above 2 limit as unsigned, as a signed compare of both with the sign bit flipped.
+  const __m256i sign = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
+  const __m256i lim = _mm256_set1_epi32(static_cast<int32_t>(limit));
+  const __m256i top = _mm256_set1_epi32(static_cast<int32_t>((2 * limit) ^ 0x80000000u));
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  uint64_t live = 0;
+  for (int n = 0; n < 64; n += 32) {
+    // Packing keeps 128-bit lanes apart: bytes come out as groups of four, put back in order.
+    const __m256i ab = _mm256_packs_epi32(Above(coef + n, lim, sign, top), Above(coef + n + 8, lim, sign, top));
+    const __m256i cd = _mm256_packs_epi32(Above(coef + n + 16, lim, sign, top), Above(coef + n + 24, lim, sign, top));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(ab, cd), order);
+    live |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(bytes))} << n;
+  }
+  return live;
+}
+
+NORVEX_AVX2_ATTR void PrefilterRowAvx2(const uint8_t* p, uint8_t* row, int32_t width) {
+  // Pixels 1 .. width - 2, the last step moved back to end at width - 2 (the source is apart, so
+  // the pixels done twice come out the same).
+  const int32_t end = width - 1;
+  if (end - 1 < 32) {
+    for (int32_t x = 1; x < end; ++x) row[x] = static_cast<uint8_t>((p[x - 1] + 6 * p[x] + p[x + 1] + 4) >> 3);
+    return;
+  }
+  int32_t x = 1;
+  for (; x + 32 <= end; x += 32) Filter32(p + x, row + x);
+  if (x < end) Filter32(p + end - 32, row + end - 32);
+}
+
+}  // namespace norvex::h263
+
+#endif
