@@ -49,6 +49,7 @@ constexpr H263Kernels kH263C = {Sad16,
                                 ReconstructInterResidual,
                                 Deviation16C,
                                 HalfPelSads16C,
+                                Sad16NeighboursC,
                                 H263ForwardDctHalf,
                                 H263ForwardDctHalfDiff};
 
@@ -64,6 +65,7 @@ H263Kernels H263KernelsFor(uint32_t features) {
     k.reconstructInter = ReconstructInterResidualSse2;
     k.deviation16 = Deviation16Sse2;
     k.halfPelSads16 = HalfPelSads16Sse2;
+    k.sad16Neighbours = Sad16NeighboursSse2;
   }
   if (features & kCpuAvx2) {
     k.forwardDct = H263ForwardDctAvx2;
@@ -72,6 +74,7 @@ H263Kernels H263KernelsFor(uint32_t features) {
     k.forwardDctHalf = H263ForwardDctHalfAvx2;
     k.forwardDctHalfDiff = H263ForwardDctHalfDiffAvx2;
     k.sad16 = Sad16Avx2;
+    k.sad16Neighbours = Sad16NeighboursAvx2;
     k.liveCoefficients = LiveCoefficientsAvx2;
     k.prefilterRow = PrefilterRowAvx2;
   }

@@ -30,9 +30,13 @@ struct H263Kernels {
   // Sum over a 16x16 block of |p - mean|, the mean being the block's sum >> 8.
   int32_t (*deviation16)(const uint8_t* p, int32_t stride);
   // The SADs against cur of the eight half-pel predictions around the whole-pel block at ref: candidate
-  // (hy, hx) into sads[3 (hy + 1) + hx + 1] where that bit of allowed is set. Reads only what those use.
+  // (hy, hx) into sads[3 (hy + 1) + hx + 1] where that bit of allowed is set. Both read row -1 only for an
+  // allowed candidate above, row 16 for one below, and columns -1 and 16 likewise.
   void (*halfPelSads16)(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, uint32_t allowed,
                         int32_t sads[9]);
+  // The 16x16 SADs against cur of the eight whole-pel neighbours (dy, dx) of the block at ref, into
+  // sads[3 (dy + 1) + dx + 1] where that bit of allowed is set; both blocks with the same stride.
+  void (*sad16Neighbours)(const uint8_t* cur, const uint8_t* ref, int32_t stride, uint32_t allowed, int32_t sads[9]);
   void (*forwardDctHalf)(const uint8_t* src, int32_t* out, int32_t stride);
   void (*forwardDctHalfDiff)(const uint8_t* src, const uint8_t* prediction, int32_t* out, int32_t stride);
 };

@@ -68,6 +68,11 @@ void HalfPelSads16C(const uint8_t* cur, int32_t curStride, const uint8_t* ref, i
   }
 }
 
+void Sad16NeighboursC(const uint8_t* cur, const uint8_t* ref, int32_t stride, uint32_t allowed, int32_t sads[9]) {
+  for (int k = 0; k < 9; ++k)
+    if (k != 4 && ((allowed >> k) & 1)) sads[k] = Sad16(cur, ref + (k / 3 - 1) * stride + k % 3 - 1, stride);
+}
+
 int32_t Deviation16C(const uint8_t* p, int32_t stride) {
   int32_t sum = 0;
   for (int r = 0; r < 16; ++r)
@@ -138,12 +143,17 @@ void SearchMotion(H263EncoderState& s, int32_t* decision, uint8_t* prediction) {
   for (;;) {
     const int32_t cy = dy, cx = dx;
     int32_t improved = -1;
+    uint32_t allowed = 0;
     for (int k = 0; k < 9; ++k) {
-      if (!SearchPatternTable[pattern][k]) continue;
+      const int32_t Y = y0 + cy + k / 3 - 1, X = x0 + cx + k % 3 - 1;
+      if (SearchPatternTable[pattern][k] && Y >= yMin && Y <= yMax && X >= xMin && X <= xMax) allowed |= 1u << k;
+    }
+    int32_t sads[9];
+    H263Dsp.sad16Neighbours(cur, ref + (y0 + cy) * W + x0 + cx, W, allowed, sads);
+    for (int k = 0; k < 9; ++k) {
+      if (!((allowed >> k) & 1)) continue;
       const int32_t ty = cy + k / 3 - 1, tx = cx + k % 3 - 1;
-      const int32_t Y = y0 + ty, X = x0 + tx;
-      if (Y < yMin || Y > yMax || X < xMin || X > xMax) continue;
-      const int32_t A = gSad16(cur, ref + Y * W + X, W);
+      const int32_t A = sads[k];
       if (A < best) {
         best = A;
         dy = ty;

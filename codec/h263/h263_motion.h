@@ -40,10 +40,11 @@ int32_t HalfPelSad16(const uint8_t* cur, int32_t curStride, const uint8_t* ref, 
                      int32_t hy, uint8_t* pred);
 using HalfPelSad16Routine = int32_t (*)(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t, uint8_t*);
 extern HalfPelSad16Routine gHalfPelSad16;
-// The C forms of the family's deviation16 and halfPelSads16 (h263_dsp.h).
+// The C forms of the family's deviation16, halfPelSads16 and sad16Neighbours (h263_dsp.h).
 int32_t Deviation16C(const uint8_t* p, int32_t stride);
 void HalfPelSads16C(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, uint32_t allowed,
                     int32_t sads[9]);
+void Sad16NeighboursC(const uint8_t* cur, const uint8_t* ref, int32_t stride, uint32_t allowed, int32_t sads[9]);
 void ExtractHalfPelPrediction(const uint8_t* gridAt, uint8_t* prediction, int32_t gridStride);
 void FetchLumaPrediction(const H263EncoderState& s, uint8_t* prediction);
 void FetchChromaPrediction(const H263EncoderState& s, uint8_t* prediction);

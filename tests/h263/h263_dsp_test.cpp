@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec/h263/h263_decoder_color.h"
+#include "codec/h263/h263_motion.h"
 #include "tests/support/cpu_tiers.h"
 
 namespace norvex::h263 {
@@ -120,23 +121,33 @@ TEST_P(H263Tiers, EncoderMeasuresMatchC) {
     c.forwardDctHalfDiff(cur.data() + at, cur.data() + 300, b, kStride);
     EXPECT_EQ(0, std::memcmp(a, b, sizeof a)) << at;
   }
-  // The eight half-pel SADs for each choice of readable rows (above, below) and columns (left, right),
-  // the reference cut to exactly the samples those candidates read.
+  // The eight half-pel and whole-pel neighbour SADs for each choice of readable rows (above, below) and
+  // columns (left, right), alone and under the search patterns, the reference cut to exactly those
+  // rows and columns.
   for (uint32_t edges = 0; edges < 16; ++edges) {
     const bool top = edges & 1, bottom = edges & 2, left = edges & 4, right = edges & 8;
-    uint32_t allowed = 0;
+    uint32_t inside = 0;
     for (int hy = top ? -1 : 0; hy <= (bottom ? 1 : 0); ++hy)
-      for (int hx = left ? -1 : 0; hx <= (right ? 1 : 0); ++hx) allowed |= 1u << (3 * (hy + 1) + hx + 1);
-    allowed &= ~(1u << 4);
+      for (int hx = left ? -1 : 0; hx <= (right ? 1 : 0); ++hx) inside |= 1u << (3 * (hy + 1) + hx + 1);
+    inside &= ~(1u << 4);
     const int32_t lo = (top ? -kStride : 0) - (left ? 1 : 0), hi = (bottom ? 16 : 15) * kStride + 15 + (right ? 1 : 0);
-    for (uint32_t seed = 0; seed < 8; ++seed) {
-      const std::vector<uint8_t> ref = Noise(size_t(hi - lo + 1), 10 + seed + 8 * edges);
+    for (int pattern = 0; pattern <= 9; ++pattern) {
+      uint32_t allowed = inside;
+      if (pattern < 9)
+        for (int i = 0; i < 9; ++i)
+          if (!SearchPatternTable[pattern][i]) allowed &= ~(1u << i);
+      const uint32_t seed = edges * 10 + uint32_t(pattern);
+      const std::vector<uint8_t> ref = Noise(size_t(hi - lo + 1), 10 + seed);
       const uint8_t* at = ref.data() - lo;
+      const uint8_t* from = cur.data() + seed % 8;
       int32_t x[9], y[9];
       for (int i = 0; i < 9; ++i) x[i] = y[i] = -1 - i;
-      k.halfPelSads16(cur.data() + seed, kStride, at, kStride, allowed, x);
-      c.halfPelSads16(cur.data() + seed, kStride, at, kStride, allowed, y);
-      for (int i = 0; i < 9; ++i) ASSERT_EQ(x[i], y[i]) << edges << " " << seed << " " << i;
+      k.halfPelSads16(from, kStride, at, kStride, allowed, x);
+      c.halfPelSads16(from, kStride, at, kStride, allowed, y);
+      for (int i = 0; i < 9; ++i) ASSERT_EQ(x[i], y[i]) << edges << " " << pattern << " " << i;
+      k.sad16Neighbours(from, at, kStride, allowed, x);
+      c.sad16Neighbours(from, at, kStride, allowed, y);
+      for (int i = 0; i < 9; ++i) ASSERT_EQ(x[i], y[i]) << edges << " " << pattern << " " << i;
     }
   }
 }

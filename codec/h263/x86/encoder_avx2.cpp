@@ -29,6 +29,20 @@ NORVEX_AVX2 void Filter32(const uint8_t* p, uint8_t* row) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_permute4x64_epi64(packed, 0xD8));
 }
 
+NORVEX_AVX2 __m128i Load16At(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// The row at p + left and at p + right, as the low and high halves.
+NORVEX_AVX2 __m256i LoadSides(const uint8_t* p, int32_t left, int32_t right) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + right), reinterpret_cast<const __m128i*>(p + left));
+}
+
+// acc plus the SADs of both halves of s against c.
+NORVEX_AVX2 __m256i Sad2(__m256i acc, __m256i s, __m128i c) {
+  return _mm256_add_epi64(acc, _mm256_sad_epu8(s, _mm256_broadcastsi128_si256(c)));
+}
+
+NORVEX_AVX2 __m128i Sad1(__m128i acc, __m128i a, __m128i b) { return _mm_add_epi64(acc, _mm_sad_epu8(a, b)); }
+
 // Lanes of p where p + lim, sign-flipped, lies above top.
 NORVEX_AVX2 __m256i Above(const int32_t* p, __m256i lim, __m256i sign, __m256i top) {
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -44,6 +58,63 @@ NORVEX_AVX2_ATTR int32_t Sad16Avx2(const uint8_t* current, const uint8_t* refere
         sum, _mm256_sad_epu8(LoadTwoRows(current + r * stride, stride), LoadTwoRows(reference + r * stride, stride)));
   const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
   return _mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8));
+}
+
+NORVEX_AVX2_ATTR void Sad16NeighboursAvx2(const uint8_t* cur, const uint8_t* ref, int32_t stride, uint32_t allowed,
+                                          int32_t sads[9]) {
+  // Each reference row as [left | right] and its centre, each current row in both halves. Reference
+  // row r meets current row r + 1 (candidates a row up), r and r - 1 (a row down). Rows -1 and 16
+  // are read only for a candidate that needs them.
+  const int32_t left = (allowed & 0x49) ? -1 : 0, right = (allowed & 0x124) ? 1 : 0;
+  __m256i up = _mm256_setzero_si256(), mid = up, down = up;
+  __m128i upCentre = _mm_setzero_si128(), downCentre = upCentre;
+  __m128i above = Load16At(cur),
+          here = Load16At(cur + stride);  // current rows r - 1 and r (r = 1 below)
+  if (allowed & 0x7) {
+    const __m256i s = LoadSides(ref - stride, left, right);
+    up = Sad2(up, s, above);
+    upCentre = Sad1(upCentre, Load16At(ref - stride), above);
+  }
+  {
+    const __m256i s = LoadSides(ref, left, right);
+    const __m128i c = Load16At(ref);
+    up = Sad2(up, s, here);
+    upCentre = Sad1(upCentre, c, here);
+    mid = Sad2(mid, s, above);
+  }
+  for (int32_t r = 1; r <= 14; ++r) {
+    const __m128i below = Load16At(cur + (r + 1) * stride);
+    const __m256i s = LoadSides(ref + r * stride, left, right);
+    const __m128i c = Load16At(ref + r * stride);
+    up = Sad2(up, s, below);
+    upCentre = Sad1(upCentre, c, below);
+    mid = Sad2(mid, s, here);
+    down = Sad2(down, s, above);
+    downCentre = Sad1(downCentre, c, above);
+    above = here;
+    here = below;
+  }
+  {
+    const __m256i s = LoadSides(ref + 15 * stride, left, right);
+    const __m128i c = Load16At(ref + 15 * stride);
+    mid = Sad2(mid, s, here);
+    down = Sad2(down, s, above);
+    downCentre = Sad1(downCentre, c, above);
+  }
+  if (allowed & 0x1C0) {
+    down = Sad2(down, LoadSides(ref + 16 * stride, left, right), here);
+    downCentre = Sad1(downCentre, Load16At(ref + 16 * stride), here);
+  }
+  int32_t all[9];
+  const __m256i rows[3] = {up, mid, down};
+  for (int i = 0; i < 3; ++i) {
+    all[3 * i] = _mm256_extract_epi32(rows[i], 0) + _mm256_extract_epi32(rows[i], 2);
+    all[3 * i + 2] = _mm256_extract_epi32(rows[i], 4) + _mm256_extract_epi32(rows[i], 6);
+  }
+  all[1] = _mm_cvtsi128_si32(upCentre) + _mm_extract_epi32(upCentre, 2);
+  all[7] = _mm_cvtsi128_si32(downCentre) + _mm_extract_epi32(downCentre, 2);
+  for (int k = 0; k < 9; ++k)
+    if (k != 4 && ((allowed >> k) & 1)) sads[k] = all[k];
 }
 
 NORVEX_AVX2_ATTR uint64_t LiveCoefficientsAvx2(const int32_t coef[64], uint32_t limit) {

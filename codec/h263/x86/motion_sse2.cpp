@@ -88,6 +88,11 @@ void HalfPelSads16Sse2(const uint8_t* cur, int32_t curStride, const uint8_t* ref
     if (k != 4 && ((allowed >> k) & 1)) sads[k] = Total(acc[k]);
 }
 
+void Sad16NeighboursSse2(const uint8_t* cur, const uint8_t* ref, int32_t stride, uint32_t allowed, int32_t sads[9]) {
+  for (int k = 0; k < 9; ++k)
+    if (k != 4 && ((allowed >> k) & 1)) sads[k] = Sad16Sse2(cur, ref + (k / 3 - 1) * stride + k % 3 - 1, stride);
+}
+
 }  // namespace norvex::h263
 
 #endif
