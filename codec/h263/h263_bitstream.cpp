@@ -63,7 +63,31 @@ int32_t BitWriterFlush(BitWriter& w) {
 }
 
 void WriteCodeList(BitWriter& w, const VlcCode* codes, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) BitWriterPut(w, static_cast<uint32_t>(codes[i].code), codes[i].length);
+  int32_t i = 0;
+  if (count > 0 && w.byteIndex + 5 <= w.capacity) {
+    // Away from the end (a code fills at most five bytes): the bits gather in a word and leave a
+    // whole byte at a time; the byte in progress is written once, with zeros below its bits.
+    int32_t pending = 8 - w.freeBits, at = w.byteIndex;
+    uint64_t word = pending ? uint64_t{w.out[at]} >> w.freeBits : 0;
+    int64_t bits = 0;
+    for (; i < count && at + 5 <= w.capacity && codes[i].length <= 32; ++i) {
+      const int32_t length = codes[i].length;
+      word = (word << length) | (uint64_t{static_cast<uint32_t>(codes[i].code)} & ((uint64_t{1} << length) - 1));
+      pending += length;
+      bits += length;
+      while (pending >= 8) {
+        pending -= 8;
+        w.out[at++] = static_cast<uint8_t>(word >> pending);
+      }
+      word &= (uint64_t{1} << pending) - 1;
+    }
+    if (pending) w.out[at] = static_cast<uint8_t>(word << (8 - pending));
+    w.byteIndex = at;
+    w.freeBits = 8 - pending;
+    w.totalBits += bits;
+    w.pictureBits += bits;
+  }
+  for (; i < count; ++i) BitWriterPut(w, static_cast<uint32_t>(codes[i].code), codes[i].length);
 }
 
 void WritePictureHeader(H263EncoderState& s) {
@@ -98,18 +122,16 @@ void WriteInterMacroblockHeader(H263EncoderState& s, int32_t cbpc, int32_t cbpy)
     BitWriterPut(w, 1, 1);
     return;
   }
-  BitWriterPut(w, 0, 1);
-  const VlcCode m = kMcbpcInterCodes[4 * r.type + cbpc];
-  BitWriterPut(w, static_cast<uint32_t>(m.code), m.length);
-  const VlcCode c = kCbpyCodes[inter ? 15 - cbpy : cbpy];
-  BitWriterPut(w, static_cast<uint32_t>(c.code), c.length);
-  if (!inter) return;
-  int32_t px = 0, py = 0;
-  PredictMotionVector(s, 0, &px, &py);
-  const VlcCode dx = kMvdCodes[MvdIndex(2 * r.mvX + r.halfX - px)];
-  const VlcCode dy = kMvdCodes[MvdIndex(2 * r.mvY + r.halfY - py)];
-  BitWriterPut(w, static_cast<uint32_t>(dx.code), dx.length);
-  BitWriterPut(w, static_cast<uint32_t>(dy.code), dy.length);
+  // COD, MCBPC, CBPY and for an inter macroblock the two vector differences, written as one list.
+  VlcCode header[5] = {{1, 0}, kMcbpcInterCodes[4 * r.type + cbpc], kCbpyCodes[inter ? 15 - cbpy : cbpy]};
+  int32_t n = 3;
+  if (inter) {
+    int32_t px = 0, py = 0;
+    PredictMotionVector(s, 0, &px, &py);
+    header[n++] = kMvdCodes[MvdIndex(2 * r.mvX + r.halfX - px)];
+    header[n++] = kMvdCodes[MvdIndex(2 * r.mvY + r.halfY - py)];
+  }
+  WriteCodeList(w, header, n);
 }
 
 namespace {
