@@ -75,6 +75,7 @@ H263Kernels H263KernelsFor(uint32_t features) {
     k.forwardDctHalfDiff = H263ForwardDctHalfDiffAvx2;
     k.sad16 = Sad16Avx2;
     k.sad16Neighbours = Sad16NeighboursAvx2;
+    k.halfPelSads16 = HalfPelSads16Avx2;
     k.liveCoefficients = LiveCoefficientsAvx2;
     k.prefilterRow = PrefilterRowAvx2;
   }

@@ -117,6 +117,56 @@ NORVEX_AVX2_ATTR void Sad16NeighboursAvx2(const uint8_t* cur, const uint8_t* ref
     if (k != 4 && ((allowed >> k) & 1)) sads[k] = all[k];
 }
 
+NORVEX_AVX2_ATTR void HalfPelSads16Avx2(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride,
+                                        uint32_t allowed, int32_t sads[9]) {
+  // The SSE2 form's pass with the left and right candidates side by side: each reference row as
+  // [left | right] beside its centre in both halves gives both horizontal averages at once, and both
+  // diagonal ones from them and the row before.
+  const int32_t left = (allowed & 0x49) ? -1 : 0, right = (allowed & 0x124) ? 1 : 0;
+  const int32_t first = (allowed & 0x7) ? -1 : 0, last = (allowed & 0x1C0) ? 16 : 15;
+  const __m256i one = _mm256_set1_epi8(1);
+  __m256i up = _mm256_setzero_si256(), mid = up, down = up;
+  __m128i upCentre = _mm_setzero_si128(), downCentre = upCentre;
+  const uint8_t* p = ref + first * refStride;
+  __m128i c = Load16At(p);
+  __m256i cc = _mm256_broadcastsi128_si256(c), sides = LoadSides(p, left, right);
+  __m256i h = _mm256_avg_epu8(sides, cc), x = _mm256_xor_si256(sides, cc);
+  if (first == 0) mid = Sad2(mid, h, Load16At(cur));
+  for (int32_t r = first + 1; r <= last; ++r) {
+    p = ref + r * refStride;
+    const __m128i c1 = Load16At(p);
+    const __m256i cc1 = _mm256_broadcastsi128_si256(c1), sides1 = LoadSides(p, left, right);
+    const __m256i h1 = _mm256_avg_epu8(sides1, cc1), x1 = _mm256_xor_si256(sides1, cc1);
+    const __m128i v = _mm_avg_epu8(c, c1);
+    const __m256i carry = _mm256_and_si256(_mm256_and_si256(_mm256_or_si256(x, x1), _mm256_xor_si256(h, h1)), one);
+    const __m256i d = _mm256_sub_epi8(_mm256_avg_epu8(h, h1), carry);
+    if (r <= 15) {
+      const __m128i now = Load16At(cur + r * curStride);
+      mid = Sad2(mid, h1, now);
+      up = Sad2(up, d, now);
+      upCentre = Sad1(upCentre, v, now);
+    }
+    if (r >= 1) {
+      const __m128i before = Load16At(cur + (r - 1) * curStride);
+      down = Sad2(down, d, before);
+      downCentre = Sad1(downCentre, v, before);
+    }
+    c = c1;
+    h = h1;
+    x = x1;
+  }
+  int32_t all[9];
+  const __m256i rows[3] = {up, mid, down};
+  for (int i = 0; i < 3; ++i) {
+    all[3 * i] = _mm256_extract_epi32(rows[i], 0) + _mm256_extract_epi32(rows[i], 2);
+    all[3 * i + 2] = _mm256_extract_epi32(rows[i], 4) + _mm256_extract_epi32(rows[i], 6);
+  }
+  all[1] = _mm_cvtsi128_si32(upCentre) + _mm_extract_epi32(upCentre, 2);
+  all[7] = _mm_cvtsi128_si32(downCentre) + _mm_extract_epi32(downCentre, 2);
+  for (int k = 0; k < 9; ++k)
+    if (k != 4 && ((allowed >> k) & 1)) sads[k] = all[k];
+}
+
 NORVEX_AVX2_ATTR uint64_t LiveCoefficientsAvx2(const int32_t coef[64], uint32_t limit) {
   // x + limit above 2 limit as unsigned, as a signed compare of both with the sign bit flipped.
   const __m256i sign = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));

@@ -25,6 +25,8 @@ void H263ForwardDctHalfAvx2(const uint8_t* src, int32_t* out, int32_t stride);
 void H263ForwardDctHalfDiffAvx2(const uint8_t* src, const uint8_t* prediction, int32_t* out, int32_t stride);
 void Sad16NeighboursSse2(const uint8_t* cur, const uint8_t* ref, int32_t stride, uint32_t allowed, int32_t sads[9]);
 void Sad16NeighboursAvx2(const uint8_t* cur, const uint8_t* ref, int32_t stride, uint32_t allowed, int32_t sads[9]);
+void HalfPelSads16Avx2(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, uint32_t allowed,
+                       int32_t sads[9]);
 int32_t Sad16Avx2(const uint8_t* current, const uint8_t* reference, int32_t stride);
 uint64_t LiveCoefficientsAvx2(const int32_t coef[64], uint32_t limit);
 // Row and source must not overlap.
