@@ -1,5 +1,6 @@
 // EncodeMCU: forward DCT, quantisation and Huffman coding in zig-zag order of the blocks of one MCU.
 #include "codec/core/jpeg_tables.h"
+#include "codec/jpegenc/encoder_kernels.h"
 #include "codec/jpegenc/encoder_tables.h"
 #include "codec/jpegenc/forward_dct.h"
 #include "codec/jpegenc/jpeg_encoder.h"
@@ -27,21 +28,13 @@ inline uint32_t NonzeroCategory(int32_t v, int32_t& size) {
   return (static_cast<uint32_t>(v + m) ^ (static_cast<uint32_t>(m) << size)) << 5;
 }
 
-}  // namespace
-
-int32_t MagnitudeCategory(int32_t& v) { return Category(v); }
-
-uint64_t NonzeroAc(const int32_t natural[64]) {
-  uint64_t nonzero = 0;
-  for (int k = 1; k < 64; ++k) nonzero |= static_cast<uint64_t>(natural[ZigzagOrder[k]] != 0) << k;
-  return nonzero;
-}
-
-void EncodeBlock(BitWriter& w, const int32_t natural[64], uint64_t nonzero, int32_t& predictor, int set) {
+// EncodeBlock with the writer's pending bits in acc and free, which the MCU loop keeps in registers
+// from block to block.
+__attribute__((always_inline)) inline void CodeBlock(BitWriter& w, uint64_t& acc, int32_t& free,
+                                                     const int32_t natural[64], uint64_t nonzero, int32_t& predictor,
+                                                     int set) {
   const uint32_t* const dc = kEncoderHuffman[set].dc;
   const uint32_t* const ac = kEncoderHuffman[set].ac;
-  uint64_t acc = w.acc;
-  int32_t free = w.free;
   const auto put = [&](uint32_t e) { PutBitsTo(w, acc, free, e >> 5, static_cast<int32_t>(e & 31)); };
 
   int32_t diff = natural[0] - predictor;
@@ -61,6 +54,22 @@ void EncodeBlock(BitWriter& w, const int32_t natural[64], uint64_t nonzero, int3
     put(ac[run * 16 + s] | bits);
   }
   if (last != 63) put(ac[0x00]);
+}
+
+}  // namespace
+
+int32_t MagnitudeCategory(int32_t& v) { return Category(v); }
+
+uint64_t NonzeroAc(const int32_t natural[64]) {
+  uint64_t nonzero = 0;
+  for (int k = 1; k < 64; ++k) nonzero |= static_cast<uint64_t>(natural[ZigzagOrder[k]] != 0) << k;
+  return nonzero;
+}
+
+void EncodeBlock(BitWriter& w, const int32_t natural[64], uint64_t nonzero, int32_t& predictor, int set) {
+  uint64_t acc = w.acc;
+  int32_t free = w.free;
+  CodeBlock(w, acc, free, natural, nonzero, predictor, set);
   w.acc = acc;
   w.free = free;
 }
@@ -79,13 +88,19 @@ void EncodeMCU(JPEGEncoderState& state) {
       state.hSampling[0] * state.vSampling[0] +
       (state.componentCount == 3 ? state.hSampling[1] * state.vSampling[1] + state.hSampling[2] * state.vSampling[2]
                                  : 0);
+  const auto forwardDctQuantise = JpegEncoderDsp.forwardDctQuantise;
+  BitWriter& w = state.writer;
+  uint64_t acc = w.acc;
+  int32_t free = w.free;
   for (int k = 0; k < blocks; ++k) {
     const int c = state.blockComponent[k];
     const int set = c == 0 ? 0 : 1;
     alignas(32) int32_t q[64];
-    const uint64_t nonzero = ForwardDctQuantise(state.block[k], state.divisors[set], q);
-    EncodeBlock(state.writer, q, nonzero, state.dcPredictor[c], set);
+    const uint64_t nonzero = forwardDctQuantise(state.block[k], state.divisors[set], q);
+    CodeBlock(w, acc, free, q, nonzero, state.dcPredictor[c], set);
   }
+  w.acc = acc;
+  w.free = free;
 }
 
 }  // namespace norvex::jpegenc
