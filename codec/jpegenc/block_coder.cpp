@@ -30,15 +30,16 @@ inline uint32_t NonzeroCategory(int32_t v, int32_t& size) {
 
 // EncodeBlock with the writer's pending bits in acc and free, which the MCU loop keeps in registers
 // from block to block.
+// The coefficients in natural order, or in column order with `order` ColumnZigzag.
 __attribute__((always_inline)) inline void CodeBlock(BitWriter& w, uint64_t& acc, int32_t& free,
-                                                     const int32_t natural[64], uint64_t nonzero, int32_t& predictor,
-                                                     int set) {
+                                                     const int32_t coefficients[64], const int32_t* order,
+                                                     uint64_t nonzero, int32_t& predictor, int set) {
   const uint32_t* const dc = kEncoderHuffman[set].dc;
   const uint32_t* const ac = kEncoderHuffman[set].ac;
   const auto put = [&](uint32_t e) { PutBitsTo(w, acc, free, e >> 5, static_cast<int32_t>(e & 31)); };
 
-  int32_t diff = natural[0] - predictor;
-  predictor = natural[0];
+  int32_t diff = coefficients[0] - predictor;
+  predictor = coefficients[0];
   int32_t s = Category(diff);
   put(dc[s] | static_cast<uint32_t>(diff) << 5);
 
@@ -49,7 +50,7 @@ __attribute__((always_inline)) inline void CodeBlock(BitWriter& w, uint64_t& acc
     nonzero &= nonzero - 1;
     int run = k - last - 1;
     last = k;
-    const uint32_t bits = NonzeroCategory(natural[ZigzagOrder[k]], s);
+    const uint32_t bits = NonzeroCategory(coefficients[order[k]], s);
     for (; run >= 16; run -= 16) put(ac[0xF0]);
     put(ac[run * 16 + s] | bits);
   }
@@ -69,7 +70,7 @@ uint64_t NonzeroAc(const int32_t natural[64]) {
 void EncodeBlock(BitWriter& w, const int32_t natural[64], uint64_t nonzero, int32_t& predictor, int set) {
   uint64_t acc = w.acc;
   int32_t free = w.free;
-  CodeBlock(w, acc, free, natural, nonzero, predictor, set);
+  CodeBlock(w, acc, free, natural, ZigzagOrder, nonzero, predictor, set);
   w.acc = acc;
   w.free = free;
 }
@@ -97,7 +98,7 @@ void EncodeMCU(JPEGEncoderState& state) {
     const int set = c == 0 ? 0 : 1;
     alignas(32) int32_t q[64];
     const uint64_t nonzero = forwardDctQuantise(state.block[k], state.divisors[set], q);
-    CodeBlock(w, acc, free, q, nonzero, state.dcPredictor[c], set);
+    CodeBlock(w, acc, free, q, ColumnZigzag, nonzero, state.dcPredictor[c], set);
   }
   w.acc = acc;
   w.free = free;

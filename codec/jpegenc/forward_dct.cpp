@@ -49,6 +49,8 @@ void SetQuantDivisors(QuantDivisors& d, const uint8_t naturalTable[64]) {
     d.q[i] = q;
     d.half[i] = q / 2;
     d.reciprocal[i] = ((int32_t{1} << QuantDivisors::kShift) + q - 1) / q;
+    d.halfColumns[ColumnIndex(i)] = d.half[i];
+    d.reciprocalColumns[ColumnIndex(i)] = d.reciprocal[i];
   }
 }
 
@@ -63,9 +65,11 @@ uint64_t QuantiseBlockC(const int32_t coef[64], const QuantDivisors& d, int32_t 
 }
 
 uint64_t ForwardDctQuantiseC(const int32_t in[64], const QuantDivisors& d, int32_t out[64]) {
-  int32_t coef[64];
+  int32_t coef[64], natural[64];
   ForwardDct8x8C(in, coef);
-  return QuantiseBlockC(coef, d, out);
+  const uint64_t nonzero = QuantiseBlockC(coef, d, natural);
+  for (int i = 0; i < 64; ++i) out[ColumnIndex(i)] = natural[i];
+  return nonzero;
 }
 
 }  // namespace norvex::jpegenc

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "codec/core/jpeg_tables.h"
+
 namespace norvex::jpegenc {
 
 // The live forms. in: 64 level-shifted samples (-128..127), natural order; out: 64 coefficients, natural order.
@@ -17,14 +19,31 @@ struct QuantDivisors {
   int32_t q[64];
   int32_t half[64];        // q / 2
   int32_t reciprocal[64];  // ceil(2^20 / q)
+  // half and reciprocal in column order (below), for ForwardDctQuantise.
+  int32_t halfColumns[64];
+  int32_t reciprocalColumns[64];
 };
+
+// Column order: the coefficient of row r, column c at 8c + r (the transform's last pass leaves its
+// results so); ColumnZigzag: zig-zag position -> index in column order.
+constexpr int ColumnIndex(int natural) { return natural % 8 * 8 + natural / 8; }
+struct ColumnZigzagTable {
+  int32_t index[64];
+};
+constexpr ColumnZigzagTable MakeColumnZigzag() {
+  ColumnZigzagTable t{};
+  for (int k = 0; k < 64; ++k) t.index[k] = ColumnIndex(ZigzagOrder[k]);
+  return t;
+}
+inline constexpr ColumnZigzagTable kColumnZigzagTable = MakeColumnZigzag();
+inline constexpr const int32_t (&ColumnZigzag)[64] = kColumnZigzagTable.index;
 void SetQuantDivisors(QuantDivisors& d, const uint8_t naturalTable[64]);
 
 // Quantised coefficients in natural order: (v + q/2) / q for v > 0, (v - q/2) / q otherwise, truncating.
 // Returns the non-zero AC coefficients in zig-zag order: bit k set when out[ZigzagOrder[k]] != 0, k = 1..63.
 uint64_t QuantiseBlock(const int32_t coef[64], const QuantDivisors& d, int32_t out[64]);
 
-// ForwardDct8x8, then QuantiseBlock, in one pass.
+// ForwardDct8x8, then QuantiseBlock, in one pass; out in column order (the mask as QuantiseBlock's).
 uint64_t ForwardDctQuantise(const int32_t in[64], const QuantDivisors& d, int32_t out[64]);
 
 // Plain forms, the references of every faster one.

@@ -60,10 +60,10 @@ NORVEX_AVX2 __m256i RoundEighth(__m256i v) {
 NORVEX_AVX2 __m256i Load(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 NORVEX_AVX2 void Store(int32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-// The transform of the block at in, rows of coefficients in natural order in x[0..7]; without
-// Round, each still 8 times the coefficient (before the rounding division by 8).
-// Always inlined: its registers stay registers.
-template <bool Round>
+// The transform of the block at in: rows of coefficients in natural order in x[0..7], or with
+// Columns its columns (the order before the last transpose); without Round, each still 8 times the
+// coefficient (before the rounding division by 8). Always inlined: its registers stay registers.
+template <bool Round, bool Columns>
 __attribute__((always_inline)) NORVEX_AVX2 void Transform(const int32_t in[64], __m256i (&x)[8]) {
   __m256i x0 = Load(in), x1 = Load(in + 8), x2 = Load(in + 16), x3 = Load(in + 24);
   __m256i x4 = Load(in + 32), x5 = Load(in + 40), x6 = Load(in + 48), x7 = Load(in + 56);
@@ -80,7 +80,7 @@ __attribute__((always_inline)) NORVEX_AVX2 void Transform(const int32_t in[64], 
     x0 = RoundEighth(x0), x1 = RoundEighth(x1), x2 = RoundEighth(x2), x3 = RoundEighth(x3);
     x4 = RoundEighth(x4), x5 = RoundEighth(x5), x6 = RoundEighth(x6), x7 = RoundEighth(x7);
   }
-  Transpose8x8Epi32(x0, x1, x2, x3, x4, x5, x6, x7);
+  if (!Columns) Transpose8x8Epi32(x0, x1, x2, x3, x4, x5, x6, x7);
   x[0] = x0, x[1] = x1, x[2] = x2, x[3] = x3, x[4] = x4, x[5] = x5, x[6] = x6, x[7] = x7;
 }
 
@@ -88,33 +88,36 @@ __attribute__((always_inline)) NORVEX_AVX2 void Transform(const int32_t in[64], 
 // Eighths, the row holds 8 times the coefficients before their rounding: the coefficient's
 // magnitude is then (|w| + 4) >> 3 and its sign that of w (or it is 0, and so is the result).
 template <bool Eighths>
-NORVEX_AVX2 __m256i QuantiseRow(__m256i v, const QuantDivisors& d, int i) {
+NORVEX_AVX2 __m256i QuantiseRow(__m256i v, const int32_t* half, const int32_t* reciprocal) {
   __m256i magnitude = _mm256_abs_epi32(v);
   if (Eighths) magnitude = _mm256_srai_epi32(Add(magnitude, _mm256_set1_epi32(4)), 3);
-  const __m256i n = Add(magnitude, Load(d.half + i));
-  return _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, Load(d.reciprocal + i)), QuantDivisors::kShift), v);
+  const __m256i n = Add(magnitude, Load(half));
+  return _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, Load(reciprocal)), QuantDivisors::kShift), v);
 }
 
 // The rows packed with signed saturation keep a value non-zero exactly when it is: a byte per
 // coefficient, rows 4j..4j+3 in register j, each 128-bit half one column half (c / 4) with row r % 4
-// at bytes 4 (r % 4) .. 4 (r % 4) + 3. kZigzagPick[h][s] takes, for zig-zag positions 32h .. 32h + 31,
+// at bytes 4 (r % 4) .. 4 (r % 4) + 3. The picks [h][s] take, for zig-zag positions 32h .. 32h + 31,
 // the bytes that the half s = 2 (r / 4) + c / 4 holds (0x80, a zero byte, for the others).
+// Registers that hold columns are rows of the column order.
 struct ZigzagPicks {
   uint8_t bytes[2][4][32];
 };
-constexpr ZigzagPicks MakeZigzagPicks() {
+constexpr ZigzagPicks MakeZigzagPicks(bool columns) {
   ZigzagPicks p{};
   for (int h = 0; h < 2; ++h)
     for (int j = 0; j < 32; ++j) {
-      const int n = ZigzagOrder[32 * h + j], r = n / 8, c = n % 8;
+      const int n = columns ? ColumnZigzag[32 * h + j] : ZigzagOrder[32 * h + j], r = n / 8, c = n % 8;
       const int source = 2 * (r / 4) + c / 4;
       for (int s = 0; s < 4; ++s) p.bytes[h][s][j] = s == source ? static_cast<uint8_t>(4 * (r % 4) + c % 4) : 0x80;
     }
   return p;
 }
-alignas(32) constexpr ZigzagPicks kZigzagPick = MakeZigzagPicks();
+alignas(32) constexpr ZigzagPicks kZigzagPicks[2] = {MakeZigzagPicks(false), MakeZigzagPicks(true)};
 
+template <bool Columns>
 __attribute__((always_inline)) NORVEX_AVX2 uint64_t NonzeroInZigzagOrder(const __m256i (&m)[8]) {
+  const ZigzagPicks& picks = kZigzagPicks[Columns];
   const __m256i top = _mm256_packs_epi16(_mm256_packs_epi32(m[0], m[1]), _mm256_packs_epi32(m[2], m[3]));
   const __m256i bottom = _mm256_packs_epi16(_mm256_packs_epi32(m[4], m[5]), _mm256_packs_epi32(m[6], m[7]));
   const __m256i half[4] = {_mm256_permute4x64_epi64(top, 0x44), _mm256_permute4x64_epi64(top, 0xEE),
@@ -123,7 +126,7 @@ __attribute__((always_inline)) NORVEX_AVX2 uint64_t NonzeroInZigzagOrder(const _
   for (int h = 0; h < 2; ++h) {
     __m256i z = _mm256_setzero_si256();
     for (int s = 0; s < 4; ++s) {
-      const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(kZigzagPick.bytes[h][s]));
+      const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(picks.bytes[h][s]));
       z = _mm256_or_si256(z, _mm256_shuffle_epi8(half[s], pick));
     }
     const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(z, _mm256_setzero_si256())));
@@ -132,21 +135,24 @@ __attribute__((always_inline)) NORVEX_AVX2 uint64_t NonzeroInZigzagOrder(const _
   return ~zeros & ~uint64_t{1};
 }
 
-template <bool Eighths>
+// Natural rows, or with Columns (and 8 times the coefficients) the transform's columns.
+template <bool Columns>
 __attribute__((always_inline)) NORVEX_AVX2 uint64_t QuantiseAndStore(__m256i (&x)[8], const QuantDivisors& d,
                                                                      int32_t out[64]) {
+  const int32_t* half = Columns ? d.halfColumns : d.half;
+  const int32_t* reciprocal = Columns ? d.reciprocalColumns : d.reciprocal;
   for (int r = 0; r < 8; ++r) {
-    x[r] = QuantiseRow<Eighths>(x[r], d, 8 * r);
+    x[r] = QuantiseRow<Columns>(x[r], half + 8 * r, reciprocal + 8 * r);
     Store(out + 8 * r, x[r]);
   }
-  return NonzeroInZigzagOrder(x);
+  return NonzeroInZigzagOrder<Columns>(x);
 }
 
 }  // namespace
 
 NORVEX_AVX2_ATTR void ForwardDct8x8Avx2(const int32_t in[64], int32_t out[64]) {
   __m256i x[8];
-  Transform<true>(in, x);
+  Transform<true, false>(in, x);
   for (int r = 0; r < 8; ++r) Store(out + 8 * r, x[r]);
 }
 
@@ -158,7 +164,7 @@ NORVEX_AVX2_ATTR uint64_t QuantiseBlockAvx2(const int32_t coef[64], const QuantD
 
 NORVEX_AVX2_ATTR uint64_t ForwardDctQuantiseAvx2(const int32_t in[64], const QuantDivisors& d, int32_t out[64]) {
   __m256i x[8];
-  Transform<false>(in, x);
+  Transform<false, true>(in, x);
   return QuantiseAndStore<true>(x, d, out);
 }
 
