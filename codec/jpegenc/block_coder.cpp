@@ -19,15 +19,6 @@ inline int32_t Category(int32_t& v) {
   return size;
 }
 
-// Category of a non-zero v: its size s, and its value bits as e's bits 5 .. 5 + s - 1. For negative v
-// the bits of v - 1 above s are all ones, which m << s clears.
-inline uint32_t NonzeroCategory(int32_t v, int32_t& size) {
-  const int32_t m = v >> 31;
-  const uint32_t magnitude = static_cast<uint32_t>((v ^ m) - m);
-  size = (31 ^ __builtin_clz(magnitude)) + 1;
-  return (static_cast<uint32_t>(v + m) ^ (static_cast<uint32_t>(m) << size)) << 5;
-}
-
 // EncodeBlock with the writer's pending bits in acc and free, which the MCU loop keeps in registers
 // from block to block.
 // The coefficients in natural order, or in column order with `order` ColumnZigzag.
@@ -43,18 +34,18 @@ __attribute__((always_inline)) inline void CodeBlock(BitWriter& w, uint64_t& acc
   int32_t s = Category(diff);
   put(dc[s] | static_cast<uint32_t>(diff) << 5);
 
-  // Runs of 16 zeros before a value become ZRLs.
-  int last = 0;
-  while (nonzero != 0) {
-    const int k = __builtin_ctzll(nonzero);
-    nonzero &= nonzero - 1;
-    int run = k - last - 1;
-    last = k;
-    const uint32_t bits = NonzeroCategory(coefficients[order[k]], s);
+  // Runs of 16 zeros before a value become ZRLs. Bit i of m stands for the position of o + i.
+  const int32_t* o = order + 1;
+  uint64_t m = nonzero >> 1;
+  while (m != 0) {
+    int run = __builtin_ctzll(m);
+    o += run;
+    m = (m >> run) >> 1;
+    const uint32_t t = AcCategory[coefficients[*o++]];
     for (; run >= 16; run -= 16) put(ac[0xF0]);
-    put(ac[run * 16 + s] | bits);
+    put(ac[run * 16 + (t & 31)] | (t & ~31u));
   }
-  if (last != 63) put(ac[0x00]);
+  if (o != order + 64) put(ac[0x00]);
 }
 
 }  // namespace

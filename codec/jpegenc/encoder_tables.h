@@ -68,6 +68,25 @@ constexpr EncoderHuffmanSet MakeEncoderHuffmanSet(int dcTable, int acTable) {
 inline constexpr EncoderHuffmanSet kEncoderHuffman[2] = {MakeEncoderHuffmanSet(kStdDcLuma, kStdAcLuma),
                                                          MakeEncoderHuffmanSet(kStdDcChroma, kStdAcChroma)};
 
+// Size s and value bits of an AC value v (|v| < 2048) as (value bits << 5) | s: what the coder adds to
+// a packed code after the symbol's run.
+struct AcCategoryStore {
+  uint32_t entries[4095];
+};
+constexpr AcCategoryStore MakeAcCategories() {
+  AcCategoryStore c{};
+  for (int32_t v = -2047; v <= 2047; ++v) {
+    const int32_t magnitude = v < 0 ? -v : v;
+    int32_t size = 0;
+    while ((magnitude >> size) != 0) ++size;
+    const uint32_t bits = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1u);
+    c.entries[v + 2047] = bits << 5 | static_cast<uint32_t>(size);
+  }
+  return c;
+}
+inline constexpr AcCategoryStore kAcCategoryStore = MakeAcCategories();
+inline constexpr const uint32_t* AcCategory = kAcCategoryStore.entries + 2047;  // index -2047..2047
+
 constexpr int32_t kQualityCount = 5;
 
 // Luminance and chrominance table of a quality index, natural (row-major) order.
