@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "codec/h263/h263_dsp.h"
+
 namespace norvex::h263 {
 
 namespace {
@@ -143,7 +145,7 @@ void ReconstructBlock(int32_t intra, int32_t* coef, const uint8_t* prediction, u
     return;
   }
   for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, prediction + 8 * r, 8);
-  if (coded) ReconstructInterResidual(coef, dst, stride, mask);
+  if (coded) H263Dsp.reconstructInter(coef, dst, stride, mask);
 }
 
 }  // namespace norvex::h263
