@@ -276,7 +276,7 @@ void RefineHalfPelDirect(H263EncoderState& s, int32_t sub, uint8_t* prediction) 
   if (bestHx != 0 || bestHy != 0) {
     // The interpolation reads from the sample above and to the left of a negative half step.
     alignas(16) uint8_t best[256];
-    H263Dsp.halfPelSad16(cur, W, at + (bestHy < 0 ? -W : 0) + (bestHx < 0 ? -1 : 0), W, bestHx != 0, bestHy != 0, best);
+    H263Dsp.predictBlock(at + (bestHy < 0 ? -W : 0) + (bestHx < 0 ? -1 : 0), W, bestHx != 0, bestHy != 0, 16, best, 16);
     for (int row = 0; row < 16; ++row) {
       std::memcpy(prediction + 64 * ((row / 8) * 2) + 8 * (row % 8), best + 16 * row, 8);
       std::memcpy(prediction + 64 * ((row / 8) * 2 + 1) + 8 * (row % 8), best + 16 * row + 8, 8);
