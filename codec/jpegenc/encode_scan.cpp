@@ -67,6 +67,7 @@ struct ScanLayout {
   int sourceCount;
   ScanSource sources[3];
   bool packed, uyvy;  // packed 4:2:2: the MCU's blocks come from one source in one pass
+  bool planar420;     // 4:2:0: the MCU's six blocks in one pass
 };
 
 // Blocks of the MCU shapes: four luma quarters, then chroma blocks.
@@ -144,6 +145,7 @@ void LayoutFor(ScanLayout& l, const JPEGEncoderState& s, const uint8_t* band) {
     default: {  // 4:2:0: formats 0, 1 and the converted RGB input
       l.mcuWidth = l.mcuHeight = 16;
       SetBlocks(l, k420Blocks);
+      l.planar420 = true;
       const int bandRows[3] = {16, 8, 8};
       const size_t mcuBytes[3] = {16, 8, 8}, padded[3] = {a, a / 2, a / 2};
       if (band != nullptr) {
@@ -207,6 +209,7 @@ void RunScan(JPEGEncoderState& s, ScanLayout& l, RgbBand* rgb) {
   s.dcPredictor[0] = s.dcPredictor[1] = s.dcPredictor[2] = 0;
   const auto gather = JpegEncoderDsp.gatherBlock;
   const auto packed = JpegEncoderDsp.gatherPacked422;
+  const auto planar420 = JpegEncoderDsp.gatherPlanar420;
   const size_t mcusAcross = s.width / l.mcuWidth, mcusDown = s.height / l.mcuHeight;
   for (size_t my = 0; my < mcusDown && !s.writer.full; ++my) {
     if (rgb != nullptr) ConvertBand(*rgb, my * kBandRows);
@@ -214,6 +217,18 @@ void RunScan(JPEGEncoderState& s, ScanLayout& l, RgbBand* rgb) {
       LoadBand(l.sources[i], rgb != nullptr ? 0 : my * static_cast<size_t>(l.sources[i].bandRows));
     for (size_t mx = 0; mx < mcusAcross; ++mx) {
       const bool last = mx + 1 == mcusAcross;
+      if (l.planar420) {
+        Mcu420Rows m;
+        for (int i = 0; i < 3; ++i) {
+          const ScanSource& src = l.sources[i];
+          const bool tail = last && src.paddedBytes != src.rowBytes;
+          m.rows[i] = tail ? src.tailRow : src.row;
+          m.x[i] = tail ? 0 : mx * src.mcuBytes;
+        }
+        planar420(m, s.block);
+        EncodeMCU(s);
+        continue;
+      }
       if (l.packed) {
         const ScanSource& src = l.sources[0];
         if (last && src.paddedBytes != src.rowBytes)
@@ -245,6 +260,12 @@ void RunScan(JPEGEncoderState& s, ScanLayout& l, RgbBand* rgb) {
 void GatherBlockC(const uint8_t* const rows[8], size_t x, int step, int32_t out[64]) {
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 8; ++c) out[8 * r + c] = static_cast<int32_t>(rows[r][x + c * step]) - 128;
+}
+
+void GatherPlanar420C(const Mcu420Rows& m, int32_t out[6][64]) {
+  for (int q = 0; q < 4; ++q) GatherBlockC(m.rows[0] + 8 * (q / 2), m.x[0] + 8 * (q % 2), 1, out[q]);
+  GatherBlockC(m.rows[1], m.x[1], 1, out[4]);
+  GatherBlockC(m.rows[2], m.x[2], 1, out[5]);
 }
 
 void GatherPacked422C(const uint8_t* const rows[16], size_t x, bool uyvy, int32_t out[8][64]) {

@@ -5,20 +5,20 @@
 namespace norvex::jpegenc {
 
 JpegEncoderKernels JpegEncoderKernelsFor(uint32_t features) {
-  JpegEncoderKernels k{ForwardDct8x8C, QuantiseBlockC, ForwardDctQuantiseC,
-                       BGR24RowPairC,  GatherBlockC,   GatherPacked422C};
+  JpegEncoderKernels k{ForwardDct8x8C, QuantiseBlockC,   ForwardDctQuantiseC, BGR24RowPairC,
+                       GatherBlockC,   GatherPacked422C, GatherPlanar420C};
 #if defined(__x86_64__)
   if (features & kCpuAvx2)
-    k = {ForwardDct8x8Avx2, QuantiseBlockAvx2, ForwardDctQuantiseAvx2,
-         BGR24RowPairAvx2,  GatherBlockAvx2,   GatherPacked422Avx2};
+    k = {ForwardDct8x8Avx2, QuantiseBlockAvx2,   ForwardDctQuantiseAvx2, BGR24RowPairAvx2,
+         GatherBlockAvx2,   GatherPacked422Avx2, GatherPlanar420Avx2};
 #else
   (void)features;
 #endif
   return k;
 }
 
-JpegEncoderKernels JpegEncoderDsp = {ForwardDct8x8C, QuantiseBlockC, ForwardDctQuantiseC,
-                                     BGR24RowPairC,  GatherBlockC,   GatherPacked422C};
+JpegEncoderKernels JpegEncoderDsp = {ForwardDct8x8C, QuantiseBlockC,   ForwardDctQuantiseC, BGR24RowPairC,
+                                     GatherBlockC,   GatherPacked422C, GatherPlanar420C};
 
 void InitJpegEncoderKernels() { JpegEncoderDsp = JpegEncoderKernelsFor(CpuFeatures()); }
 

@@ -18,6 +18,7 @@ struct JpegEncoderKernels {
   void (*bgr24RowPair)(const RowPair& rows);
   void (*gatherBlock)(const uint8_t* const rows[8], size_t x, int step, int32_t out[64]);
   void (*gatherPacked422)(const uint8_t* const rows[16], size_t x, bool uyvy, int32_t out[8][64]);
+  void (*gatherPlanar420)(const Mcu420Rows& m, int32_t out[6][64]);
 };
 
 // The table for a feature word (the forms of the highest tier it allows).

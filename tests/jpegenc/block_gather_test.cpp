@@ -53,6 +53,29 @@ TEST_P(BlockGatherTiers, PackedMcuMatchesC) {
   }
 }
 
+TEST_P(BlockGatherTiers, Planar420McuMatchesC) {
+  NORVEX_REQUIRE_TIER(GetParam());
+  const auto gather = norvex::jpegenc::JpegEncoderKernelsFor(GetParam().word).gatherPlanar420;
+  uint32_t seed = 900;
+  for (size_t x = 0; x < 24; ++x) {
+    // Luma at x, the chroma planes at offsets of their own; each row ends at the MCU's last sample.
+    const size_t at[3] = {x, x / 2, (x * 7) % 11};
+    std::vector<enctest::Bytes> rows[3];
+    const uint8_t* pointers[3][16];
+    for (int p = 0; p < 3; ++p) {
+      const int count = p == 0 ? 16 : 8, width = p == 0 ? 16 : 8;
+      for (int r = 0; r < count; ++r) rows[p].push_back(enctest::Noise(at[p] + width, seed++));
+      for (int r = 0; r < count; ++r) pointers[p][r] = rows[p][(r * 3) % count].data();
+    }
+    const norvex::jpegenc::Mcu420Rows m{{pointers[0], pointers[1], pointers[2]}, {at[0], at[1], at[2]}};
+    int32_t plain[6][64], fast[6][64];
+    norvex::jpegenc::GatherPlanar420C(m, plain);
+    gather(m, fast);
+    for (int b = 0; b < 6; ++b)
+      for (int i = 0; i < 64; ++i) ASSERT_EQ(fast[b][i], plain[b][i]) << "x " << x << " block " << b << " sample " << i;
+  }
+}
+
 NORVEX_INSTANTIATE_TIERS(BlockGatherTiers);
 
 }  // namespace

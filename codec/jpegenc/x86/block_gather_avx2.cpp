@@ -71,6 +71,23 @@ NORVEX_AVX2_ATTR void GatherPacked422Avx2(const uint8_t* const rows[16], size_t 
   }
 }
 
+// A 16-sample luma row makes a row of two blocks, an 8-sample chroma row one; the XOR with 0x80
+// level-shifts the bytes before their sign extension.
+NORVEX_AVX2_ATTR void GatherPlanar420Avx2(const Mcu420Rows& m, int32_t out[6][64]) {
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80));
+  for (int r = 0; r < 16; ++r) {
+    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.rows[0][r] + m.x[0])), shift);
+    int32_t* y = out[r < 8 ? 0 : 2] + 8 * (r % 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), _mm256_cvtepi8_epi32(v));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + 64), _mm256_cvtepi8_epi32(_mm_srli_si128(v, 8)));
+  }
+  for (int c = 1; c < 3; ++c)
+    for (int r = 0; r < 8; ++r) {
+      const __m128i v = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m.rows[c][r] + m.x[c])), shift);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[3 + c] + 8 * r), _mm256_cvtepi8_epi32(v));
+    }
+}
+
 }  // namespace norvex::jpegenc
 
 #endif  // __x86_64__
