@@ -189,7 +189,8 @@ bool ReadCode(H263DecoderState& s, const DecodeTable<Bits>& table, int32_t* valu
 bool DecodeCoefficients(H263DecoderState& s, int32_t start) {
   BitReader& rd = s.rd;
   const int32_t dc = start ? s.coef[0] : 0;
-  // Row by row: a whole-block memset becomes a string store, slow to start.
+  // Row by row and unrolled: a whole-block memset becomes a string store, slow to start.
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) std::memset(s.coef + 8 * r, 0, 8 * sizeof(int32_t));
   s.coef[0] = dc;
   const int32_t Q = s.quant, even = (Q & 1) == 0 ? 1 : 0;
