@@ -140,6 +140,13 @@ inline void SaveWindow(const BitWindow& w, JpgDecodeState* s) {
   JpgInput.cursor = w.next;
 }
 
+// A zig-zag position's quantisation factor and natural index, for the one multiply and store of a
+// coefficient.
+struct ZigzagPlace {
+  uint32_t quant;
+  uint32_t natural;
+};
+
 // One block of an MCU for the fast form.
 struct McuBlock {
   const HuffmanDcEndEntry* dcEnd;
@@ -147,7 +154,7 @@ struct McuBlock {
   const HuffmanAcPair* acPairs;
   const WindowTable* dc;
   const WindowTable* ac;
-  const uint32_t* places;  // for each zig-zag position: the natural index | its quantisation factor << 8
+  const ZigzagPlace* places;  // for each zig-zag position
   uint32_t component;
   uint32_t offset;  // from the component's corner of the MCU
 };
@@ -171,12 +178,9 @@ constexpr uint64_t kPrefetchPixels = uint64_t{1} << 20;  // pictures from this s
 [[gnu::always_inline]] inline bool RegsAc(WindowRegs& r, const uint8_t* end, const McuBlock& b, int32_t* coef,
                                           int32_t& k) {
   const HuffmanAcPair* const look = b.acPairs;
-  const uint32_t* const places = b.places;
+  const ZigzagPlace* const places = b.places;
   // Coefficient value at zig-zag position z, dequantised.
-  auto put = [coef, places](int32_t z, int32_t value) {
-    const uint32_t p = places[z];
-    coef[p & 63] = Dequantise(value, p >> 8);
-  };
+  auto put = [coef, places](int32_t z, int32_t value) { coef[places[z].natural] = Dequantise(value, places[z].quant); };
   for (;;) {
     // A look-up needs only its own bits in the window; a symbol it does not resolve, up to
     // kWindowSymbolBits (below).
@@ -277,7 +281,7 @@ constexpr uint64_t kPrefetchPixels = uint64_t{1} << 20;  // pictures from this s
     }
     int32_t& pred = dcPred[b.component];
     pred = static_cast<int32_t>(static_cast<uint32_t>(pred) + static_cast<uint32_t>(dc));
-    c[0] = Dequantise(pred, b.places[0] >> 8);
+    c[0] = Dequantise(pred, b.places[0].quant);
     last[i] = top;
   }
   window.bits = r.bits;
@@ -416,7 +420,7 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
   uint32_t stride[4] = {};
   const bool reduced = s->reducedChroma;
   // For each zig-zag position: its natural index and quantisation factor.
-  uint32_t places[4][64];
+  ZigzagPlace places[4][64];
   // MCUs are decoded a few at a time (one call for up to kMaxGroupBlocks blocks): the blocks of
   // MCU g of a group follow those of MCU g - 1, with their places g MCUs to the right.
   const uint32_t group = kMaxGroupBlocks / std::max(nb, 1u);  // no blocks: a scan before any frame
@@ -428,8 +432,7 @@ inline int32_t JpgDecodeMcusFast(JpgDecodeState* s, const JpgScanTables& scan) {
     rowStart[c] = banded ? s->band[c] : s->plane[c];
     stride[c] = banded ? s->bandStride : s->stride[c];
     const uint8_t* q = s->quant[s->quantId[c] & 3];
-    for (int k = 0; k < 64; ++k)
-      places[c][k] = static_cast<uint32_t>(ZigzagOrder[k]) | uint32_t{q[ZigzagOrder[k]]} << 8;
+    for (int k = 0; k < 64; ++k) places[c][k] = {q[ZigzagOrder[k]], static_cast<uint32_t>(ZigzagOrder[k])};
     for (uint32_t v = 0; v < s->vFactor[c]; ++v) {
       for (uint32_t h = 0; h < s->hFactor[c]; ++h) {
         blocks[nb++] = {scan.dcEnd[c],
