@@ -185,19 +185,24 @@ constexpr uint64_t kPrefetchPixels = uint64_t{1} << 20;  // pictures from this s
     // A look-up needs only its own bits in the window; a symbol it does not resolve, up to
     // kWindowSymbolBits (below).
     if (r.count < kHuffmanLookBits && !ScanReady(r, end)) return false;
-    const HuffmanAcPair e = look[r.bits >> (64 - kHuffmanLookBits)];
-    if (e.value1 != 0) {  // one or two coefficients: the common case
-      const int32_t k1 = k + e.run;
-      const int32_t kn = k1 + e.next;
+    const HuffmanAcPair* const entry = &look[r.bits >> (64 - kHuffmanLookBits)];
+    if (entry->value1 != 0) {  // one or two coefficients: the common case
+      const int32_t k1 = k + entry->run;
+      const int32_t kn = k1 + entry->next;
       if (kn < 64) {
-        r.bits <<= e.length;
-        r.count -= e.length;
+        r.bits <<= entry->length;
+        r.count -= entry->length;
         // The second first: for one coefficient it is a zero at the first's place.
-        put(kn - 1, e.value2);
-        put(k1, e.value1);
+        put(kn - 1, entry->value2);
+        put(k1, entry->value1);
         k = kn;
         continue;
       }
+    }
+    const HuffmanAcPair e = *entry;
+    if (e.value1 != 0) {
+      const int32_t k1 = k + e.run;
+      const int32_t kn = k1 + e.next;
       // Near the end of the block: the symbols one by one.
       if (k1 > 63) return false;
       put(k1, e.value1);
