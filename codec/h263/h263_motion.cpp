@@ -11,11 +11,25 @@
 
 namespace norvex::h263 {
 
-const uint8_t SearchPatternTable[9][9] = {
+constexpr uint8_t SearchPatternTable[9][9] = {
     {1, 1, 1, 1, 0, 0, 1, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 1, 0, 0, 1},
     {1, 0, 0, 1, 0, 0, 1, 0, 0}, {1, 1, 1, 1, 0, 1, 1, 1, 1}, {0, 0, 1, 0, 0, 1, 0, 0, 1},
     {1, 0, 0, 1, 0, 0, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 1, 1, 1}, {0, 0, 1, 0, 0, 1, 1, 1, 1},
 };
+
+namespace {
+struct PatternMasks {
+  uint32_t v[9];
+};
+// SearchPatternTable as bit masks, candidate k in bit k.
+constexpr PatternMasks MakePatternMasks() {
+  PatternMasks m{};
+  for (int p = 0; p < 9; ++p)
+    for (int k = 0; k < 9; ++k) m.v[p] |= uint32_t{SearchPatternTable[p][k]} << k;
+  return m;
+}
+constexpr PatternMasks kPatternMasks = MakePatternMasks();
+}  // namespace
 
 int32_t Sad16(const uint8_t* current, const uint8_t* reference, int32_t stride) {
   int32_t sum = 0;
@@ -143,11 +157,11 @@ void SearchMotion(H263EncoderState& s, int32_t* decision, uint8_t* prediction) {
   for (;;) {
     const int32_t cy = dy, cx = dx;
     int32_t improved = -1;
-    uint32_t allowed = 0;
-    for (int k = 0; k < 9; ++k) {
-      const int32_t Y = y0 + cy + k / 3 - 1, X = x0 + cx + k % 3 - 1;
-      if (SearchPatternTable[pattern][k] && Y >= yMin && Y <= yMax && X >= xMin && X <= xMax) allowed |= 1u << k;
-    }
+    // The pattern's candidates whose row and column lie in the window.
+    const int32_t Y = y0 + cy, X = x0 + cx;
+    const uint32_t rows = (Y - 1 >= yMin ? 0x007u : 0) | 0x038u | (Y + 1 <= yMax ? 0x1C0u : 0);
+    const uint32_t columns = (X - 1 >= xMin ? 0x049u : 0) | 0x092u | (X + 1 <= xMax ? 0x124u : 0);
+    const uint32_t allowed = kPatternMasks.v[pattern] & rows & columns;
     int32_t sads[9];
     H263Dsp.sad16Neighbours(cur, ref + (y0 + cy) * W + x0 + cx, W, allowed, sads);
     for (int k = 0; k < 9; ++k) {
