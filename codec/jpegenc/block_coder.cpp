@@ -29,10 +29,9 @@ __attribute__((always_inline)) inline void CodeBlock(BitWriter& w, uint64_t& acc
   const uint32_t* const ac = kEncoderHuffman[set].ac;
   const auto put = [&](uint32_t e) { PutBitsTo(w, acc, free, e >> 5, static_cast<int32_t>(e & 31)); };
 
-  int32_t diff = coefficients[0] - predictor;
+  const uint32_t t = ValueCategory[coefficients[0] - predictor];
   predictor = coefficients[0];
-  int32_t s = Category(diff);
-  put(dc[s] | static_cast<uint32_t>(diff) << 5);
+  put(dc[t & 31] | (t & ~31u));
 
   // Runs of 16 zeros before a value become ZRLs. Bit i of m stands for the position of o + i.
   const int32_t* o = order + 1;
@@ -41,9 +40,9 @@ __attribute__((always_inline)) inline void CodeBlock(BitWriter& w, uint64_t& acc
     int run = __builtin_ctzll(m);
     o += run;
     m = (m >> run) >> 1;
-    const uint32_t t = AcCategory[coefficients[*o++]];
+    const uint32_t v = ValueCategory[coefficients[*o++]];
     for (; run >= 16; run -= 16) put(ac[0xF0]);
-    put(ac[run * 16 + (t & 31)] | (t & ~31u));
+    put(ac[run * 16 + (v & 31)] | (v & ~31u));
   }
   if (o != order + 64) put(ac[0x00]);
 }

@@ -68,13 +68,13 @@ constexpr EncoderHuffmanSet MakeEncoderHuffmanSet(int dcTable, int acTable) {
 inline constexpr EncoderHuffmanSet kEncoderHuffman[2] = {MakeEncoderHuffmanSet(kStdDcLuma, kStdAcLuma),
                                                          MakeEncoderHuffmanSet(kStdDcChroma, kStdAcChroma)};
 
-// Size s and value bits of an AC value v (|v| < 2048) as (value bits << 5) | s: what the coder adds to
-// a packed code after the symbol's run.
-struct AcCategoryStore {
+// Size s and value bits of a value v (|v| < 2048: an AC value or a DC difference) as
+// (value bits << 5) | s: what the coder adds to a packed code.
+struct CategoryStore {
   uint32_t entries[4095];
 };
-constexpr AcCategoryStore MakeAcCategories() {
-  AcCategoryStore c{};
+constexpr CategoryStore MakeCategories() {
+  CategoryStore c{};
   for (int32_t v = -2047; v <= 2047; ++v) {
     const int32_t magnitude = v < 0 ? -v : v;
     int32_t size = 0;
@@ -84,8 +84,8 @@ constexpr AcCategoryStore MakeAcCategories() {
   }
   return c;
 }
-inline constexpr AcCategoryStore kAcCategoryStore = MakeAcCategories();
-inline constexpr const uint32_t* AcCategory = kAcCategoryStore.entries + 2047;  // index -2047..2047
+inline constexpr CategoryStore kCategoryStore = MakeCategories();
+inline constexpr const uint32_t* ValueCategory = kCategoryStore.entries + 2047;  // index -2047..2047
 
 constexpr int32_t kQualityCount = 5;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/core/jpeg_tables.h"
+#include "codec/jpegenc/encoder_tables.h"
 #include "codec/jpegenc/jpeg_encoder.h"
 #include "tests/jpegenc/encoder_model.h"
 
@@ -61,6 +62,14 @@ TEST(MagnitudeCategory, SizesAndValueBits) {
     int32_t v = c.v;
     EXPECT_EQ(MagnitudeCategory(v), c.size) << c.v;
     EXPECT_EQ(v, c.bits) << c.v;
+  }
+}
+
+TEST(MagnitudeCategory, CoderTableAgreesOnEveryValue) {
+  for (int32_t v = -2047; v <= 2047; ++v) {
+    int32_t bits = v;
+    const int32_t size = MagnitudeCategory(bits);
+    ASSERT_EQ(ValueCategory[v], static_cast<uint32_t>(bits) << 5 | static_cast<uint32_t>(size)) << v;
   }
 }
 
