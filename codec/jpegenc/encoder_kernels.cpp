@@ -11,6 +11,7 @@ JpegEncoderKernels JpegEncoderKernelsFor(uint32_t features) {
   if (features & kCpuAvx2)
     k = {ForwardDct8x8Avx2, QuantiseBlockAvx2,   ForwardDctQuantiseAvx2, BGR24RowPairAvx2,
          GatherBlockAvx2,   GatherPacked422Avx2, GatherPlanar420Avx2};
+  if (features & kCpuAvx512) k.forwardDctQuantise = ForwardDctQuantiseAvx512;
 #else
   (void)features;
 #endif

@@ -56,6 +56,8 @@ uint64_t ForwardDctQuantiseC(const int32_t in[64], const QuantDivisors& d, int32
 void ForwardDct8x8Avx2(const int32_t in[64], int32_t out[64]);
 uint64_t QuantiseBlockAvx2(const int32_t coef[64], const QuantDivisors& d, int32_t out[64]);
 uint64_t ForwardDctQuantiseAvx2(const int32_t in[64], const QuantDivisors& d, int32_t out[64]);
+// AVX-512 form of the one-pass kernel (kCpuAvx512).
+uint64_t ForwardDctQuantiseAvx512(const int32_t in[64], const QuantDivisors& d, int32_t out[64]);
 #endif
 
 }  // namespace norvex::jpegenc
