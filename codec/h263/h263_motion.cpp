@@ -39,12 +39,10 @@ int32_t Sad16(const uint8_t* current, const uint8_t* reference, int32_t stride) 
 }
 
 Sad16Routine gSad16 = Sad16;
-HalfPelSad16Routine gHalfPelSad16 = HalfPelSad16;
 
 void SelectSad16Routine() {
   SelectForwardDct();
   gSad16 = H263Dsp.sad16;
-  gHalfPelSad16 = H263Dsp.halfPelSad16;
 }
 
 int32_t HalfPelSad16(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, int32_t hx,

@@ -38,8 +38,6 @@ void RefineHalfPelDirect(H263EncoderState& s, int32_t sub, uint8_t* prediction);
 // SAD against cur (the C form).
 int32_t HalfPelSad16(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, int32_t hx,
                      int32_t hy, uint8_t* pred);
-using HalfPelSad16Routine = int32_t (*)(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, int32_t, uint8_t*);
-extern HalfPelSad16Routine gHalfPelSad16;
 // The C forms of the family's deviation16, halfPelSads16 and sad16Neighbours (h263_dsp.h).
 int32_t Deviation16C(const uint8_t* p, int32_t stride);
 void HalfPelSads16C(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride, uint32_t allowed,
