@@ -49,6 +49,22 @@ NORVEX_AVX2 __m256i Above(const int32_t* p, __m256i lim, __m256i sign, __m256i t
   return _mm256_cmpgt_epi32(_mm256_xor_si256(_mm256_add_epi32(x, lim), sign), top);
 }
 
+// The eight neighbours' sums into sads (allowed ones only): rows up, mid and down hold [left | right]
+// pairs, upCentre and downCentre the candidates straight above and below.
+NORVEX_AVX2 void StoreSads(__m256i up, __m256i mid, __m256i down, __m128i upCentre, __m128i downCentre,
+                           uint32_t allowed, int32_t sads[9]) {
+  int32_t all[9];
+  const __m256i rows[3] = {up, mid, down};
+  for (int i = 0; i < 3; ++i) {
+    all[3 * i] = _mm256_extract_epi32(rows[i], 0) + _mm256_extract_epi32(rows[i], 2);
+    all[3 * i + 2] = _mm256_extract_epi32(rows[i], 4) + _mm256_extract_epi32(rows[i], 6);
+  }
+  all[1] = _mm_cvtsi128_si32(upCentre) + _mm_extract_epi32(upCentre, 2);
+  all[7] = _mm_cvtsi128_si32(downCentre) + _mm_extract_epi32(downCentre, 2);
+  for (int k = 0; k < 9; ++k)
+    if (k != 4 && ((allowed >> k) & 1)) sads[k] = all[k];
+}
+
 }  // namespace
 
 NORVEX_AVX2_ATTR int32_t Sad16Avx2(const uint8_t* current, const uint8_t* reference, int32_t stride) {
@@ -105,16 +121,7 @@ NORVEX_AVX2_ATTR void Sad16NeighboursAvx2(const uint8_t* cur, const uint8_t* ref
     down = Sad2(down, LoadSides(ref + 16 * stride, left, right), here);
     downCentre = Sad1(downCentre, Load16At(ref + 16 * stride), here);
   }
-  int32_t all[9];
-  const __m256i rows[3] = {up, mid, down};
-  for (int i = 0; i < 3; ++i) {
-    all[3 * i] = _mm256_extract_epi32(rows[i], 0) + _mm256_extract_epi32(rows[i], 2);
-    all[3 * i + 2] = _mm256_extract_epi32(rows[i], 4) + _mm256_extract_epi32(rows[i], 6);
-  }
-  all[1] = _mm_cvtsi128_si32(upCentre) + _mm_extract_epi32(upCentre, 2);
-  all[7] = _mm_cvtsi128_si32(downCentre) + _mm_extract_epi32(downCentre, 2);
-  for (int k = 0; k < 9; ++k)
-    if (k != 4 && ((allowed >> k) & 1)) sads[k] = all[k];
+  StoreSads(up, mid, down, upCentre, downCentre, allowed, sads);
 }
 
 NORVEX_AVX2_ATTR void HalfPelSads16Avx2(const uint8_t* cur, int32_t curStride, const uint8_t* ref, int32_t refStride,
@@ -155,16 +162,7 @@ NORVEX_AVX2_ATTR void HalfPelSads16Avx2(const uint8_t* cur, int32_t curStride, c
     h = h1;
     x = x1;
   }
-  int32_t all[9];
-  const __m256i rows[3] = {up, mid, down};
-  for (int i = 0; i < 3; ++i) {
-    all[3 * i] = _mm256_extract_epi32(rows[i], 0) + _mm256_extract_epi32(rows[i], 2);
-    all[3 * i + 2] = _mm256_extract_epi32(rows[i], 4) + _mm256_extract_epi32(rows[i], 6);
-  }
-  all[1] = _mm_cvtsi128_si32(upCentre) + _mm_extract_epi32(upCentre, 2);
-  all[7] = _mm_cvtsi128_si32(downCentre) + _mm_extract_epi32(downCentre, 2);
-  for (int k = 0; k < 9; ++k)
-    if (k != 4 && ((allowed >> k) & 1)) sads[k] = all[k];
+  StoreSads(up, mid, down, upCentre, downCentre, allowed, sads);
 }
 
 NORVEX_AVX2_ATTR uint64_t LiveCoefficientsAvx2(const int32_t coef[64], uint32_t limit) {
