@@ -49,7 +49,7 @@ DEPS := \
   wine64:/usr/lib/wine/wine64 \
   clang-format-14:/usr/bin/clang-format-14
 
-.PHONY: all deps build windows install camera-frames demo test test-normal asan-build test-asan test-fuzz fuzz fuzz-build fuzz-seeds bench \
+.PHONY: all deps build windows install camera-frames demo test test-normal test-asan test-fuzz fuzz fuzz-build fuzz-seeds bench \
   check format format-check clean
 
 all: build
@@ -96,11 +96,9 @@ test-normal: build windows
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 	cd $(BUILD) && NORVEX_CPU_MASK=0 ctest -j $(JOBS) --output-on-failure
 
-asan-build: deps
+test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DNORVEX_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-
-test-asan: asan-build
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -j $(JOBS) --output-on-failure
 
@@ -121,11 +119,7 @@ fuzz-seeds: build fuzz-build
 test-fuzz: fuzz-build
 	FUZZ_RUNS=$(FUZZ_SMOKE_RUNS) fuzz/run.sh $(FUZZ_BUILD) 0
 
-# The four builds run side by side, so that each one's serial tail (links, the last large files)
-# overlaps the others' work; then the runs, one after another.
-test: format-check
-	$(MAKE) -j4 JOBS=6 build windows asan-build fuzz-build
-	$(MAKE) test-normal test-asan test-fuzz
+test: format-check test-normal test-asan test-fuzz
 
 # The Linux suite alone (normal and with the vector tiers masked off), without the Windows cross build.
 check: deps
